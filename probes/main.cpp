@@ -3,7 +3,9 @@
 
 int main()
 {
-    probe_state state = {"hello, world", {0}, 0, 0, 0};
+    // Static, so its starting values come with the program image: an automatic record
+    // would be filled by a compiler-emitted memcpy that the transcript does not show.
+    static probe_state state = {"hello, world", {0}, 0, 0, 0};
 
     classification_sweep(state);
     integer_parse_probe(state);

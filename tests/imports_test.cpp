@@ -1,0 +1,64 @@
+// The dynamically linked probe imports exactly the library routines it probes, from the C library alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "probe_runner.h"
+
+namespace {
+
+// Startup and runtime-support symbols every C program may import besides what it calls.
+const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail"};
+
+std::set<std::string> undefined_functions(const std::string &binary)
+{
+    probe_run_result nm = run_command({LIBC_PROBE_NM, "-D", "--undefined-only", binary});
+    EXPECT_EQ(nm.exit_status, 0) << nm.err;
+    std::set<std::string> names;
+    std::istringstream lines(nm.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string type, name;
+        fields >> type >> name;
+        if (type != "U")  // weak references are optional hooks, not calls
+            continue;
+        name = name.substr(0, name.find('@'));
+        if (!startup_symbols.count(name))
+            names.insert(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(DynamicImports, ExactlyTheProbedRoutines)
+{
+    std::set<std::string> imported = undefined_functions(probe_binary());
+    // glibc's <stdio.h> maps sscanf to the name of its C99-conforming variant.
+    std::string scan = imported.count("__isoc99_sscanf") ? "__isoc99_sscanf" : "sscanf";
+    std::set<std::string> expected = {"printf", "atoi", "strcpy", "isdigit", "iscntrl", "isprint", scan};
+
+    std::string listed;
+    for (const auto &name : imported)
+        listed += " " + name;
+    EXPECT_EQ(imported, expected) << "imports:" << listed;
+}
+
+TEST(DynamicImports, OnlyDependencyIsTheCLibrary)
+{
+    probe_run_result readelf = run_command({LIBC_PROBE_READELF, "-d", probe_binary()});
+    ASSERT_EQ(readelf.exit_status, 0) << readelf.err;
+    std::vector<std::string> needed;
+    std::regex entry(R"(\(NEEDED\).*\[(.*)\])");
+    std::istringstream lines(readelf.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, entry))
+            needed.push_back(match[1]);
+    }
+    ASSERT_EQ(needed.size(), 1u) << "dependencies: " << readelf.out;
+    EXPECT_TRUE(std::regex_match(needed[0], std::regex(R"(libc\.so(\.[0-9]+)*)"))) << needed[0];
+}

@@ -1,0 +1,49 @@
+// The process contract: no input changes the transcript, and the exit status is always 0.
+#include <gtest/gtest.h>
+
+#include "probe_runner.h"
+
+namespace {
+
+struct variation {
+    const char *name;
+    probe_run_options options;
+};
+
+std::vector<variation> variations()
+{
+    std::vector<variation> all;
+    all.push_back({"same run again", {}});
+    all.push_back({"arguments", {{"--help", "-x", "", "two words", "%s%n"}, {}, true, false, stdout_target::pipe}});
+    all.push_back({"other locales", {{}, {"LC_ALL=de_DE.UTF-8", "LANG=tr_TR.UTF-8", "LC_CTYPE=C.UTF-8"}, true, false, stdout_target::pipe}});
+    all.push_back({"empty environment", {{}, {}, false, false, stdout_target::pipe}});
+    all.push_back({"closed standard input", {{}, {}, true, true, stdout_target::pipe}});
+    return all;
+}
+
+}  // namespace
+
+TEST(ProcessContract, NoInputChangesTheTranscript)
+{
+    probe_run_result baseline = run_probe();
+    ASSERT_EQ(baseline.exit_status, 0);
+    for (const auto &v : variations()) {
+        probe_run_result run = run_probe(v.options);
+        EXPECT_EQ(run.exit_status, 0) << v.name;
+        EXPECT_EQ(run.err, "") << v.name;
+        EXPECT_TRUE(run.out == baseline.out) << v.name << ": transcript differs from a plain run";
+    }
+}
+
+// Failing to write the transcript is not detected: status 0, and still nothing on stderr.
+TEST(ProcessContract, ExitsZeroWhenStandardOutputCannotBeWritten)
+{
+    for (stdout_target target : {stdout_target::dev_full, stdout_target::closed}) {
+        probe_run_options options;
+        options.out = target;
+        probe_run_result run = run_probe(options);
+        const char *name = target == stdout_target::dev_full ? "/dev/full" : "closed stdout";
+        EXPECT_EQ(run.exit_status, 0) << name << ", signal " << run.signal;
+        EXPECT_EQ(run.err, "") << name;
+    }
+}

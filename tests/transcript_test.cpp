@@ -1,0 +1,43 @@
+// Shape of the transcript on any library: labelled lines in run order, clean stderr, status 0.
+#include <gtest/gtest.h>
+
+#include "expected_labels.h"
+#include "probe_runner.h"
+
+namespace {
+
+bool starts_with(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+TEST(Transcript, ExitsZeroAndWritesNothingOnStandardError)
+{
+    probe_run_result run = run_probe();
+    EXPECT_EQ(run.exit_status, 0) << "killed by signal " << run.signal;
+    EXPECT_EQ(run.err, "");
+}
+
+// A library may write nothing for a call it rejects, so the lines need only be an
+// in-order selection of the expected labels; each must still end in one newline.
+TEST(Transcript, EveryLineCarriesItsLabelInRunOrder)
+{
+    probe_run_result run = run_probe();
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back(), '\n') << "the last line has no newline";
+
+    const auto &labels = expected_labels();
+    size_t next = 0;
+    std::vector<std::string> lines = split_lines(run.out);
+    for (size_t number = 0; number < lines.size(); number++) {
+        const std::string &line = lines[number];
+        while (next < labels.size() && !starts_with(line, labels[next]))
+            next++;
+        ASSERT_LT(next, labels.size()) << "line " << number + 1 << " '" << line
+                                       << "' carries no label expected at this point";
+        next++;
+    }
+    EXPECT_GE(lines.size(), labels.size() - 2) << "more than an odd line is missing";
+}
