@@ -27,6 +27,11 @@ if(NOT DEFINED CACHE{LIBC_PROBE_LIBRARY_VERSION})
 endif()
 # Toolchain settings are plain variables; the cache is where the matrix reads them back.
 set(LIBC_PROBE_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "Runs the probe")
+foreach(_lang C CXX)
+    set(LIBC_PROBE_${_lang}_COMPILER "${CMAKE_${_lang}_COMPILER}" CACHE INTERNAL "${_lang} compiler")
+    set(LIBC_PROBE_${_lang}_COMPILER_VERSION "${CMAKE_${_lang}_COMPILER_ID} ${CMAKE_${_lang}_COMPILER_VERSION}"
+        CACHE INTERNAL "${_lang} compiler's make and version")
+endforeach()
 
 # The cross-reference table says which archive member or shared object defines each routine.
 target_link_options(libc-probe PRIVATE
