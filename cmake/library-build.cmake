@@ -27,6 +27,7 @@ if(NOT DEFINED CACHE{LIBC_PROBE_LIBRARY_VERSION})
 endif()
 # Toolchain settings are plain variables; the cache is where the matrix reads them back.
 set(LIBC_PROBE_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "Runs the probe")
+set(LIBC_PROBE_SYSTEM "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}" CACHE INTERNAL "Target as CMake names it")
 foreach(_lang C CXX)
     set(LIBC_PROBE_${_lang}_COMPILER "${CMAKE_${_lang}_COMPILER}" CACHE INTERNAL "${_lang} compiler")
     set(LIBC_PROBE_${_lang}_COMPILER_VERSION "${CMAKE_${_lang}_COMPILER_ID} ${CMAKE_${_lang}_COMPILER_VERSION}"
