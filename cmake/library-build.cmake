@@ -1,0 +1,39 @@
+# What a library build (LIBC_PROBE_LIBRARY set) records for scripts/matrix: version, emulator, linker map.
+
+if(NOT EXISTS "${PROJECT_SOURCE_DIR}/cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake")
+    file(GLOB _known RELATIVE "${PROJECT_SOURCE_DIR}/cmake" "${PROJECT_SOURCE_DIR}/cmake/toolchain-*.cmake")
+    list(TRANSFORM _known REPLACE "^toolchain-(.*)\\.cmake$" "\\1")
+    list(JOIN _known ", " _known)
+    message(FATAL_ERROR "LIBC_PROBE_LIBRARY=${LIBC_PROBE_LIBRARY} names no library; known: ${_known}")
+endif()
+if(NOT LIBC_PROBE_TOOLCHAIN_NAME STREQUAL LIBC_PROBE_LIBRARY)
+    message(FATAL_ERROR "LIBC_PROBE_LIBRARY=${LIBC_PROBE_LIBRARY} needs "
+        "-DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake (or its preset); "
+        "this build uses '${CMAKE_TOOLCHAIN_FILE}'")
+endif()
+
+# Asked once per build tree; an upgrade of the library calls for a fresh build tree anyway.
+if(NOT DEFINED CACHE{LIBC_PROBE_LIBRARY_VERSION})
+    execute_process(COMMAND ${LIBC_PROBE_VERSION_COMMAND}
+        OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _status)
+    if(_out MATCHES "${LIBC_PROBE_VERSION_REGEX}")
+        set(_version "${CMAKE_MATCH_1}")
+    else()
+        message(WARNING "${LIBC_PROBE_LIBRARY}: no version in the output of '${LIBC_PROBE_VERSION_COMMAND}' "
+            "(status ${_status}): ${_out}")
+        set(_version "unknown")
+    endif()
+    set(LIBC_PROBE_LIBRARY_VERSION "${_version}" CACHE INTERNAL "Version the library reports")
+endif()
+# Toolchain settings are plain variables; the cache is where the matrix reads them back.
+set(LIBC_PROBE_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "Runs the probe")
+set(LIBC_PROBE_SYSTEM "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}" CACHE INTERNAL "Target as CMake names it")
+foreach(_lang C CXX)
+    set(LIBC_PROBE_${_lang}_COMPILER "${CMAKE_${_lang}_COMPILER}" CACHE INTERNAL "${_lang} compiler")
+    set(LIBC_PROBE_${_lang}_COMPILER_VERSION "${CMAKE_${_lang}_COMPILER_ID} ${CMAKE_${_lang}_COMPILER_VERSION}"
+        CACHE INTERNAL "${_lang} compiler's make and version")
+endforeach()
+
+# The cross-reference table says which archive member or shared object defines each routine.
+target_link_options(libc-probe PRIVATE
+    "LINKER:-Map=${PROJECT_BINARY_DIR}/probes/libc-probe.map" "LINKER:--cref")

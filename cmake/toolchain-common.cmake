@@ -1,0 +1,45 @@
+# Helpers the toolchain-<name>.cmake files share: find what a library build needs, or stop naming the package.
+#
+# scripts/matrix also runs a toolchain file on its own (cmake -P) to learn whether its library is
+# present, so one set of checks decides both the matrix's skip and a failed configure. Programs are
+# looked up on PATH, which is how a caller hides one.
+
+get_filename_component(LIBC_PROBE_TOOLCHAIN_NAME "${CMAKE_PARENT_LIST_FILE}" NAME_WE)
+string(REGEX REPLACE "^toolchain-" "" LIBC_PROBE_TOOLCHAIN_NAME "${LIBC_PROBE_TOOLCHAIN_NAME}")
+
+# The one message every missing piece produces; scripts/matrix prints it as the skip line.
+macro(libc_probe_missing what package)
+    list(JOIN LIBC_PROBE_DEBIAN_PACKAGES " " _packages)
+    message(FATAL_ERROR
+        "${LIBC_PROBE_TOOLCHAIN_NAME}: ${what} not found; install the Debian package ${package} "
+        "(this library needs: ${_packages})")
+endmacro()
+
+# libc_probe_require_program(<var> <program> <debian-package>): <var> = <program>'s resolved path.
+function(libc_probe_require_program var program package)
+    find_program(_found NAMES ${program} NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT _found)
+        libc_probe_missing("the program ${program}" ${package})
+    endif()
+    # Resolved, so a PATH made of symbolic links leaves no dangling compiler path in a cache.
+    file(REAL_PATH "${_found}" _found)
+    set(${var} "${_found}" PARENT_SCOPE)
+endfunction()
+
+# libc_probe_require_file(<var> <debian-package> <candidates>...): <var> = first candidate that exists.
+function(libc_probe_require_file var package)
+    foreach(candidate IN LISTS ARGN)
+        if(EXISTS "${candidate}")
+            set(${var} "${candidate}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    list(JOIN ARGN " or " _where)
+    libc_probe_missing("${_where}" ${package})
+endfunction()
+
+# How configure asks the library for its version: a command, and a regex whose first group is the version.
+function(libc_probe_version_from regex)
+    set(LIBC_PROBE_VERSION_REGEX "${regex}" PARENT_SCOPE)
+    set(LIBC_PROBE_VERSION_COMMAND "${ARGN}" PARENT_SCOPE)
+endfunction()

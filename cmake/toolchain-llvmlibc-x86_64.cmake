@@ -1,0 +1,16 @@
+# Toolchain for the probe against LLVM libc 19 in overlay mode: its archive linked ahead of glibc.
+set(LIBC_PROBE_DEBIAN_PACKAGES g++ libllvmlibc-19-dev)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+
+libc_probe_require_program(_cc gcc gcc)
+libc_probe_require_program(_cxx g++ g++)
+libc_probe_require_file(_archive libllvmlibc-19-dev /usr/lib/llvm-19/lib/libllvmlibc.a)
+
+set(CMAKE_C_COMPILER "${_cc}")
+set(CMAKE_CXX_COMPILER "${_cxx}")
+# glibc's headers stay; every routine the archive defines wins, glibc supplies the rest.
+set(CMAKE_C_STANDARD_LIBRARIES "${_archive}")
+set(CMAKE_CXX_STANDARD_LIBRARIES "${_archive}")
+
+# The archive carries no version of its own; its package does.
+libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${Version} libllvmlibc-19-dev)
