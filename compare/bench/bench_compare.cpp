@@ -44,21 +44,38 @@ std::vector<std::string> make_variant(const std::vector<std::string>& base, unsi
     return out;
 }
 
-double run_once(const std::vector<std::string>& paths)
+struct Timing {
+    double read, compare, render, total;  // milliseconds
+    std::size_t shown_rows;
+};
+
+double ms_since(std::chrono::steady_clock::time_point from)
 {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+}
+
+Timing run_once(const std::vector<std::string>& paths)
+{
+    Timing t{};
     auto start = std::chrono::steady_clock::now();
     std::vector<Transcript> transcripts;
     for (const std::string& p : paths) {
         transcripts.push_back(read_transcript(p));
         transcripts.back().name = name_from_path(p);
     }
+    t.read = ms_since(start);
+    auto phase = std::chrono::steady_clock::now();
     Comparison c = compare_transcripts(transcripts);
+    t.compare = ms_since(phase);
+    phase = std::chrono::steady_clock::now();
     std::ostringstream out;
     render_text(out, c, RenderOptions{});
-    auto stop = std::chrono::steady_clock::now();
+    t.render = ms_since(phase);
+    t.total = ms_since(start);
+    t.shown_rows = c.differing_rows();
     if (out.str().empty())
         std::cerr << "empty output\n";
-    return std::chrono::duration<double, std::milli>(stop - start).count();
+    return t;
 }
 
 }  // namespace
@@ -87,16 +104,25 @@ int main(int argc, char** argv)
         paths.push_back(path);
     }
 
-    std::cout << "inputs  median ms  min ms  per input us   (read + align + text render, "
-              << base.lines.size() << "-line transcripts)\n";
+    std::printf("%zu-line transcripts; medians of 21 runs in ms. 'compare' is labelling and alignment;\n"
+                "'render' is the text output, whose size is inputs x differing rows.\n",
+                base.lines.size());
+    std::printf("inputs   total    read  compare  render  compare/input  differing rows\n");
     for (std::size_t n : {2, 10, 100}) {
         std::vector<std::string> subset(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(n));
-        std::vector<double> times;
+        std::vector<Timing> runs;
         for (int r = 0; r < 21; ++r)
-            times.push_back(run_once(subset));
-        std::sort(times.begin(), times.end());
-        double median = times[times.size() / 2];
-        std::printf("%6zu  %9.2f  %6.2f  %12.1f\n", n, median, times.front(), median * 1000.0 / static_cast<double>(n));
+            runs.push_back(run_once(subset));
+        auto median = [&](double Timing::*field) {
+            std::vector<double> v;
+            for (const Timing& t : runs)
+                v.push_back(t.*field);
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("%6zu  %6.2f  %6.2f  %7.2f  %6.2f  %13.3f  %14zu\n", n, median(&Timing::total), median(&Timing::read),
+                    median(&Timing::compare), median(&Timing::render), median(&Timing::compare) / static_cast<double>(n),
+                    runs.front().shown_rows);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -15,17 +15,23 @@ namespace {
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
 // Classic table over a[a0,a1) x b[b0,b1), filled from the back so a forward
-// walk can read off the matches in order.
+// walk can read off the matches in order. Lengths fit the narrowest type
+// that holds min(n, m); the buffer is reused across calls.
+template <typename Len>
 void exact_lcs(const std::vector<LabelId>& a, std::size_t a0, std::size_t a1, const std::vector<LabelId>& b,
                std::size_t b0, std::size_t b1, Pairs& out)
 {
     const std::size_t n = a1 - a0, m = b1 - b0;
     const std::size_t w = m + 1;
-    std::vector<std::uint32_t> len((n + 1) * w, 0);
-    for (std::size_t i = n; i-- > 0;)
+    thread_local std::vector<Len> len;
+    len.assign((n + 1) * w, 0);
+    for (std::size_t i = n; i-- > 0;) {
+        Len* row = &len[i * w];
+        const Len* below = row + w;
+        const LabelId ai = a[a0 + i];
         for (std::size_t j = m; j-- > 0;)
-            len[i * w + j] = a[a0 + i] == b[b0 + j] ? len[(i + 1) * w + j + 1] + 1
-                                                     : std::max(len[(i + 1) * w + j], len[i * w + j + 1]);
+            row[j] = ai == b[b0 + j] ? static_cast<Len>(below[j + 1] + 1) : std::max(below[j], row[j + 1]);
+    }
     std::size_t i = 0, j = 0;
     while (i < n && j < m) {
         if (a[a0 + i] == b[b0 + j] && len[i * w + j] == len[(i + 1) * w + j + 1] + 1) {
@@ -101,7 +107,10 @@ void match_range(const std::vector<LabelId>& a, std::size_t a0, std::size_t a1, 
     if (a0 < a1 && b0 < b1) {
         const std::size_t n = a1 - a0, m = b1 - b0;
         if (n <= kExactCells / m) {
-            exact_lcs(a, a0, a1, b, b0, b1, out);
+            if (std::min(n, m) < 0xffff)
+                exact_lcs<std::uint16_t>(a, a0, a1, b, b0, b1, out);
+            else
+                exact_lcs<std::uint32_t>(a, a0, a1, b, b0, b1, out);
         } else if (depth < kMaxDepth) {
             Pairs anchors = unique_anchors(a, a0, a1, b, b0, b1);
             std::size_t pa = a0, pb = b0;
