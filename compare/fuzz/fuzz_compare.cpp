@@ -1,0 +1,88 @@
+// libFuzzer target: random transcripts through splitting, labelling, alignment and every format,
+// aborting when a line is lost, duplicated or reordered, or a row mixes labels.
+#include "comparison.h"
+#include "render.h"
+#include "text_encoding.h"
+#include "transcript.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+using namespace libc_compare;
+
+namespace {
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(1, 4);
+    std::vector<Transcript> transcripts;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string text = k + 1 < count ? input.ConsumeRandomLengthString(size) : input.ConsumeRemainingBytesAsString();
+        Transcript t = split_transcript(text);
+        std::string joined;
+        for (std::size_t l = 0; l < t.lines.size(); ++l)
+            joined += t.lines[l] + (l + 1 < t.lines.size() || t.ends_with_newline ? "\n" : "");
+        check(joined == text, "split loses or adds bytes");
+        t.name = "lib" + std::to_string(k);
+        transcripts.push_back(std::move(t));
+    }
+
+    Comparison c = compare_transcripts(transcripts);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::vector<std::string> column;
+        for (const Row& row : c.rows)
+            if (row.values[k])
+                column.push_back(*row.values[k]);
+        check(column == transcripts[k].lines, "a column is not its input, line for line, in order");
+    }
+    for (const Row& row : c.rows) {
+        bool any = false, unequal = false;
+        for (const auto& v : row.values) {
+            if (!v) {
+                unequal = true;
+                continue;
+            }
+            LineShape shape = classify_line(*v);
+            check(shape.group == row.group && shape.label == row.label, "a row mixes labels");
+            unequal = unequal || (row.values.front() && *v != *row.values.front());
+            any = true;
+        }
+        check(any, "an empty row");
+        check(row.differs == unequal, "differs flag is wrong");
+    }
+
+    for (Format f : {Format::Text, Format::Markdown, Format::Html}) {
+        std::ostringstream out;
+        render(out, c, f, RenderOptions{true, true});
+    }
+    std::ostringstream json_out;
+    render(json_out, c, Format::Json, RenderOptions{});
+    nlohmann::json doc = nlohmann::json::parse(json_out.str());
+    check(doc["rows"].size() == c.rows.size(), "JSON row count");
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto& v = doc["rows"][r]["values"][k];
+            if (v.is_null()) {
+                check(!c.rows[r].values[k], "JSON null for a present line");
+                continue;
+            }
+            bool latin1 = doc["rows"][r].contains("latin1") && doc["rows"][r]["latin1"][k].get<bool>();
+            check(from_json_text(v.get<std::string>(), latin1) == *c.rows[r].values[k], "JSON value not restorable");
+        }
+    return 0;
+}

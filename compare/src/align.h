@@ -1,0 +1,34 @@
+// Aligning several label sequences so that equal labels share a row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace libc_compare {
+
+using LabelId = std::uint32_t;
+
+// Index pairs (i, j), increasing in both, with a[i] == b[j]: a longest common
+// subsequence whenever the part left after trimming the common ends fits the
+// exact table (kExactCells); beyond it, unique labels anchor the match and
+// only the gaps small enough get the exact treatment.
+std::vector<std::pair<std::size_t, std::size_t>> common_subsequence(const std::vector<LabelId>& a,
+                                                                    const std::vector<LabelId>& b);
+
+constexpr std::size_t kExactCells = std::size_t{1} << 22;
+
+constexpr std::int32_t kNoLine = -1;
+
+// One row per aligned position; row[k] is the index of the line of input k
+// in that row, or kNoLine. Every line of every input appears exactly once,
+// and within each input in its original order.
+using AlignedRows = std::vector<std::vector<std::int32_t>>;
+
+// Progressive alignment: each input in turn is matched against the merged
+// reference built from the inputs before it, so cost grows linearly with
+// the number of inputs.
+AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs);
+
+}  // namespace libc_compare

@@ -1,0 +1,25 @@
+// Splitting a transcript line into its probe group, label and result.
+#pragma once
+
+#include <string_view>
+
+namespace libc_compare {
+
+// In transcript order; Other holds lines of no known shape.
+enum class Group { Classification, Parse, StringConversions, IntegerConversions, Scans, Radix, Other };
+
+constexpr int kGroupCount = 7;
+
+const char* group_name(Group g);
+
+struct LineShape {
+    Group group;
+    std::string_view label;   // what identifies the probe; equal across libraries
+    std::string_view result;  // what the library produced, shown bracketed
+};
+
+// Views point into `line`. Never fails: an unknown shape is Group::Other
+// with the whole line as label and result.
+LineShape classify_line(std::string_view line);
+
+}  // namespace libc_compare

@@ -1,0 +1,32 @@
+// Making transcript bytes safe to show on a terminal or to carry in JSON.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace libc_compare {
+
+// Length of the well-formed UTF-8 sequence starting at s[pos], or 0 if the
+// byte there does not start one (overlong forms and surrogates included).
+std::size_t utf8_sequence_length(std::string_view s, std::size_t pos);
+
+bool is_valid_utf8(std::string_view s);
+
+// Replaces what a terminal would hide or act on with C-style escapes:
+// \0 \t \r \n \\, \xHH for other control bytes, DEL and bytes that are not
+// UTF-8, \u00HH for C1 controls. Printable text, non-ASCII included, stays.
+std::string escape_visible(std::string_view s);
+
+// Columns the text occupies on a terminal, counting one per code point.
+std::size_t display_width(std::string_view utf8);
+
+// JSON string contents for a line: the line itself when it is valid UTF-8;
+// otherwise every byte becomes the code point of the same value (latin-1),
+// so a reader can restore the bytes exactly. Sets `latin1` accordingly.
+std::string to_json_text(std::string_view line, bool& latin1);
+
+// The inverse of to_json_text.
+std::string from_json_text(std::string_view text, bool latin1);
+
+}  // namespace libc_compare

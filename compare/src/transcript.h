@@ -1,0 +1,33 @@
+// Reading a probe transcript into its lines, byte for byte.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace libc_compare {
+
+struct Transcript {
+    std::string name;                // column name shown in every output format
+    std::vector<std::string> lines;  // without their '\n'; a '\r' stays part of the line
+    bool ends_with_newline = true;   // false when the last line had no '\n' after it
+};
+
+// A problem the user can fix: the message names the file or argument.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Splits text at '\n'. An empty text has no lines; a last line without
+// '\n' is still a line.
+Transcript split_transcript(std::string_view text);
+
+// Reads a whole file; throws InputError naming the path when it cannot.
+Transcript read_transcript(const std::string& path);
+
+// The column name for a file: its base name with a ".txt" ending removed.
+std::string name_from_path(const std::string& path);
+
+}  // namespace libc_compare

@@ -1,0 +1,229 @@
+// End-to-end tests: run the built libc-compare and check its output and exit status.
+#include "test_support.h"
+#include "text_encoding.h"
+#include "transcript.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <random>
+#include <sys/stat.h>
+
+using test_support::CommandResult;
+using test_support::fixture;
+using test_support::fixture_path;
+using test_support::run_command;
+using test_support::TempDir;
+using namespace std::string_literals;
+
+namespace {
+
+CommandResult compare(std::vector<std::string> args)
+{
+    args.insert(args.begin(), LIBC_COMPARE_EXE);
+    return run_command(args);
+}
+
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+TEST(Cli, ExitZeroWhenEveryRowAgrees)
+{
+    CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("glibc.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, ExitOneWhenRowsDifferAndTextNamesColumnsAfterFiles)
+{
+    CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("variant.txt")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.out, "libc-compare: 2 libraries: glibc, variant")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  +10% =:  [%]    (none)")) << r.out;
+    EXPECT_TRUE(contains(r.out, "classification: 43 of 256 rows differ")) << r.out;
+    EXPECT_FALSE(contains(r.out, "\x1b[")) << "colour although output is not a terminal";
+}
+
+TEST(Cli, NameEqualsFileNamesTheColumn)
+{
+    CommandResult r = compare({"--format", "json", "host=" + fixture_path("glibc.txt"), "edited=" + fixture_path("variant.txt")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["libraries"], (nlohmann::json{"host", "edited"}));
+}
+
+TEST(Cli, ColourAlwaysAndWriteToFile)
+{
+    TempDir dir;
+    const std::string out = dir.path() + "/report.txt";
+    CommandResult r = compare({"--color=always", "-o", out, fixture_path("glibc.txt"), fixture_path("variant.txt")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::string report = test_support::read_file(out);
+    EXPECT_TRUE(contains(report, "\x1b[32m[isdigit=4 iscntrl=0 isprint=16384]\x1b[m")) << report;
+}
+
+TEST(Cli, HelpAndVersion)
+{
+    CommandResult help = compare({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* word : {"--format", "--all", "--color", "-o", "FILE"})
+        EXPECT_TRUE(contains(help.out, word)) << word;
+    CommandResult version = compare({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "libc-compare " LIBC_COMPARE_TEST_VERSION "\n");
+}
+
+struct TroubleCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the temp dir
+    std::string message;            // must appear on stderr
+};
+
+void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.name; }
+
+class CliTrouble : public ::testing::TestWithParam<TroubleCase> {};
+
+TEST_P(CliTrouble, ExitTwoWithAMessageNamingTheCulprit)
+{
+    TempDir dir;
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        if (auto at = a.find('@'); at != std::string::npos)
+            a.replace(at, 1, dir.path());
+        args.push_back(a);
+    }
+    std::string message = GetParam().message;
+    if (auto at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, dir.path());
+    CommandResult r = compare(args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(contains(r.err, message)) << "stderr: " << r.err;
+    EXPECT_TRUE(contains(r.err, "libc-compare: ")) << r.err;
+}
+
+const std::string glibc_path = fixture_path("glibc.txt");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliTrouble,
+    ::testing::Values(
+        TroubleCase{"missing_file", {glibc_path, "@/absent.txt"}, "@/absent.txt: cannot open: No such file"},
+        TroubleCase{"directory", {glibc_path, "@"}, "@: is a directory"},
+        TroubleCase{"no_input", {}, "need at least two transcripts"},
+        TroubleCase{"one_input", {glibc_path}, "need at least two transcripts to compare, got 1"},
+        TroubleCase{"unknown_option", {"--frobnicate", glibc_path, glibc_path}, "--frobnicate"},
+        TroubleCase{"bad_format", {"--format", "pdf", glibc_path, glibc_path}, "pdf"},
+        TroubleCase{"bad_colour", {"--color=sometimes", glibc_path, glibc_path}, "sometimes"},
+        TroubleCase{"unwritable_output", {"-o", "@/no/such/dir/out.txt", glibc_path, glibc_path},
+                    "@/no/such/dir/out.txt: cannot write"},
+        TroubleCase{"output_is_directory", {"-o", "@", glibc_path, glibc_path}, "@: cannot write: is a directory"},
+        TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, UnreadableFileIsTroubleUnlessRoot)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file; permission errors cannot be provoked";
+    TempDir dir;
+    std::string locked = dir.write("locked.txt", "atoi=0\n");
+    chmod(locked.c_str(), 0);
+    CommandResult r = compare({glibc_path, locked});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, locked + ": cannot open: Permission denied")) << r.err;
+}
+
+TEST(Cli, FailedRunLeavesAnExistingOutputFileAlone)
+{
+    TempDir dir;
+    std::string out = dir.write("keep.txt", "precious\n");
+    CommandResult r = compare({"-o", out, glibc_path, dir.path() + "/absent.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(test_support::read_file(out), "precious\n");
+}
+
+TEST(Cli, WriteErrorOnStandardOutputIsTrouble)
+{
+    CommandResult r = compare({"-o", "/dev/full", glibc_path, glibc_path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "/dev/full: write error")) << r.err;
+}
+
+// Hostile inputs: the tool neither crashes nor drops a line of them.
+struct BadInput {
+    const char* name;
+    std::string bytes;
+};
+
+std::string random_bytes(std::size_t n)
+{
+    std::mt19937 rng(3);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(rng() & 0xff);
+    return s;
+}
+
+std::string crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
+class CliBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(CliBadInput, EveryLineComesBackInTheJson)
+{
+    TempDir dir;
+    const std::string bad = dir.write("bad.txt", GetParam().bytes);
+    for (const char* format : {"text", "markdown", "html"}) {
+        CommandResult r = compare({"--format", format, "--all", glibc_path, bad});
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << format << ": status " << r.status << " " << r.err;
+    }
+    CommandResult r = compare({"--format", "json", glibc_path, bad});
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << " " << r.err;
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    std::vector<std::string> restored;
+    for (const auto& row : doc["rows"]) {
+        const auto& v = row["values"][1];
+        if (!v.is_null())
+            restored.push_back(libc_compare::from_json_text(v.get<std::string>(),
+                                                            row.contains("latin1") && row["latin1"][1].get<bool>()));
+    }
+    libc_compare::Transcript expected = libc_compare::split_transcript(GetParam().bytes);
+    EXPECT_EQ(restored.size(), expected.lines.size());
+    EXPECT_TRUE(restored == expected.lines) << "lines lost, changed or reordered";
+    EXPECT_EQ(doc["ends_with_newline"][1].get<bool>(), expected.ends_with_newline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CliBadInput,
+    ::testing::Values(BadInput{"empty", ""},
+                      BadInput{"random_bytes", random_bytes(20000)},
+                      BadInput{"nul_bytes", "atoi=0\n\0\0\0\n%c s=     0x123xyz   n=1 c=\0\n"s},
+                      BadInput{"crlf", crlf(fixture("glibc.txt"))},
+                      BadInput{"no_final_newline", fixture("glibc.txt").substr(0, fixture("glibc.txt").size() - 1)},
+                      BadInput{"multi_megabyte_line", "atoi=0\n" + std::string(4 << 20, 'y') + "\nprint %d 128 = 128\n"},
+                      BadInput{"truncated", fixture("glibc.txt").substr(0, 9001)},
+                      BadInput{"only_newlines", std::string(1000, '\n')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Cli, CrlfTranscriptShowsTheCrEscaped)
+{
+    TempDir dir;
+    const std::string bad = dir.write("dos.txt", crlf(fixture("glibc.txt")));
+    CommandResult r = compare({glibc_path, bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "[1945:\\r]")) << r.out.substr(0, 2000);
+    EXPECT_FALSE(contains(r.out, "\r"));
+}
+
+}  // namespace

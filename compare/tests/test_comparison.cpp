@@ -1,0 +1,128 @@
+// Tests of comparing real and edited transcripts: rows, groups and what differs.
+#include "comparison.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace libc_compare;
+
+namespace {
+
+Transcript named(const std::string& name, std::vector<std::string> lines)
+{
+    Transcript t;
+    t.name = name;
+    t.lines = std::move(lines);
+    return t;
+}
+
+Transcript glibc()
+{
+    Transcript t = split_transcript(test_support::fixture("glibc.txt"));
+    t.name = "glibc";
+    return t;
+}
+
+const Row* find_row(const Comparison& c, const std::string& label, int occurrence = 0)
+{
+    for (const Row& row : c.rows)
+        if (row.label == label && occurrence-- == 0)
+            return &row;
+    return nullptr;
+}
+
+TEST(CompareTranscripts, IdenticalTranscriptsAgreeOnEveryRow)
+{
+    Comparison c = compare_transcripts({glibc(), glibc()});
+    EXPECT_EQ(c.rows.size(), 350u);
+    EXPECT_EQ(c.differing_rows(), 0u);
+}
+
+TEST(CompareTranscripts, EditedFixtureDiffersExactlyWhereItWasEdited)
+{
+    Transcript variant = split_transcript(test_support::fixture("variant.txt"));
+    variant.name = "variant";
+    Comparison c = compare_transcripts({glibc(), variant});
+    ASSERT_EQ(c.rows.size(), 350u);
+    // 33 control codes and 10 digits answer with other values, one integer
+    // line is missing, one %c line stores a NUL.
+    EXPECT_EQ(c.differing_rows(), 45u);
+    const Row* percent = find_row(c, "+10% =:");
+    ASSERT_NE(percent, nullptr);
+    EXPECT_EQ(percent->group, Group::IntegerConversions);
+    EXPECT_TRUE(percent->differs);
+    EXPECT_EQ(percent->values[0], std::optional<std::string>("+10% =:%:"));
+    EXPECT_EQ(percent->values[1], std::nullopt);
+    // The scan right after the missing line still pairs with its own kind.
+    const Row* scan = find_row(c, "x=%d");
+    ASSERT_NE(scan, nullptr);
+    EXPECT_FALSE(scan->differs);
+    const Row* c_scan = find_row(c, "%c");
+    ASSERT_NE(c_scan, nullptr);
+    EXPECT_TRUE(c_scan->differs);
+    EXPECT_EQ(c_scan->values[1]->back(), '\0');
+    EXPECT_FALSE(find_row(c, "%c", 1)->differs);
+}
+
+TEST(CompareTranscripts, SecondCallOfARowDiffersAlone)
+{
+    Transcript other = glibc();
+    for (std::string& line : other.lines)
+        if (line == "05d  =:-1945:")
+            line = "05d  =:-01945:";
+    other.name = "other";
+    Comparison c = compare_transcripts({glibc(), other});
+    EXPECT_EQ(c.differing_rows(), 1u);
+    EXPECT_FALSE(find_row(c, "05d  =:", 0)->differs);
+    EXPECT_TRUE(find_row(c, "05d  =:", 1)->differs);
+}
+
+TEST(CompareTranscripts, StrayLinesStayAsTheirOwnRowsInOrder)
+{
+    Comparison c = compare_transcripts({named("a", {"atoi=0", "d    =:1945:"}),
+                                        named("b", {"warning: odd", "atoi=0", "d    =:1945:", "atoi=0"})});
+    ASSERT_EQ(c.rows.size(), 4u);
+    EXPECT_EQ(c.rows[0].group, Group::Other);
+    EXPECT_EQ(c.rows[0].values[0], std::nullopt);
+    EXPECT_EQ(c.rows[1].label, "atoi");
+    EXPECT_FALSE(c.rows[1].differs);
+    EXPECT_EQ(c.rows[3].values[1], std::optional<std::string>("atoi=0"));
+    EXPECT_TRUE(c.rows[3].differs);
+}
+
+TEST(CompareTranscripts, AStrayLineEqualToALabelDoesNotJoinThatRow)
+{
+    // "atoi" alone is a line of unknown shape, not the parse probe.
+    Comparison c = compare_transcripts({named("a", {"atoi=0"}), named("b", {"atoi"})});
+    EXPECT_EQ(c.rows.size(), 2u);
+}
+
+TEST(CompareTranscripts, ThreeLibrariesEachMissingADifferentLine)
+{
+    Transcript a = glibc(), b = glibc(), c3 = glibc();
+    a.lines.erase(a.lines.begin() + 10);
+    b.lines.erase(b.lines.begin() + 300);
+    c3.lines.erase(c3.lines.end() - 1);
+    a.name = "a";
+    b.name = "b";
+    c3.name = "c";
+    Comparison c = compare_transcripts({a, b, c3});
+    EXPECT_EQ(c.rows.size(), 350u);
+    EXPECT_EQ(c.differing_rows(), 3u);
+    EXPECT_EQ(c.libraries, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(CompareTranscripts, TruncatedTranscriptLosesOnlyItsTail)
+{
+    Transcript cut = split_transcript(test_support::fixture("glibc.txt").substr(0, 5000));
+    cut.name = "cut";
+    Comparison c = compare_transcripts({glibc(), cut});
+    EXPECT_FALSE(cut.ends_with_newline);
+    EXPECT_EQ(c.rows.size(), 350u);  // the cut line still has its label
+    std::size_t present = 0;
+    for (const Row& row : c.rows)
+        present += row.values[1] ? 1 : 0;
+    EXPECT_EQ(present, cut.lines.size());
+}
+
+}  // namespace

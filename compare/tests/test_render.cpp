@@ -1,0 +1,163 @@
+// Tests of the four output formats on a small comparison built for each fault.
+#include "render.h"
+#include "test_support.h"
+#include "text_encoding.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+using namespace libc_compare;
+using namespace std::string_literals;
+
+namespace {
+
+Transcript named(const std::string& name, std::vector<std::string> lines)
+{
+    Transcript t;
+    t.name = name;
+    t.lines = std::move(lines);
+    return t;
+}
+
+// Two libraries: one agreeing row per group shape, and rows that differ by
+// value, by a NUL and CR, by a missing line and by a non-UTF-8 byte.
+Comparison small()
+{
+    return compare_transcripts(
+        {named("glibc", {"i=30 isdigit=2048 iscntrl=0 isprint=16384", "atoi=0", "d    =:1945:", "+10% =:%:",
+                         "%c s=     0x123xyz   n=1 c= ", "%c s=z    0x123xyz   n=1 c=z", "print %d 128 = 128"}),
+         named("musl", {"i=30 isdigit=4 iscntrl=0 isprint=4", "atoi=0", "d    =:1945:\r",
+                        "%c s=     0x123xyz   n=1 c=\0"s, "%c s=z    0x123xyz   n=1 c=\xe9",
+                        "print %d 128 = 128"})});
+}
+
+std::string render_to_string(const Comparison& c, Format f, RenderOptions o = {})
+{
+    std::ostringstream out;
+    render(out, c, f, o);
+    return out.str();
+}
+
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+TEST(RenderText, CountsPerGroupAndShowsOnlyDifferingRowsBracketed)
+{
+    std::string text = render_to_string(small(), Format::Text);
+    EXPECT_TRUE(contains(text, "classification: 1 of 1 row differs")) << text;
+    EXPECT_TRUE(contains(text, "parse: 0 of 1 row differs")) << text;
+    EXPECT_TRUE(contains(text, "integer conversions: 2 of 2 rows differ")) << text;
+    EXPECT_TRUE(contains(text, "[isdigit=2048 iscntrl=0 isprint=16384]")) << text;
+    EXPECT_TRUE(contains(text, "[isdigit=4 iscntrl=0 isprint=4]")) << text;
+    EXPECT_TRUE(contains(text, "(none)")) << text;
+    EXPECT_FALSE(contains(text, "[128]")) << "agreeing row shown without --all";
+    EXPECT_TRUE(contains(text, "total: 5 of 7 rows differ")) << text;
+}
+
+TEST(RenderText, EscapesBytesATerminalWouldHide)
+{
+    std::string text = render_to_string(small(), Format::Text);
+    EXPECT_TRUE(contains(text, "[1945:\\r]")) << text;
+    EXPECT_TRUE(contains(text, "c=\\0]")) << text;
+    EXPECT_TRUE(contains(text, "c=\\xe9]")) << text;
+    for (unsigned char ch : text)
+        EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << "raw byte " << int(ch);
+}
+
+TEST(RenderText, AllShowsAgreeingRowsAndColourOnlyWhenAsked)
+{
+    RenderOptions all;
+    all.all = true;
+    std::string plain = render_to_string(small(), Format::Text, all);
+    EXPECT_TRUE(contains(plain, "[128]"));
+    EXPECT_FALSE(contains(plain, "\x1b["));
+    all.color = true;
+    std::string coloured = render_to_string(small(), Format::Text, all);
+    EXPECT_TRUE(contains(coloured, "\x1b[31m[isdigit=2048 iscntrl=0 isprint=16384]\x1b[m"));
+    EXPECT_TRUE(contains(coloured, "\x1b[32m[isdigit=4 iscntrl=0 isprint=4]\x1b[m"));
+    EXPECT_TRUE(contains(coloured, "\x1b[31m(none)\x1b[m"));
+}
+
+TEST(RenderText, NotesAMissingFinalNewline)
+{
+    Transcript a = split_transcript("atoi=0\n"), b = split_transcript("atoi=0");
+    a.name = "a";
+    b.name = "b";
+    EXPECT_TRUE(contains(render_to_string(compare_transcripts({a, b}), Format::Text), "b: no newline at end of file"));
+}
+
+TEST(RenderJson, RestoresEveryLineByteForByte)
+{
+    Comparison c = small();
+    nlohmann::json doc = nlohmann::json::parse(render_to_string(c, Format::Json));
+    EXPECT_EQ(doc["libraries"], (nlohmann::json{"glibc", "musl"}));
+    ASSERT_EQ(doc["rows"].size(), c.rows.size());
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        const nlohmann::json& row = doc["rows"][r];
+        EXPECT_EQ(row["group"], group_name(c.rows[r].group));
+        EXPECT_EQ(row["differs"], c.rows[r].differs);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const nlohmann::json& v = row["values"][k];
+            if (!c.rows[r].values[k]) {
+                EXPECT_TRUE(v.is_null());
+                continue;
+            }
+            bool latin1 = row.contains("latin1") && row["latin1"][k].get<bool>();
+            EXPECT_EQ(from_json_text(v.get<std::string>(), latin1), *c.rows[r].values[k]);
+        }
+    }
+}
+
+TEST(RenderJson, MapsANonUtf8ByteToTheSameCodePoint)
+{
+    nlohmann::json doc = nlohmann::json::parse(render_to_string(small(), Format::Json));
+    bool found = false;
+    for (const auto& row : doc["rows"])
+        if (row.contains("latin1") && row["latin1"][1].get<bool>()) {
+            EXPECT_EQ(row["values"][1], "%c s=z    0x123xyz   n=1 c=\xc3\xa9");
+            found = true;
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
+{
+    Comparison c = compare_transcripts({named("a", {"atoi=0", "10s    :a|b:"}), named("b", {"atoi=0", "10s    :a|c:"})});
+    std::string md = render_to_string(c, Format::Markdown);
+    EXPECT_TRUE(contains(md, "| group | label | a | b |")) << md;
+    EXPECT_TRUE(contains(md, "`[a\\|b]`")) << md;
+    EXPECT_FALSE(contains(md, "atoi")) << "agreeing row listed";
+    EXPECT_TRUE(contains(md, "1 of 2 rows differ")) << md;
+}
+
+TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
+{
+    std::string html = render_to_string(small(), Format::Html);
+    for (const char* external : {"http:", "https:", "<link", "src=", "@import"})
+        EXPECT_FALSE(contains(html, external)) << external;
+    std::size_t grids = 0, cells = 0;
+    for (std::size_t pos = 0; (pos = html.find("<table class=\"grid\"", pos)) != std::string::npos; ++pos)
+        ++grids;
+    for (std::size_t pos = 0; (pos = html.find("data-code=\"", pos)) != std::string::npos; ++pos)
+        ++cells;
+    EXPECT_EQ(grids, 6u);
+    EXPECT_EQ(cells, 6u * 256u);
+    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"2048\""));
+    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"4\""));
+    EXPECT_TRUE(contains(html, "data-code=\"31\" data-value=\"none\""));  // no line for code 0x31
+    EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
+}
+
+TEST(RenderHtml, NoGridsWithoutClassificationLines)
+{
+    Comparison c = compare_transcripts({named("a", {"atoi=0"}), named("b", {"atoi=1"})});
+    std::string html = render_to_string(c, Format::Html);
+    EXPECT_FALSE(contains(html, "class=\"grid\""));
+    EXPECT_TRUE(contains(html, "<code>[1]</code>"));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Helpers shared by the libc-compare tests: temporary files, fixtures, running a command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh directory under the system temp dir, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `bytes` to a file of that name in the directory; returns its path.
+    std::string write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+std::string fixture(const std::string& name);  // contents of tests/fixtures/<name>
+std::string fixture_path(const std::string& name);
+
+struct CommandResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the program directly (no shell), capturing both output streams.
+CommandResult run_command(const std::vector<std::string>& argv);
+
+}  // namespace test_support

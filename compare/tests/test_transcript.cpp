@@ -1,0 +1,95 @@
+// Tests of splitting transcripts into lines and of reading them from files.
+#include "test_support.h"
+#include "transcript.h"
+
+#include <gtest/gtest.h>
+
+using namespace libc_compare;
+
+namespace {
+
+struct SplitCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    bool ends_with_newline;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitTranscript : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTranscript, KeepsEveryByteOfEveryLine)
+{
+    const SplitCase& c = GetParam();
+    Transcript t = split_transcript(c.text);
+    EXPECT_EQ(t.lines, c.lines);
+    EXPECT_EQ(t.ends_with_newline, c.ends_with_newline);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitTranscript,
+    ::testing::Values(SplitCase{"empty", "", {}, true},
+                      SplitCase{"one_empty_line", "\n", {""}, true},
+                      SplitCase{"two_lines", "atoi=0\nd    =:1945:\n", {"atoi=0", "d    =:1945:"}, true},
+                      SplitCase{"no_final_newline", "atoi=0\nprint %d 128 = 12", {"atoi=0", "print %d 128 = 12"}, false},
+                      SplitCase{"crlf_keeps_cr", "atoi=0\r\nx\r\n", {"atoi=0\r", "x\r"}, true},
+                      SplitCase{"lone_cr_is_not_a_break", "a\rb\n", {"a\rb"}, true},
+                      SplitCase{"nul_bytes", "c=\0\n\0\0\n"s, {"c=\0"s, "\0\0"s}, true},
+                      SplitCase{"blank_lines", "\n\n\n", {"", "", ""}, true},
+                      SplitCase{"high_bytes", "\xff\xfe\n\xe9", {"\xff\xfe", "\xe9"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitTranscript, LineOfSeveralMegabytesStaysWhole)
+{
+    std::string huge(5 * 1024 * 1024, 'x');
+    Transcript t = split_transcript("atoi=0\n" + huge + "\nlast\n");
+    ASSERT_EQ(t.lines.size(), 3u);
+    EXPECT_EQ(t.lines[1], huge);
+    EXPECT_EQ(t.lines[2], "last");
+}
+
+TEST(ReadTranscript, ReadsTheFixtureByteForByte)
+{
+    Transcript t = read_transcript(test_support::fixture_path("glibc.txt"));
+    ASSERT_EQ(t.lines.size(), 350u);
+    EXPECT_EQ(t.lines.front(), "i= 0 isdigit=0 iscntrl=2 isprint=0");
+    EXPECT_EQ(t.lines.back(), "print %d 128 = 128");
+    EXPECT_TRUE(t.ends_with_newline);
+}
+
+TEST(ReadTranscript, ErrorsNameTheFile)
+{
+    test_support::TempDir dir;
+    const std::string missing = dir.path() + "/no-such.txt";
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{missing, "cannot open"}, Case{dir.path(), "is a directory"}}) {
+        try {
+            read_transcript(c.path);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(NameFromPath, DropsDirectoryAndTxtEndingOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"musl-x86_64.txt", "musl-x86_64"},
+        {"/work/build/glibc-2.36.txt", "glibc-2.36"},
+        {"glibc-2.36", "glibc-2.36"},  // no ".txt": nothing is cut
+        {"run.log", "run.log"},
+        {".txt", ".txt"},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(name_from_path(path), name) << path;
+}
+
+}  // namespace
