@@ -210,10 +210,13 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"
         << grid_css.str() << "</style>\n</head>\n<body>\n<h1>libc-compare: "
         << names << "</h1>\n";
+    // The grids come first: they show the whole sweep at a glance, where the table
+    // below would spend 256 rows on it.
+    out << grids.str();
     out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Differing rows") << ": "
         << c.differing_rows() << " of " << c.rows.size() << " differ</h2>\n";
     write_table(out, c, options);
-    out << "</section>\n" << grids.str();
+    out << "</section>\n";
     out << "</body>\n</html>\n";
 }
 
