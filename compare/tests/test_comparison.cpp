@@ -8,14 +8,6 @@ using namespace libc_compare;
 
 namespace {
 
-Transcript named(const std::string& name, std::vector<std::string> lines)
-{
-    Transcript t;
-    t.name = name;
-    t.lines = std::move(lines);
-    return t;
-}
-
 Transcript glibc()
 {
     Transcript t = split_transcript(test_support::fixture("glibc.txt"));
@@ -79,8 +71,8 @@ TEST(CompareTranscripts, SecondCallOfARowDiffersAlone)
 
 TEST(CompareTranscripts, StrayLinesStayAsTheirOwnRowsInOrder)
 {
-    Comparison c = compare_transcripts({named("a", {"atoi=0", "d    =:1945:"}),
-                                        named("b", {"warning: odd", "atoi=0", "d    =:1945:", "atoi=0"})});
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "d    =:1945:"}),
+                                        test_support::named("b", {"warning: odd", "atoi=0", "d    =:1945:", "atoi=0"})});
     ASSERT_EQ(c.rows.size(), 4u);
     EXPECT_EQ(c.rows[0].group, Group::Other);
     EXPECT_EQ(c.rows[0].values[0], std::nullopt);
@@ -93,7 +85,7 @@ TEST(CompareTranscripts, StrayLinesStayAsTheirOwnRowsInOrder)
 TEST(CompareTranscripts, AStrayLineEqualToALabelDoesNotJoinThatRow)
 {
     // "atoi" alone is a line of unknown shape, not the parse probe.
-    Comparison c = compare_transcripts({named("a", {"atoi=0"}), named("b", {"atoi"})});
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("b", {"atoi"})});
     EXPECT_EQ(c.rows.size(), 2u);
 }
 

@@ -13,22 +13,14 @@ using namespace std::string_literals;
 
 namespace {
 
-Transcript named(const std::string& name, std::vector<std::string> lines)
-{
-    Transcript t;
-    t.name = name;
-    t.lines = std::move(lines);
-    return t;
-}
-
 // Two libraries: one agreeing row per group shape, and rows that differ by
 // value, by a NUL and CR, by a missing line and by a non-UTF-8 byte.
 Comparison small()
 {
     return compare_transcripts(
-        {named("glibc", {"i=30 isdigit=2048 iscntrl=0 isprint=16384", "atoi=0", "d    =:1945:", "+10% =:%:",
+        {test_support::named("glibc", {"i=30 isdigit=2048 iscntrl=0 isprint=16384", "atoi=0", "d    =:1945:", "+10% =:%:",
                          "%c s=     0x123xyz   n=1 c= ", "%c s=z    0x123xyz   n=1 c=z", "print %d 128 = 128"}),
-         named("musl", {"i=30 isdigit=4 iscntrl=0 isprint=4", "atoi=0", "d    =:1945:\r",
+         test_support::named("musl", {"i=30 isdigit=4 iscntrl=0 isprint=4", "atoi=0", "d    =:1945:\r",
                         "%c s=     0x123xyz   n=1 c=\0"s, "%c s=z    0x123xyz   n=1 c=\xe9",
                         "print %d 128 = 128"})});
 }
@@ -126,7 +118,7 @@ TEST(RenderJson, MapsANonUtf8ByteToTheSameCodePoint)
 
 TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
-    Comparison c = compare_transcripts({named("a", {"atoi=0", "10s    :a|b:"}), named("b", {"atoi=0", "10s    :a|c:"})});
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});
     std::string md = render_to_string(c, Format::Markdown);
     EXPECT_TRUE(contains(md, "| group | label | a | b |")) << md;
     EXPECT_TRUE(contains(md, "`[a\\|b]`")) << md;
@@ -154,7 +146,7 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
 
 TEST(RenderHtml, NoGridsWithoutClassificationLines)
 {
-    Comparison c = compare_transcripts({named("a", {"atoi=0"}), named("b", {"atoi=1"})});
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
     std::string html = render_to_string(c, Format::Html);
     EXPECT_FALSE(contains(html, "class=\"grid\""));
     EXPECT_TRUE(contains(html, "<code>[1]</code>"));

@@ -89,4 +89,12 @@ CommandResult run_command(const std::vector<std::string>& argv)
     return r;
 }
 
+libc_compare::Transcript named(const std::string& name, std::vector<std::string> lines)
+{
+    libc_compare::Transcript t;
+    t.name = name;
+    t.lines = std::move(lines);
+    return t;
+}
+
 }  // namespace test_support

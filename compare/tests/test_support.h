@@ -1,6 +1,8 @@
 // Helpers shared by the libc-compare tests: temporary files, fixtures, running a command.
 #pragma once
 
+#include "transcript.h"
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
 private:
     std::string path_;
 };
+
+// A transcript of the given lines, as if read from NAME.txt.
+libc_compare::Transcript named(const std::string& name, std::vector<std::string> lines);
 
 std::string read_file(const std::string& path);
 std::string fixture(const std::string& name);  // contents of tests/fixtures/<name>
