@@ -15,7 +15,7 @@ const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk
 
 std::set<std::string> undefined_functions(const std::string &binary)
 {
-    probe_run_result nm = run_command({LIBC_PROBE_NM, "-D", "--undefined-only", binary});
+    child_result nm = run_command({LIBC_PROBE_NM, "-D", "--undefined-only", binary});
     EXPECT_EQ(nm.exit_status, 0) << nm.err;
     std::set<std::string> names;
     std::istringstream lines(nm.out);
@@ -49,7 +49,7 @@ TEST(DynamicImports, ExactlyTheProbedRoutines)
 
 TEST(DynamicImports, OnlyDependencyIsTheCLibrary)
 {
-    probe_run_result readelf = run_command({LIBC_PROBE_READELF, "-d", probe_binary()});
+    child_result readelf = run_command({LIBC_PROBE_READELF, "-d", probe_binary()});
     ASSERT_EQ(readelf.exit_status, 0) << readelf.err;
     std::vector<std::string> needed;
     std::regex entry(R"(\(NEEDED\).*\[(.*)\])");

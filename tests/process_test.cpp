@@ -7,7 +7,7 @@ namespace {
 
 struct variation {
     const char *name;
-    probe_run_options options;
+    child_options options;
 };
 
 std::vector<variation> variations()
@@ -25,10 +25,10 @@ std::vector<variation> variations()
 
 TEST(ProcessContract, NoInputChangesTheTranscript)
 {
-    probe_run_result baseline = run_probe();
+    child_result baseline = run_probe();
     ASSERT_EQ(baseline.exit_status, 0);
     for (const auto &v : variations()) {
-        probe_run_result run = run_probe(v.options);
+        child_result run = run_probe(v.options);
         EXPECT_EQ(run.exit_status, 0) << v.name;
         EXPECT_EQ(run.err, "") << v.name;
         EXPECT_TRUE(run.out == baseline.out) << v.name << ": transcript differs from a plain run";
@@ -39,9 +39,9 @@ TEST(ProcessContract, NoInputChangesTheTranscript)
 TEST(ProcessContract, ExitsZeroWhenStandardOutputCannotBeWritten)
 {
     for (stdout_target target : {stdout_target::dev_full, stdout_target::closed}) {
-        probe_run_options options;
+        child_options options;
         options.out = target;
-        probe_run_result run = run_probe(options);
+        child_result run = run_probe(options);
         const char *name = target == stdout_target::dev_full ? "/dev/full" : "closed stdout";
         EXPECT_EQ(run.exit_status, 0) << name << ", signal " << run.signal;
         EXPECT_EQ(run.err, "") << name;

@@ -12,7 +12,7 @@
 namespace {
 
 struct preloaded_run {
-    probe_run_result result;
+    child_result result;
     std::string printf_calls;
 };
 
@@ -22,7 +22,7 @@ preloaded_run run_with_stand_ins()
     int fd = mkstemp(count_path);
     EXPECT_GE(fd, 0);
     close(fd);
-    probe_run_options options;
+    child_options options;
     options.env = {"LD_PRELOAD=" + stand_ins_path(), std::string("LIBC_PROBE_STAND_INS_COUNT=") + count_path};
     preloaded_run run{run_probe(options), {}};
     std::ifstream count(count_path);

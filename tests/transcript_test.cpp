@@ -15,7 +15,7 @@ bool starts_with(const std::string &text, const std::string &prefix)
 
 TEST(Transcript, ExitsZeroAndWritesNothingOnStandardError)
 {
-    probe_run_result run = run_probe();
+    child_result run = run_probe();
     EXPECT_EQ(run.exit_status, 0) << "killed by signal " << run.signal;
     EXPECT_EQ(run.err, "");
 }
@@ -24,7 +24,7 @@ TEST(Transcript, ExitsZeroAndWritesNothingOnStandardError)
 // in-order selection of the expected labels; each must still end in one newline.
 TEST(Transcript, EveryLineCarriesItsLabelInRunOrder)
 {
-    probe_run_result run = run_probe();
+    child_result run = run_probe();
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.back(), '\n') << "the last line has no newline";
 

@@ -1,14 +1,13 @@
 // Temporary directories, fixture access and child processes for the tests.
 #include "test_support.h"
 
+#include "child_process.h"
+
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace test_support {
 
@@ -58,34 +57,11 @@ std::string fixture(const std::string& name)
 
 CommandResult run_command(const std::vector<std::string>& argv)
 {
-    TempDir dir;
-    const std::string out_path = dir.path() + "/stdout", err_path = dir.path() + "/stderr";
-    pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0)
-            _exit(125);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) < 0)
-        throw std::runtime_error("waitpid failed");
+    child_result run = ::run_command(argv);
     CommandResult r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    r.status = run.exit_status >= 0 ? run.exit_status : 128 + run.signal;
+    r.out = std::move(run.out);
+    r.err = std::move(run.err);
     return r;
 }
 
