@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <random>
 #include <sys/stat.h>
 
@@ -119,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         TroubleCase{"unwritable_output", {"-o", "@/no/such/dir/out.txt", glibc_path, glibc_path},
                     "@/no/such/dir/out.txt: cannot write"},
         TroubleCase{"output_is_directory", {"-o", "@", glibc_path, glibc_path}, "@: cannot write: is a directory"},
-        TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"}),
+        TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"},
+        TroubleCase{"unreadable_proc_file", {"/proc/self/mem", "/dev/null"},
+                    "/proc/self/mem: read error: Input/output error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UnreadableFileIsTroubleUnlessRoot)
@@ -132,6 +135,33 @@ TEST(Cli, UnreadableFileIsTroubleUnlessRoot)
     CommandResult r = compare({glibc_path, locked});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, locked + ": cannot open: Permission denied")) << r.err;
+}
+
+// Runs libc-compare with the shim whose read() fails once a file's offset reaches 4 KiB.
+CommandResult compare_with_failing_reads(std::vector<std::string> args)
+{
+    args.insert(args.begin(), LIBC_COMPARE_EXE);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // AddressSanitizer insists on coming first among the preloaded libraries.
+    std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    return run_command(args, {"LD_PRELOAD=" LIBC_COMPARE_READ_SHIM, "ASAN_OPTIONS=" + asan_options});
+}
+
+TEST(Cli, ReadErrorPartWayIsTroubleNotAShortTranscript)
+{
+    CommandResult r = compare_with_failing_reads({glibc_path, glibc_path});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(contains(r.err, glibc_path + ": read error: Input/output error")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Cli, FilesShorterThanTheFailingOffsetReadWholeThroughTheShim)
+{
+    TempDir dir;
+    const std::string small = dir.write("small.txt", fixture("glibc.txt").substr(0, 4000));
+    CommandResult r = compare_with_failing_reads({small, small});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "rows differ")) << r.out;
 }
 
 TEST(Cli, FailedRunLeavesAnExistingOutputFileAlone)
