@@ -12,8 +12,17 @@ void render_json(std::ostream& out, const Comparison& c)
     json doc;
     bool ignored;
     doc["libraries"] = json::array();
-    for (const std::string& name : c.libraries)
-        doc["libraries"].push_back(to_json_text(name, ignored));
+    json libraries_latin1 = json::array();
+    bool any_library_latin1 = false;
+    for (const std::string& name : c.libraries) {
+        bool mapped = false;
+        doc["libraries"].push_back(to_json_text(name, mapped));
+        libraries_latin1.push_back(mapped);
+        any_library_latin1 = any_library_latin1 || mapped;
+    }
+    // Like "latin1" on a row: only present when some name was mapped byte by byte.
+    if (any_library_latin1)
+        doc["libraries_latin1"] = std::move(libraries_latin1);
     doc["ends_with_newline"] = c.ends_with_newline;
     doc["differing_rows"] = c.differing_rows();
     json rows = json::array();

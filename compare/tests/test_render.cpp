@@ -116,6 +116,32 @@ TEST(RenderJson, MapsANonUtf8ByteToTheSameCodePoint)
     EXPECT_TRUE(found);
 }
 
+TEST(RenderJson, LibraryNamesThatAreNotUtf8AreMappedAndMarked)
+{
+    struct Case {
+        std::vector<std::string> names;
+        bool marked;  // whether libraries_latin1 is expected at all
+    };
+    const Case cases[] = {
+        {{"glibc", "musl"}, false},
+        {{"caf\xc3\xa9", "musl"}, false},  // UTF-8 names stay as they are
+        {{"lib\xe9", "musl"}, true},
+        {{"glibc", "\xff\xfe"}, true},
+    };
+    for (const Case& c : cases) {
+        Comparison comparison = compare_transcripts(
+            {test_support::named(c.names[0], {"atoi=0"}), test_support::named(c.names[1], {"atoi=0"})});
+        nlohmann::json doc = nlohmann::json::parse(render_to_string(comparison, Format::Json));
+        ASSERT_EQ(doc.contains("libraries_latin1"), c.marked) << escape_visible(c.names[0] + " " + c.names[1]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            bool latin1 = c.marked && doc["libraries_latin1"][k].get<bool>();
+            EXPECT_EQ(latin1, !is_valid_utf8(c.names[k])) << escape_visible(c.names[k]);
+            EXPECT_EQ(from_json_text(doc["libraries"][k].get<std::string>(), latin1), c.names[k])
+                << escape_visible(c.names[k]);
+        }
+    }
+}
+
 TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});
