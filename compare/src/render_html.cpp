@@ -19,7 +19,7 @@ constexpr std::array<const char*, 3> kPredicates = {"isdigit", "iscntrl", "ispri
 std::string html_escape(const std::string& raw)
 {
     std::string out;
-    for (char ch : escape_visible(raw)) {
+    for (char ch : escape_visible(raw, InvisibleChars::Keep)) {
         switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -28,7 +28,7 @@ std::string html_escape(const std::string& raw)
         default: out += ch;
         }
     }
-    return out;
+    return html_visible_marks(out);
 }
 
 // A predicate's answer as printed, or nullopt if the field is missing or not
@@ -207,6 +207,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".grids{display:flex;flex-wrap:wrap;gap:1em}\n"
            "table.grid{border-collapse:collapse;font:10px monospace}\n"
            "table.grid td{width:18px;height:18px;padding:0;text-align:center;border:1px solid #ddd}\n"
+           ".hidden-char{border:1px dotted #a00;color:#a00;font-size:smaller}\n"
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"
         << grid_css.str() << "</style>\n</head>\n<body>\n<h1>libc-compare: "
         << names << "</h1>\n";

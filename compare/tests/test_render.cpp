@@ -170,6 +170,26 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
     EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
 }
 
+TEST(Render, InvisibleCodePointsAreShownInTextMarkdownAndHtmlAndKeptInJson)
+{
+    const std::string zwsp = "\xe2\x80\x8b", rlo = "\xe2\x80\xae";
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=" + zwsp, "d    =:" + rlo + "1945:"}),
+                                        test_support::named("b", {"atoi=", "d    =:1945:"})});
+    for (Format f : {Format::Text, Format::Markdown}) {
+        std::string out = render_to_string(c, f);
+        EXPECT_TRUE(contains(out, "\\u{200B}")) << out;
+        EXPECT_TRUE(contains(out, "[\\u{202E}1945]")) << out;
+        EXPECT_FALSE(contains(out, zwsp) || contains(out, rlo)) << "raw invisible character in the output";
+    }
+    std::string html = render_to_string(c, Format::Html);
+    EXPECT_TRUE(contains(html, "[<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>]")) << html;
+    EXPECT_TRUE(contains(html, "<span class=\"hidden-char\" title=\"U+202E\">U+202E</span>1945]")) << html;
+    EXPECT_FALSE(contains(html, "\\u{")) << "HTML marks them, it does not escape them";
+    nlohmann::json doc = nlohmann::json::parse(render_to_string(c, Format::Json));
+    EXPECT_EQ(doc["rows"][0]["values"][0], "atoi=" + zwsp);
+    EXPECT_EQ(doc["rows"][1]["values"][0], "d    =:" + rlo + "1945:");
+}
+
 TEST(RenderHtml, NoGridsWithoutClassificationLines)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
