@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace libc_compare {
 
@@ -184,26 +184,33 @@ void myers(Search& s, Offset n, Offset m, Pairs& out)
     }
 }
 
-// Marks which labels of `from` occur in `in`. Labels are dense small
-// numbers in practice, so a flag vector is used when it stays small.
-std::vector<bool> occurs_in(const LabelId* from, std::size_t from_size, const LabelId* in, std::size_t in_size)
+// Flags which elements of each side occur on the other. Only the shorter
+// side is hashed, so one stray line against a long reference costs one
+// pass over the reference and no allocation in proportion to it.
+void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m, std::vector<bool>& a_kept,
+                 std::vector<bool>& b_kept)
 {
-    std::vector<bool> found(from_size);
-    LabelId top = 0;
-    for (std::size_t k = 0; k < in_size; ++k)
-        top = std::max(top, in[k]);
-    if (top <= 4 * (from_size + in_size) + 4096) {
-        std::vector<bool> present(std::size_t{top} + 1);
-        for (std::size_t k = 0; k < in_size; ++k)
-            present[in[k]] = true;
-        for (std::size_t k = 0; k < from_size; ++k)
-            found[k] = from[k] <= top && present[from[k]];
-    } else {
-        std::unordered_set<LabelId> present(in, in + in_size);
-        for (std::size_t k = 0; k < from_size; ++k)
-            found[k] = present.count(from[k]) != 0;
+    const bool a_shorter = n <= m;
+    const LabelId* shorter = a_shorter ? a : b;
+    const LabelId* longer = a_shorter ? b : a;
+    const std::size_t short_size = a_shorter ? n : m, long_size = a_shorter ? m : n;
+    std::vector<bool>& short_kept = a_shorter ? a_kept : b_kept;
+    std::vector<bool>& long_kept = a_shorter ? b_kept : a_kept;
+    short_kept.assign(short_size, false);
+    long_kept.assign(long_size, false);
+    std::unordered_map<LabelId, bool> found_in_longer;  // label of the shorter side -> seen in the longer
+    found_in_longer.reserve(short_size);
+    for (std::size_t k = 0; k < short_size; ++k)
+        found_in_longer.emplace(shorter[k], false);
+    for (std::size_t k = 0; k < long_size; ++k) {
+        auto it = found_in_longer.find(longer[k]);
+        if (it != found_in_longer.end()) {
+            long_kept[k] = true;
+            it->second = true;
+        }
     }
-    return found;
+    for (std::size_t k = 0; k < short_size; ++k)
+        short_kept[k] = found_in_longer.find(shorter[k])->second;
 }
 
 }  // namespace
@@ -231,8 +238,8 @@ Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelI
     // before the search (as diff does), so stray lines cost no search time.
     const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
     if (n > 0 && m > 0) {
-        std::vector<bool> a_kept = occurs_in(a.data() + head, n, b.data() + head, m);
-        std::vector<bool> b_kept = occurs_in(b.data() + head, m, a.data() + head, n);
+        std::vector<bool> a_kept, b_kept;
+        mark_shared(a.data() + head, n, b.data() + head, m, a_kept, b_kept);
         std::vector<LabelId> ca, cb;
         std::vector<std::size_t> ia, ib;  // original index of each kept label
         for (std::size_t k = 0; k < n; ++k)
