@@ -60,20 +60,6 @@ bool looks_like_scan_format(std::string_view f)
 
 }  // namespace
 
-const char* group_name(Group g)
-{
-    switch (g) {
-    case Group::Classification: return "classification";
-    case Group::Parse: return "parse";
-    case Group::StringConversions: return "string conversions";
-    case Group::IntegerConversions: return "integer conversions";
-    case Group::Scans: return "scans";
-    case Group::Radix: return "radix round trip";
-    case Group::Other: return "other";
-    }
-    return "other";
-}
-
 LineShape classify_line(std::string_view line)
 {
     // "i=%2x isdigit=..." : the code is the label.

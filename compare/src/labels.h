@@ -1,16 +1,11 @@
 // Splitting a transcript line into its probe group, label and result.
 #pragma once
 
+#include "line_table.h"
+
 #include <string_view>
 
 namespace libc_compare {
-
-// In transcript order; Other holds lines of no known shape.
-enum class Group { Classification, Parse, StringConversions, IntegerConversions, Scans, Radix, Other };
-
-constexpr int kGroupCount = 7;
-
-const char* group_name(Group g);
 
 struct LineShape {
     Group group;
