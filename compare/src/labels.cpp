@@ -68,7 +68,7 @@ LineShape classify_line(std::string_view line)
         return {Group::Classification, line.substr(0, 4), line.substr(line.size() == 4 ? 4 : 5)};
 
     if (starts_with(line, "atoi="))
-        return {Group::Parse, line.substr(0, 4), line.substr(5)};
+        return {Group::Parse, line.substr(0, 5), line.substr(5)};
 
     if (starts_with(line, "----------"))
         return {Group::Radix, line, {}};
