@@ -187,7 +187,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<std::vector<std::vector<LabelId>>> gap_ids(gaps, std::vector<std::vector<LabelId>>(n));
     std::vector<std::vector<std::vector<std::uint32_t>>> gap_lines(gaps, std::vector<std::vector<std::uint32_t>>(n));
     std::vector<std::vector<int>> line_at(table.size(), std::vector<int>(n, -1));
-    std::vector<int> first_row(n, -1), last_row(n, -1);
+    std::vector<int> last_row(n, -1);
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         Placement p = place(table, table_ids, t, ids);
@@ -201,8 +201,6 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             }
             line_at[static_cast<std::size_t>(row)][k] = static_cast<int>(line);
             gap = static_cast<std::size_t>(row) + 1;
-            if (first_row[k] < 0)
-                first_row[k] = row;
             last_row[k] = row;
             ++placed;
         }
@@ -220,7 +218,6 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                                  group_name(missing.group) + ", '" + missing.label + "'): cut short?");
         }
     }
-    const bool any_placed = std::any_of(first_row.begin(), first_row.end(), [](int r) { return r >= 0; });
 
     // Cells the probe's own code sets, and the conforming run's values, stand in for what a
     // library did not show.
@@ -250,16 +247,15 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             break;
 
         const LineRow& line = table[g];
-        bool inside = false, any_line = false;
-        for (std::size_t k = 0; k < n; ++k) {
-            inside = inside || (first_row[k] >= 0 && first_row[k] <= static_cast<int>(g) && static_cast<int>(g) <= last_row[k]);
+        // A row no library wrote a line for has nothing to compare.
+        bool any_line = false;
+        for (std::size_t k = 0; k < n; ++k)
             any_line = any_line || line_at[g][k] >= 0;
-        }
         if (std::optional<long long> set = set_by_call(line)) {
             std::fill(i_shown.begin(), i_shown.end(), set);
             i_conforming = set;
         }
-        if (!any_placed || !(inside || any_line))
+        if (!any_line)
             continue;
         Row row;
         row.group = line.group;

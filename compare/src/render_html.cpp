@@ -163,8 +163,10 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
-           "<p class=\"legend\"><span class=\"swatch t1\">true</span> <span class=\"swatch t0\">false</span> "
-           "<span class=\"swatch none\">no line</span> <span class=\"swatch damaged\">unreadable</span> "
+           "<p class=\"legend\"><span class=\"swatch t1\" data-value=\"true\">true</span> "
+           "<span class=\"swatch t0\" data-value=\"false\">false</span> "
+           "<span class=\"swatch none\" data-value=\"none\">no line</span> "
+           "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
            "<span class=\"swatch t1 differs\">differs from "
         << html_escape(c.library(ref)) << "</span></p>\n";
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
