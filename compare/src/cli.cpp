@@ -165,7 +165,7 @@ int run_cli(int argc, char** argv)
     std::string format = "text", colour = "auto", output;
     bool all = false, raw = false, strict = false;
     std::string fail_on = "differences", reference, from, to, group;
-    std::vector<std::string> only;
+    std::string only_list;
     std::vector<std::string> files;
     app.add_option("--format", format, "Output format")
         ->check(CLI::IsMember({"text", "json", "markdown", "html"}))
@@ -190,7 +190,7 @@ int run_cli(int argc, char** argv)
     to_option->needs(from_option);
     app.add_option("--group", group, "Show only this probe group (classification, parse, \"string conversions\", "
                                      "\"integer conversions\", scans, \"radix round trip\", other)");
-    app.add_option("--only", only, "Compare only these columns")->delimiter(',');
+    app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
     app.add_option("FILE", files,
                    "Transcripts, two or more; a column is named after its file (NAME.txt gives NAME), "
                    "or NAME=FILE names it");
@@ -223,6 +223,12 @@ int run_cli(int argc, char** argv)
             std::string path;
             transcripts.push_back(load(file, path));
             paths.push_back(path);
+        }
+        std::vector<std::string> only;
+        for (std::size_t start = 0; !only_list.empty() && start <= only_list.size();) {
+            std::size_t comma = std::min(only_list.find(',', start), only_list.size());
+            only.push_back(only_list.substr(start, comma - start));
+            start = comma + 1;
         }
         if (!only.empty()) {
             std::vector<Transcript> kept;
