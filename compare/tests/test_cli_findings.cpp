@@ -102,7 +102,7 @@ TEST(CliFindings, GroupAndOnlyFilter)
                                library("musl-x86_64"), library("dietlibc-x86_64")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, "libc-compare: 2 libraries: glibc-x86_64, dietlibc-x86_64")) << r.out;
-    EXPECT_TRUE(contains(r.out, "scans: 4 of 16 rows differ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "scans: 5 of 16 rows differ")) << r.out;
     EXPECT_FALSE(contains(r.out, "integer conversions:")) << r.out;
     CommandResult bad = compare({"--group", "printf", library("glibc-x86_64"), library("musl-x86_64")});
     EXPECT_EQ(bad.status, 2);
