@@ -302,6 +302,29 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         c.rows.push_back(std::move(row));
     }
 
+    // A stray line with a table row's label repeats that row; say so rather than keep one silently.
+    std::unordered_map<std::string, int> run_order_of;
+    for (const LineRow& line : table)
+        run_order_of.emplace(key_of(line.group, line.label), line.run_order);
+    for (const Row& row : c.rows) {
+        if (row.line || row.group == Group::Other)
+            continue;
+        auto found = run_order_of.find(key_of(row.group, row.label));
+        if (found == run_order_of.end())
+            continue;
+        const std::size_t index = static_cast<std::size_t>(found->second - 1);
+        for (auto [k, extra] : row.cells) {
+            if (line_at[index][k] < 0)
+                continue;
+            const auto placed = static_cast<std::uint32_t>(line_at[index][k]);
+            c.repeats.push_back({k, found->second, placed, extra});
+            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(found->second) + " ('" + row.label +
+                                 "') written twice, at lines " + std::to_string(placed + 1) + " and " +
+                                 std::to_string(extra + 1) + ": [" + c.transcripts[k].lines[placed] + "] and [" +
+                                 c.transcripts[k].lines[extra] + "]");
+        }
+    }
+
     c.summary.resize(n);
     const std::size_t ref = c.options.reference;
     for (const Row& row : c.rows) {

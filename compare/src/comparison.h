@@ -46,6 +46,13 @@ struct LibrarySummary {
     std::size_t unspecified_variations = 0;  // unspecified or locale rows answered unlike the reference
 };
 
+// A library that wrote a second line for one table row (the same classification code twice, say).
+struct Repeat {
+    std::size_t library;
+    int run_order;                        // the row the first line sits on
+    std::uint32_t placed_line, extra_line;  // line indices in that library's transcript
+};
+
 struct Comparison {
     CompareOptions options;
     std::vector<Transcript> transcripts;  // in column order; lines without their terminators
@@ -53,6 +60,7 @@ struct Comparison {
     std::vector<LibrarySummary> summary;  // per library
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong
+    std::vector<Repeat> repeats;
 
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }

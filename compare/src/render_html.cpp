@@ -160,6 +160,12 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     if (!any)
         return;
+    // Codes a library wrote twice: (library, code) -> the second line's truth.
+    std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::uint32_t>> repeated;
+    for (const Repeat& r : c.repeats)
+        if (r.run_order <= 256)
+            repeated[{r.library, static_cast<std::size_t>(r.run_order - 1)}] = {
+                truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
@@ -192,8 +198,16 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     char hex[3];
                     std::snprintf(hex, sizeof hex, "%02x", static_cast<int>(code));
                     std::string value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
-                    out << "<td class=\"" << cls << (differs ? " differs" : "") << "\" data-code=\"" << hex
-                        << "\" data-value=\"" << value << "\" title=\"0x" << hex << ": " << value << "\">";
+                    std::string title = "0x" + std::string(hex) + ": " + value;
+                    auto repeat = repeated.find({k, code});
+                    if (repeat != repeated.end()) {
+                        const char other = repeat->second.first[p];
+                        title += "; written again at line " + std::to_string(repeat->second.second + 1) + ": " +
+                                 (other == '1' ? "true" : other == '0' ? "false" : "damaged");
+                    }
+                    out << "<td class=\"" << cls << (differs ? " differs" : "")
+                        << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
+                        << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
                     if (differs && listed)
                         out << "<a href=\"#" << row_id(*row) << "\">" << hex << "</a>";
                     else
@@ -243,6 +257,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "table.grid td{width:18px;height:18px;padding:0;text-align:center;border:1px solid #ddd}\n"
            "table.grid td.differs{outline:2px solid #c00;outline-offset:-2px;font-weight:bold}\n"
            "table.grid a{color:inherit}\n"
+           "table.grid td.conflict{background-image:repeating-linear-gradient(45deg,transparent 0 3px,#c00 3px 4px)}\n"
            ".t1{background:#8fb9e3}\n.t0{background:#ffffff}\n.none{background:#555555;color:#fff}\n"
            ".damaged{background:#000000;color:#fff}\n"
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"

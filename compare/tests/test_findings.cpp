@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <set>
 
 using namespace libc_compare;
@@ -140,6 +141,28 @@ TEST(Findings, InputsThatAreNotTranscriptsOrStopShortAreWarnedAbout)
 TEST(Findings, TwoColumnsOfOneNameAreRefused)
 {
     EXPECT_THROW(compare_transcripts({library("musl-x86_64"), library("musl-x86_64")}), InputError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Findings, ACodeWrittenTwiceIsWarnedAboutAndMarkedInTheGrid)
+{
+    Transcript twice = library("glibc-x86_64");
+    twice.name = "twice";
+    twice.lines.insert(twice.lines.begin() + 66, "i=41 isdigit=0 iscntrl=0 isprint=0");
+    Comparison c = compare_transcripts({library("glibc-x86_64"), twice});
+    ASSERT_EQ(c.repeats.size(), 1u);
+    EXPECT_EQ(c.repeats[0].run_order, 66);
+    ASSERT_EQ(c.warnings.size(), 1u);
+    EXPECT_NE(c.warnings[0].find("twice: row 66 ('i=41') written twice, at lines 66 and 67"), std::string::npos)
+        << c.warnings[0];
+    std::ostringstream html;
+    render_html(html, c, {});
+    EXPECT_NE(html.str().find("<td class=\"t1 conflict\" data-code=\"41\" data-value=\"true\" "
+                              "title=\"0x41: true; written again at line 67: false\">"),
+              std::string::npos);
 }
 
 }  // namespace
