@@ -80,19 +80,19 @@ void write_classification_summary(std::ostream& out, const Comparison& c)
     for (std::size_t k = 0; k < c.size(); ++k)
         name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
     out << "  true is" << pad("true is", name_width + 1);
-    for (const char* p : kPredicates)
-        out << "  " << p << pad(p, 14);
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        out << "  " << kPredicates[p] << (p + 1 < kPredicates.size() ? pad(kPredicates[p], 14) : "");
     out << '\n';
     for (std::size_t k = 0; k < c.size(); ++k) {
         std::string name = escape_visible(c.library(k));
         out << "  " << name << pad(name, name_width + 1);
-        for (const auto& set : values[k]) {
+        for (std::size_t p = 0; p < values[k].size(); ++p) {
             std::string text;
-            for (long long v : set)
+            for (long long v : values[k][p])
                 text += (text.empty() ? "" : ",") + std::to_string(v);
             if (text.empty())
                 text = "-";
-            out << "  " << text << pad(text, 14);
+            out << "  " << text << (p + 1 < values[k].size() ? pad(text, 14) : "");
         }
         out << '\n';
     }
