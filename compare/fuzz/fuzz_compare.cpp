@@ -1,5 +1,6 @@
 // libFuzzer target: random transcripts through splitting, labelling, alignment and every format,
 // aborting when a line is lost, duplicated or reordered, or a row mixes labels.
+#include "align.h"
 #include "comparison.h"
 #include "render.h"
 #include "text_encoding.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 
 using namespace libc_compare;
 
@@ -90,5 +92,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             bool latin1 = doc["rows"][r].contains("latin1") && doc["rows"][r]["latin1"][k].get<bool>();
             check(value && from_json_text(v.get<std::string>(), latin1) == *value, "JSON value not restorable");
         }
+
+    // The matcher itself, on whole lines, with the smallest cost bound too:
+    // pairs increase in both and join equal lines only.
+    if (count >= 2) {
+        std::unordered_map<std::string, LabelId> ids;
+        std::vector<LabelId> a, b;
+        for (const std::string& line : transcripts[0].lines)
+            a.push_back(ids.try_emplace(line, static_cast<LabelId>(ids.size())).first->second);
+        for (const std::string& line : transcripts[1].lines)
+            b.push_back(ids.try_emplace(line, static_cast<LabelId>(ids.size())).first->second);
+        for (std::size_t bound : {0, 1}) {
+            auto pairs = common_subsequence(a, b, bound);
+            for (std::size_t p = 0; p < pairs.size(); ++p) {
+                check(pairs[p].first < a.size() && pairs[p].second < b.size(), "pair out of range");
+                check(a[pairs[p].first] == b[pairs[p].second], "pair joins different lines");
+                check(p == 0 || (pairs[p - 1].first < pairs[p].first && pairs[p - 1].second < pairs[p].second),
+                      "pairs not increasing");
+            }
+        }
+    }
     return 0;
 }

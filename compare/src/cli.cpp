@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "comparison.h"
+#include "output_file.h"
 #include "render.h"
 #include "transcript.h"
 
@@ -261,19 +262,16 @@ int run_cli(int argc, char** argv)
         for (const std::string& path : paths)
             options.facts.push_back(load_facts(path));
 
-    // Opened only now, so a failed run never truncates an existing file.
+    // Opened only now, so a failed run never touches an existing file.
     FILE* out = stdout;
+    OutputFile file;
+    std::string error;
     if (!output.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(output, ec)) {
-            complain(output + ": cannot write: is a directory");
+        if (!file.open(output, error)) {
+            complain(error);
             return kExitTrouble;
         }
-        out = std::fopen(output.c_str(), "wb");
-        if (!out) {
-            complain(output + ": cannot write: " + std::strerror(errno));
-            return kExitTrouble;
-        }
+        out = file.stream();
     }
     static const std::map<std::string, Format> formats = {
         {"text", Format::Text}, {"json", Format::Json}, {"markdown", Format::Markdown}, {"html", Format::Html}};
@@ -285,14 +283,17 @@ int run_cli(int argc, char** argv)
     render(rendered, comparison, formats.at(format), options);
     const std::string text = rendered.str();
 
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = std::fflush(out) == 0 && written;
-    if (out != stdout)
-        written = std::fclose(out) == 0 && written;
-    if (!written) {
-        complain((output.empty() ? std::string("standard output") : output) + ": write error: " +
-                 std::strerror(errno));
-        return kExitTrouble;
+    if (!output.empty()) {
+        if (!file.commit(text, error)) {
+            complain(error);
+            return kExitTrouble;
+        }
+    } else {
+        bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        if (!(std::fflush(out) == 0 && written)) {
+            complain(std::string("standard output: write error: ") + std::strerror(errno));
+            return kExitTrouble;
+        }
     }
     if (fail_on == "violations")
         return comparison.violations() ? kExitDiffer : kExitSame;

@@ -17,7 +17,7 @@ namespace {
 std::string html_escape(const std::string& raw)
 {
     std::string out;
-    for (char ch : escape_visible(raw)) {
+    for (char ch : escape_visible(raw, InvisibleChars::Keep)) {
         switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -26,7 +26,7 @@ std::string html_escape(const std::string& raw)
         default: out += ch;
         }
     }
-    return out;
+    return html_visible_marks(out);
 }
 
 // The code of a classification row, or -1.
@@ -260,12 +260,12 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "table.grid td.conflict{background-image:repeating-linear-gradient(45deg,transparent 0 3px,#c00 3px 4px)}\n"
            ".t1{background:#8fb9e3}\n.t0{background:#ffffff}\n.none{background:#555555;color:#fff}\n"
            ".damaged{background:#000000;color:#fff}\n"
+           ".hidden-char{border:1px dotted #a00;color:#a00;font-size:smaller}\n"
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"
            ".swatch.differs{outline:2px solid #c00}\n"
            ".facts{display:flex;flex-wrap:wrap;gap:1em}\ndl.build{margin:0;border:1px solid #ccc;padding:.4em;max-width:100%}\n"
            "dl.build dt{font-weight:bold}\ndl.build dt.name{font-size:1.1em}\ndl.build dd{margin:0 0 .3em 1em;"
            "font-family:monospace;font-size:.85em}\n"
-           ".hidden-char{border:1px dashed #a00;color:#a00;font-size:.8em}\n"
            "</style>\n</head>\n<body>\n<header><h1>libc-compare: "
         << names << "</h1>\n<p>" << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
         << (c.options.mode == Mode::Truth ? "predicates by truth" : "values as written") << ", "

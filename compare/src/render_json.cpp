@@ -16,13 +16,21 @@ void render_json(std::ostream& out, const Comparison& c)
     doc["reading"] = c.options.reading == Reading::Posix ? "posix" : "strict-c";
     doc["reference"] = to_json_text(c.library(c.options.reference), ignored);
     doc["libraries"] = json::array();
+    json libraries_latin1 = json::array();
+    bool any_library_latin1 = false;
     doc["ends_with_newline"] = json::array();
     doc["line_ends"] = json::array();
     for (std::size_t k = 0; k < c.size(); ++k) {
-        doc["libraries"].push_back(to_json_text(c.library(k), ignored));
+        bool mapped = false;
+        doc["libraries"].push_back(to_json_text(c.library(k), mapped));
+        libraries_latin1.push_back(mapped);
+        any_library_latin1 = any_library_latin1 || mapped;
         doc["ends_with_newline"].push_back(c.transcripts[k].ends_with_newline);
         doc["line_ends"].push_back(c.transcripts[k].crlf ? "crlf" : "lf");
     }
+    // Like "latin1" on a row: only present when some name was mapped byte by byte.
+    if (any_library_latin1)
+        doc["libraries_latin1"] = std::move(libraries_latin1);
     doc["differing_rows"] = c.differing_rows();
     json summary = json::object();
     for (std::size_t k = 0; k < c.size(); ++k)
@@ -30,8 +38,13 @@ void render_json(std::ostream& out, const Comparison& c)
                                                          {"undefined_differing", c.summary[k].undefined_differing},
                                                          {"unspecified_variations", c.summary[k].unspecified_variations}};
     doc["summary"] = std::move(summary);
-    doc["notes"] = c.notes;
-    doc["warnings"] = c.warnings;
+    // Notes and warnings quote names and lines, which need not be UTF-8.
+    doc["notes"] = json::array();
+    for (const std::string& note : c.notes)
+        doc["notes"].push_back(to_json_text(note, ignored));
+    doc["warnings"] = json::array();
+    for (const std::string& warning : c.warnings)
+        doc["warnings"].push_back(to_json_text(warning, ignored));
     json rows = json::array();
     for (const Row& row : c.rows) {
         json values = json::array();

@@ -124,6 +124,32 @@ TEST(RenderJson, MapsANonUtf8ByteToTheSameCodePoint)
     EXPECT_TRUE(found);
 }
 
+TEST(RenderJson, LibraryNamesThatAreNotUtf8AreMappedAndMarked)
+{
+    struct Case {
+        std::vector<std::string> names;
+        bool marked;  // whether libraries_latin1 is expected at all
+    };
+    const Case cases[] = {
+        {{"glibc", "musl"}, false},
+        {{"caf\xc3\xa9", "musl"}, false},  // UTF-8 names stay as they are
+        {{"lib\xe9", "musl"}, true},
+        {{"glibc", "\xff\xfe"}, true},
+    };
+    for (const Case& c : cases) {
+        Comparison comparison = compare_transcripts(
+            {test_support::named(c.names[0], {"atoi=0"}), test_support::named(c.names[1], {"atoi=0"})});
+        nlohmann::json doc = nlohmann::json::parse(render_to_string(comparison, Format::Json));
+        ASSERT_EQ(doc.contains("libraries_latin1"), c.marked) << escape_visible(c.names[0] + " " + c.names[1]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            bool latin1 = c.marked && doc["libraries_latin1"][k].get<bool>();
+            EXPECT_EQ(latin1, !is_valid_utf8(c.names[k])) << escape_visible(c.names[k]);
+            EXPECT_EQ(from_json_text(doc["libraries"][k].get<std::string>(), latin1), c.names[k])
+                << escape_visible(c.names[k]);
+        }
+    }
+}
+
 TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});
@@ -151,6 +177,26 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
     EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=\"30\""));
     EXPECT_TRUE(contains(html, "data-code=\"31\" data-value=\"none\""));  // no line for code 0x31
     EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
+}
+
+TEST(Render, InvisibleCodePointsAreShownInTextMarkdownAndHtmlAndKeptInJson)
+{
+    const std::string zwsp = "\xe2\x80\x8b", rlo = "\xe2\x80\xae";
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=" + zwsp, "d    =:" + rlo + "1945:"}),
+                                        test_support::named("b", {"atoi=", "d    =:1945:"})});
+    for (Format f : {Format::Text, Format::Markdown}) {
+        std::string out = render_to_string(c, f);
+        EXPECT_TRUE(contains(out, "\\u{200B}")) << out;
+        EXPECT_TRUE(contains(out, "[\\u{202E}1945]")) << out;
+        EXPECT_FALSE(contains(out, zwsp) || contains(out, rlo)) << "raw invisible character in the output";
+    }
+    std::string html = render_to_string(c, Format::Html);
+    EXPECT_TRUE(contains(html, "[<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>]")) << html;
+    EXPECT_TRUE(contains(html, "<span class=\"hidden-char\" title=\"U+202E\">U+202E</span>1945]")) << html;
+    EXPECT_FALSE(contains(html, "\\u{")) << "HTML marks them, it does not escape them";
+    nlohmann::json doc = nlohmann::json::parse(render_to_string(c, Format::Json));
+    EXPECT_EQ(doc["rows"][0]["values"][0], "atoi=" + zwsp);
+    EXPECT_EQ(doc["rows"][1]["values"][0], "d    =:" + rlo + "1945:");
 }
 
 TEST(RenderHtml, NoGridsWithoutClassificationLines)

@@ -44,6 +44,7 @@ struct CommandResult {
 };
 
 // Runs the program directly (no shell), capturing both output streams.
-CommandResult run_command(const std::vector<std::string>& argv);
+// `env` entries (NAME=VALUE) replace or add to the inherited environment.
+CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 }  // namespace test_support

@@ -1,0 +1,38 @@
+// Writing the output to -o FILE so that a failed write never leaves a fragment in place of the old FILE.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace libc_compare {
+
+// A regular file, or a symbolic link to one, is written to a temporary file
+// beside the (resolved) target, with the old file's permissions or those of
+// a new file, and renamed over it only when every write and the close have
+// succeeded. Anything else (a FIFO, a device, /dev/stdout) is written
+// directly. Errors are messages naming the path.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // removes the temporary file unless commit() succeeded
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens the destination; false with `error` set when it cannot.
+    bool open(const std::string& path, std::string& error);
+
+    // The stream to check for a terminal; valid after open().
+    std::FILE* stream() const { return stream_; }
+
+    // Writes the whole text, closes and puts the file in place.
+    bool commit(std::string_view text, std::string& error);
+
+private:
+    std::string path_;       // as given, for messages
+    std::string target_;     // the file the rename replaces
+    std::string temporary_;  // empty when writing directly
+    std::FILE* stream_ = nullptr;
+};
+
+}  // namespace libc_compare
