@@ -279,17 +279,19 @@ int run_cli(int argc, char** argv)
     options.color = format == "text" && wants_colour(colour, out);
     if (format == "text")
         options.width = text_width(out);
-    std::ostringstream rendered;
-    render(rendered, comparison, formats.at(format), options);
-    const std::string text = rendered.str();
+    {
+        StdioBuffer buffer(out);
+        std::ostream rendered(&buffer);
+        render(rendered, comparison, formats.at(format), options);
+    }
 
     if (!output.empty()) {
-        if (!file.commit(text, error)) {
+        if (!file.commit({}, error)) {
             complain(error);
             return kExitTrouble;
         }
     } else {
-        bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        bool written = !std::ferror(out);
         if (!(std::fflush(out) == 0 && written)) {
             complain(std::string("standard output: write error: ") + std::strerror(errno));
             return kExitTrouble;

@@ -182,10 +182,16 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         table_ids.push_back(it->second);
     }
 
-    // Every input's lines on table rows; the rest, by gap (the number of table rows before them).
+    // Every input's lines on table rows; the rest, by gap (the number of table rows before them),
+    // kept per input so that memory follows the lines, not inputs times gaps.
     const std::size_t gaps = table.size() + 1;
-    std::vector<std::vector<std::vector<LabelId>>> gap_ids(gaps, std::vector<std::vector<LabelId>>(n));
-    std::vector<std::vector<std::vector<std::uint32_t>>> gap_lines(gaps, std::vector<std::vector<std::uint32_t>>(n));
+    struct Stray {
+        std::uint32_t gap;
+        LabelId id;
+        std::uint32_t line;
+    };
+    std::vector<std::vector<Stray>> strays(n);
+    std::vector<bool> gap_has_strays(gaps, false);
     std::vector<std::vector<int>> line_at(table.size(), std::vector<int>(n, -1));
     std::vector<int> last_row(n, -1);
     for (std::size_t k = 0; k < n; ++k) {
@@ -195,8 +201,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         for (std::size_t line = 0; line < t.lines.size(); ++line) {
             int row = p.row_of_line[line];
             if (row == kNoRow) {
-                gap_ids[gap][k].push_back(p.ids[line]);
-                gap_lines[gap][k].push_back(static_cast<std::uint32_t>(line));
+                strays[k].push_back({static_cast<std::uint32_t>(gap), p.ids[line], static_cast<std::uint32_t>(line)});
+                gap_has_strays[gap] = true;
                 continue;
             }
             line_at[static_cast<std::size_t>(row)][k] = static_cast<int>(line);
@@ -223,15 +229,18 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     // library did not show.
     std::vector<std::optional<long long>> i_shown(n);
     std::optional<long long> i_conforming;
+    std::vector<std::size_t> next_stray(n, 0);
     for (std::size_t g = 0; g < gaps; ++g) {
-        bool any_stray = false;
-        for (std::size_t k = 0; k < n && !any_stray; ++k)
-            any_stray = !gap_ids[g][k].empty();
-        if (any_stray) {
-            for (SparseRow& sparse : align_sparse(gap_ids[g])) {
+        if (gap_has_strays[g]) {
+            std::vector<std::vector<LabelId>> gap_ids(n);
+            std::vector<std::size_t> first_stray(next_stray);
+            for (std::size_t k = 0; k < n; ++k)
+                while (next_stray[k] < strays[k].size() && strays[k][next_stray[k]].gap == g)
+                    gap_ids[k].push_back(strays[k][next_stray[k]++].id);
+            for (SparseRow& sparse : align_sparse(gap_ids)) {
                 Row row;
                 for (auto& [k, index] : sparse)
-                    index = gap_lines[g][k][index];
+                    index = strays[k][first_stray[k] + index].line;
                 row.cells = std::move(sparse);
                 LineShape shape = classify_line(c.transcripts[row.cells.front().first].lines[row.cells.front().second]);
                 row.group = shape.group;

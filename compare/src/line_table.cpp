@@ -2,10 +2,11 @@
 #include "line_table.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace libc_compare {
 
-extern const char* const kLineTableText;  // generated from compare/data/lines.tsv
+extern const char* const kLineTablePieces[];  // generated from compare/data/lines.tsv, ending in nullptr
 
 namespace {
 
@@ -107,7 +108,12 @@ std::vector<LineRow> parse_line_table(std::string_view tsv)
 
 const std::vector<LineRow>& line_table()
 {
-    static const std::vector<LineRow> rows = parse_line_table(kLineTableText);
+    static const std::vector<LineRow> rows = [] {
+        std::string text;
+        for (const char* const* piece = kLineTablePieces; *piece; ++piece)
+            text += *piece;
+        return parse_line_table(text);
+    }();
     return rows;
 }
 

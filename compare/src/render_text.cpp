@@ -103,32 +103,27 @@ void write_classification_summary(std::ostream& out, const Comparison& c)
 }
 
 // One row: as a table line, or, when the table is wider than the terminal, one library a line.
+// Cells are made twice, once to measure and once to write, so that memory stays one row's worth.
 void write_rows(std::ostream& out, const Comparison& c, const std::vector<const Row*>& shown,
                 const RenderOptions& options, const Style& style)
 {
     const std::size_t n = c.size();
-    std::vector<std::string> labels;
-    std::vector<std::vector<std::string>> cells;
     std::size_t label_width = 5;
     std::vector<std::size_t> widths(n);
-    for (std::size_t k = 0; k < n; ++k)
+    std::size_t name_width = 0;
+    for (std::size_t k = 0; k < n; ++k) {
         widths[k] = std::min(kMaxColumn, display_width(escape_visible(c.library(k))));
+        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    }
     for (const Row* row : shown) {
-        labels.push_back(escape_visible(row->label));
-        label_width = std::max(label_width, std::min(kMaxColumn, display_width(labels.back())));
-        cells.emplace_back();
-        for (std::size_t k = 0; k < n; ++k) {
-            cells.back().push_back(shown_cell(c, *row, k));
-            widths[k] = std::max(widths[k], std::min(kMaxColumn, display_width(cells.back().back())));
-        }
+        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_visible(row->label))));
+        for (std::size_t k = 0; k < n; ++k)
+            widths[k] = std::max(widths[k], std::min(kMaxColumn, display_width(shown_cell(c, *row, k))));
     }
     std::size_t total = 2 + 5 + 2 + label_width;
     for (std::size_t w : widths)
         total += 2 + w;
     const bool stacked = options.width > 0 && total > options.width;
-    std::size_t name_width = 0;
-    for (std::size_t k = 0; k < n; ++k)
-        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
 
     if (!stacked) {
         std::string header = "  row  label" + pad("label", label_width);
@@ -138,27 +133,27 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         }
         out << style.paint(header, kBold) << '\n';
     }
-    for (std::size_t r = 0; r < shown.size(); ++r) {
-        const Row& row = *shown[r];
+    for (const Row* shown_row : shown) {
+        const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
-        std::string mark = options.all && row.differs ? "* " : "  ";
+        const std::string label = escape_visible(row.label);
         std::string number = row_number(row);
-        std::string head = mark + number + pad(number, 5) + labels[r];
+        out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (stacked) {
-            out << head << '\n';
+            out << '\n';
             for (std::size_t k = 0; k < n; ++k) {
                 std::string name = escape_visible(c.library(k));
                 out << "         " << name << pad(name, name_width) << "  "
-                    << style.paint(cells[r][k], colour_of(row.judgement(k))) << '\n';
+                    << style.paint(shown_cell(c, row, k), colour_of(row.judgement(k))) << '\n';
             }
             continue;
         }
-        std::string line = head + pad(labels[r], label_width);
+        out << pad(label, label_width);
         for (std::size_t k = 0; k < n; ++k) {
-            const std::string& cell = cells[r][k];
-            line += "  " + style.paint(cell, colour_of(row.judgement(k))) + (k + 1 < n ? pad(cell, widths[k]) : "");
+            const std::string cell = shown_cell(c, row, k);
+            out << "  " << style.paint(cell, colour_of(row.judgement(k))) << (k + 1 < n ? pad(cell, widths[k]) : "");
         }
-        out << line << '\n';
+        out << '\n';
     }
 }
 

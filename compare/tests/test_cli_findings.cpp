@@ -170,3 +170,21 @@ TEST(CliFindings, JsonCarriesRunOrderVerdictsAndJudgements)
 }
 
 }  // namespace
+
+namespace {
+
+// Under an address-space limit too small for the inputs, memory runs out: a message and status 2.
+TEST(CliFindings, RunningOutOfMemoryIsTroubleNotACrash)
+{
+    const std::string many_rows = std::string(LIBC_COMPARE_EXE);
+    test_support::TempDir dir;
+    std::string big;
+    for (int k = 0; k < 400000; ++k)
+        big += "line " + std::to_string(k) + "\n";
+    const std::string a = dir.write("a.txt", big), b = dir.write("b.txt", big + "extra\n");
+    CommandResult r = run_command({"/bin/sh", "-c", "ulimit -v 60000; exec \"$0\" \"$@\"", many_rows, a, b});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "libc-compare: out of memory")) << r.err;
+}
+
+}  // namespace
