@@ -1,41 +1,27 @@
 // With stand-ins preloaded ahead of the C library, every line they feed shows their answers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "line_shapes.h"
 #include "probe_runner.h"
 
 namespace {
 
-struct preloaded_run {
-    child_result result;
-    std::string printf_calls;
-};
-
-preloaded_run run_with_stand_ins()
+// The row's own format with the stand-in predicates' answers for its code.
+std::string classification_line(const LineRow &row, int code)
 {
-    char count_path[] = "/tmp/libc-probe-count-XXXXXX";
-    int fd = mkstemp(count_path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    child_options options;
-    options.env = {"LD_PRELOAD=" + stand_ins_path(), std::string("LIBC_PROBE_STAND_INS_COUNT=") + count_path};
-    preloaded_run run{run_probe(options), {}};
-    std::ifstream count(count_path);
-    run.printf_calls.assign(std::istreambuf_iterator<char>(count), {});
-    unlink(count_path);
-    return run;
-}
-
-std::string classification_line(int code)
-{
+    std::string format = printf_format(row);
+    if (!format.empty() && format.back() == '\n')
+        format.pop_back();
+    size_t ints = 0, others = 0;
+    for (const format_piece &piece : format_pieces(format))
+        if (piece.conversion)
+            (piece.kind == 'd' || piece.kind == 'x' ? ints : others)++;
+    if (ints != 4 || others != 0)  // the format goes to snprintf: it must take exactly these four ints
+        return "(the table's format for run order " + std::to_string(row.run_order) + " does not print four ints)";
     char line[96];
-    std::snprintf(line, sizeof line, "i=%2x isdigit=%d iscntrl=%d isprint=%d", code,
-                  1000000 + code, 2000000 + code, 3000000 + code);
+    std::snprintf(line, sizeof line, format.c_str(), code, 1000000 + code, 2000000 + code, 3000000 + code);
     return line;
 }
 
@@ -75,29 +61,47 @@ TEST(StandIns, EveryFedLineShowsTheStandInsAnswers)
     preloaded_run run = run_with_stand_ins();
     ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
     std::vector<std::string> lines = split_lines(run.result.out);
-    const size_t tail = std::size(carried_tail);
     ASSERT_EQ(lines.size(), real.size());
-    ASSERT_GT(lines.size(), 257 + tail);
+    ASSERT_EQ(lines.size(), line_table().size());
 
-    for (int code = 0; code <= 255; code++)
-        EXPECT_EQ(lines[static_cast<size_t>(code)], classification_line(code));
-    EXPECT_EQ(lines[256], "atoi=-271828");
+    std::vector<const LineRow *> carried = rows_of(Group::Scans);
+    for (const LineRow *row : rows_of(Group::Radix))
+        carried.push_back(row);
+    ASSERT_EQ(carried.size(), std::size(carried_tail));
+    size_t carried_next = 0;
+    const int first_code_row = rows_of(Group::Classification).front()->run_order;
 
-    // The conversion groups call only printf, which the stand-in passes on unchanged.
-    for (size_t k = 257; k < lines.size() - tail; k++)
-        EXPECT_EQ(lines[k], real[k]) << "line " << k + 1;
-
-    for (size_t k = 0; k < tail; k++) {
-        std::string expected = carried_tail[k];
-        if (k == 14 || k == 15)
-            expected += '\0';
-        EXPECT_EQ(lines[lines.size() - tail + k], expected) << "scan or radix line " << k + 1;
+    for (const LineRow &row : line_table()) {
+        size_t k = static_cast<size_t>(row.run_order - 1);
+        switch (row.group) {
+        case Group::Classification: {
+            int code = row.run_order - first_code_row;
+            EXPECT_EQ(lines[k], classification_line(row, code)) << "run order " << row.run_order;
+            break;
+        }
+        case Group::Parse:
+            EXPECT_EQ(lines[k], "atoi=-271828") << "run order " << row.run_order;
+            break;
+        case Group::StringConversions:
+        case Group::IntegerConversions:
+            // These groups call only printf, which the stand-in passes on unchanged.
+            EXPECT_EQ(lines[k], real[k]) << "run order " << row.run_order;
+            break;
+        default: {
+            ASSERT_EQ(&row, carried[carried_next]) << "run order " << row.run_order;
+            std::string expected = carried_tail[carried_next++];
+            if (row.results.find("c:char") != std::string::npos)
+                expected += '\0';
+            EXPECT_EQ(lines[k], expected) << "run order " << row.run_order;
+        }
+        }
     }
+    EXPECT_EQ(carried_next, carried.size());
 }
 
 // Counted by the stand-in printf, so a library that prints nothing for a call still counts it.
 TEST(StandIns, PrintfIsCalledOncePerLine)
 {
     preloaded_run run = run_with_stand_ins();
-    EXPECT_EQ(run.printf_calls, "350");
+    EXPECT_EQ(run.printf_calls, std::to_string(line_table().size()));
 }
