@@ -1,12 +1,12 @@
 // Reads the stand-ins' call record and writes each line's calls as C, in the line table's form.
 #include "call_record.h"
 
-#include "probe_runner.h"
-
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <stdexcept>
+
+#include "probe_runner.h"
 
 namespace {
 

@@ -62,41 +62,39 @@ TEST(StandIns, EveryFedLineShowsTheStandInsAnswers)
     ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
     std::vector<std::string> lines = split_lines(run.result.out);
     ASSERT_EQ(lines.size(), real.size());
-    ASSERT_EQ(lines.size(), line_table().size());
 
+    // Only printf feeds the string and integer conversions, and a library may write no line for
+    // a call there that it rejects (musl's %+10%): the groups after them are counted from the end.
+    std::vector<const LineRow *> passed_on = rows_of(Group::StringConversions);
+    for (const LineRow *row : rows_of(Group::IntegerConversions))
+        passed_on.push_back(row);
     std::vector<const LineRow *> carried = rows_of(Group::Scans);
     for (const LineRow *row : rows_of(Group::Radix))
         carried.push_back(row);
     ASSERT_EQ(carried.size(), std::size(carried_tail));
-    size_t carried_next = 0;
-    const int first_code_row = rows_of(Group::Classification).front()->run_order;
+    ASSERT_FALSE(passed_on.empty());
+    ASSERT_LE(lines.size(), line_table().size());
+    const size_t missing = line_table().size() - lines.size();
+    ASSERT_LT(missing, passed_on.size()) << "lines are missing beyond the conversion groups";
 
-    for (const LineRow &row : line_table()) {
-        size_t k = static_cast<size_t>(row.run_order - 1);
-        switch (row.group) {
-        case Group::Classification: {
-            int code = row.run_order - first_code_row;
-            EXPECT_EQ(lines[k], classification_line(row, code)) << "run order " << row.run_order;
-            break;
-        }
-        case Group::Parse:
-            EXPECT_EQ(lines[k], "atoi=-271828") << "run order " << row.run_order;
-            break;
-        case Group::StringConversions:
-        case Group::IntegerConversions:
-            // These groups call only printf, which the stand-in passes on unchanged.
-            EXPECT_EQ(lines[k], real[k]) << "run order " << row.run_order;
-            break;
-        default: {
-            ASSERT_EQ(&row, carried[carried_next]) << "run order " << row.run_order;
-            std::string expected = carried_tail[carried_next++];
-            if (row.results.find("c:char") != std::string::npos)
-                expected += '\0';
-            EXPECT_EQ(lines[k], expected) << "run order " << row.run_order;
-        }
-        }
+    const int first_code_row = rows_of(Group::Classification).front()->run_order;
+    for (const LineRow *row : rows_of(Group::Classification))
+        EXPECT_EQ(lines[static_cast<size_t>(row->run_order - 1)], classification_line(*row, row->run_order - first_code_row))
+            << "run order " << row->run_order;
+    for (const LineRow *row : rows_of(Group::Parse))
+        EXPECT_EQ(lines[static_cast<size_t>(row->run_order - 1)], "atoi=-271828") << "run order " << row->run_order;
+
+    const size_t passed_on_end = static_cast<size_t>(passed_on.back()->run_order) - missing;
+    for (size_t k = static_cast<size_t>(passed_on.front()->run_order - 1); k < passed_on_end; k++)
+        EXPECT_EQ(lines[k], real[k]) << "line " << k + 1;
+
+    for (size_t k = 0; k < carried.size(); k++) {
+        const LineRow &row = *carried[k];
+        std::string expected = carried_tail[k];
+        if (row.results.find("c:char") != std::string::npos)
+            expected += '\0';
+        EXPECT_EQ(lines[static_cast<size_t>(row.run_order - 1) - missing], expected) << "run order " << row.run_order;
     }
-    EXPECT_EQ(carried_next, carried.size());
 }
 
 // Counted by the stand-in printf, so a library that prints nothing for a call still counts it.
