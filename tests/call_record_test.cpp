@@ -68,6 +68,10 @@ const rebuild_case rebuild_cases[] = {
      {Group::StringConversions, Group::IntegerConversions},
      "printf \"q:%s\\n\" s 0x10 \"a\\\"b\\\\c\\nd\"\nprintf \"%+d %%\\n\" d -7\n",
      {"printf(\"q:%s\\n\", \"a\\\"b\\\\c\\nd\")", "printf(\"%+d %%\\n\", -7)"}},
+    {"other bytes outside printable ASCII come back from the record as C's octal escapes",
+     {Group::StringConversions},
+     "printf \"q:%s\\x7f\\n\" s 0x10 \"\\x01\\xe9\"\n",
+     {"printf(\"q:%s\\177\\n\", \"\\001\\351\")"}},
     {"scan lines name their cells; a changed i is the probe's assignment; n holds the scan's count",
      {Group::Scans, Group::Scans, Group::Scans},
      "strcpy 0x10 \"1\"\nsscanf 0x10 \"<1>\" \"%d\" 4242 0x90\nprintf \"s=%s n=%d i=%d\\n\" s 0x10 \"<1>\" d 4242 d 5\n"
