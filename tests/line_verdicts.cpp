@@ -2,6 +2,7 @@
 #include "line_verdicts.h"
 
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -82,13 +83,12 @@ std::string broken_rule(const std::string &rule, const std::string &line)
             return false;
         }
     };
-    std::string clauses = rule;
     size_t end = 0;
-    for (size_t start = 0; start < clauses.size(); start = end + 2) {
-        end = clauses.find("; ", start);
+    for (size_t start = 0; start < rule.size(); start = end + 2) {
+        end = rule.find("; ", start);
         if (end == std::string::npos)
-            end = clauses.size();
-        std::string clause = clauses.substr(start, end - start);
+            end = rule.size();
+        std::string clause = rule.substr(start, end - start);
         std::istringstream words(clause);
         std::string first;
         words >> first;
