@@ -1,7 +1,11 @@
 // Lines whose content the C and POSIX definitions fix, checked on a library that follows them.
 #include <gtest/gtest.h>
 
-#include "line_verdicts.h"
+#include <optional>
+#include <string_view>
+
+#include "judgement.h"
+#include "line_shapes.h"
 #include "probe_runner.h"
 
 TEST(PosixLines, CompleteTranscriptWithEachLabelInPlace)
@@ -16,38 +20,32 @@ TEST(PosixLines, CompleteTranscriptWithEachLabelInPlace)
     }
 }
 
-TEST(PosixLines, FixedLinesShowWhatThePosixDefinitionsRequire)
+// Every line the table fixes, and every class the POSIX locale fixes (true is any nonzero value),
+// judged as libc-compare judges them; a scan that stores nothing is expected to show the value
+// the line before it showed.
+TEST(PosixLines, EveryLineKeepsWhatThePosixDefinitionsRequire)
 {
     std::vector<std::string> lines = split_lines(run_probe().out);
     ASSERT_EQ(lines.size(), line_table().size());
-    size_t checked = 0;
+    std::optional<long long> i_before;
+    size_t fixed = 0;
     for (const LineRow &row : line_table()) {
-        if (row.posix.standard != Standard::Fixed)
-            continue;
-        size_t k = static_cast<size_t>(row.run_order - 1);
-        std::string problem;
-        std::string expected = k > 0 ? expected_line(row, &line_table()[k - 1], lines[k - 1], problem)
-                                     : expected_line(row, nullptr, "", problem);
-        EXPECT_EQ(problem, "") << "run order " << row.run_order;
-        EXPECT_EQ(lines[k], expected) << "run order " << row.run_order << ": " << row.posix.clause;
-        checked++;
+        const libc_compare::Verdict &verdict = row.posix;
+        const std::string &line = lines[static_cast<size_t>(row.run_order - 1)];
+        if (std::optional<long long> set = libc_compare::set_by_call(row))
+            i_before = set;
+        if (libc_compare::depends_on_earlier_cell(verdict)) {
+            EXPECT_TRUE(i_before.has_value()) << "run order " << row.run_order << ": no earlier line showed i";
+        }
+        const std::string expected = libc_compare::expected_line(verdict, i_before.value_or(0));
+        const libc_compare::Judgement judgement = libc_compare::judge(verdict, std::string_view(line), expected);
+        if (verdict.standard != Standard::Undefined) {
+            EXPECT_EQ(judgement, libc_compare::Judgement::Conforms)
+                << "run order " << row.run_order << ": '" << line << "' against '" << expected << "' ("
+                << verdict.clause << ")";
+        }
+        fixed += verdict.standard == Standard::Fixed;
+        i_before = libc_compare::shown_i(row, line);
     }
-    EXPECT_GT(checked, 0u) << "the table fixes no line";
-}
-
-// True is any nonzero value: the classes are compared by truth, the code column by text.
-TEST(PosixLines, ClassificationKeepsThePosixLocalesClasses)
-{
-    std::vector<std::string> lines = split_lines(run_probe().out);
-    ASSERT_EQ(lines.size(), line_table().size());
-    std::vector<const LineRow *> rows = rows_of(Group::Classification);
-    ASSERT_FALSE(rows.empty());
-    for (const LineRow *row : rows) {
-        ASSERT_TRUE(row->posix.standard == Standard::Unspecified || row->posix.standard == Standard::Locale)
-            << "run order " << row->run_order;
-        const std::string &line = lines[static_cast<size_t>(row->run_order - 1)];
-        EXPECT_EQ(broken_rule(row->posix.expected, line), "")
-            << "run order " << row->run_order << ": '" << line << "' against '" << row->posix.expected << "' ("
-            << row->posix.clause << ")";
-    }
+    EXPECT_GT(fixed, 80u) << "the table fixes too few lines";
 }
