@@ -89,7 +89,8 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
         any = any || facts.has_value();
     if (!any)
         return;
-    out << "<section id=\"builds\">\n<h2>Library builds</h2>\n<div class=\"facts\">\n";
+    out << "<section id=\"builds\">\n<details>\n<summary><h2>Library builds</h2> versions, targets, linkage and "
+           "where each routine came from</summary>\n<div class=\"facts\">\n";
     for (std::size_t k = 0; k < c.size() && k < options.facts.size(); ++k) {
         if (!options.facts[k])
             continue;
@@ -99,7 +100,7 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
             out << "<dt>" << html_escape(label) << "</dt><dd>" << html_escape(value) << "</dd>\n";
         out << "</dl>\n";
     }
-    out << "</div>\n</section>\n";
+    out << "</div>\n</details>\n</section>\n";
 }
 
 void write_table(std::ostream& out, const Comparison& c, const RenderOptions& options)
@@ -263,6 +264,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".hidden-char{border:1px dotted #a00;color:#a00;font-size:smaller}\n"
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"
            ".swatch.differs{outline:2px solid #c00}\n"
+           "summary h2{display:inline;margin-right:.5em}\nsummary{cursor:pointer;margin:.8em 0}\n"
            ".facts{display:flex;flex-wrap:wrap;gap:1em}\ndl.build{margin:0;border:1px solid #ccc;padding:.4em;max-width:100%}\n"
            "dl.build dt{font-weight:bold}\ndl.build dt.name{font-size:1.1em}\ndl.build dd{margin:0 0 .3em 1em;"
            "font-family:monospace;font-size:.85em}\n"
