@@ -38,35 +38,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Transcript t = split_transcript(text);
         std::string joined;
         for (std::size_t l = 0; l < t.lines.size(); ++l)
-            joined += t.lines[l] + (l + 1 < t.lines.size() || t.ends_with_newline ? "\n" : "");
+            joined += t.lines[l] + (l + 1 < t.lines.size() || t.ends_with_newline ? (t.crlf ? "\r\n" : "\n") : "");
         check(joined == text, "split loses or adds bytes");
         t.name = "lib" + std::to_string(k);
         transcripts.push_back(std::move(t));
     }
 
-    Comparison c = compare_transcripts(transcripts);
+    Comparison c = compare_transcripts(transcripts, {Mode::Raw});
     for (std::size_t k = 0; k < count; ++k) {
         std::vector<std::string> column;
         for (const Row& row : c.rows)
-            if (row.values[k])
-                column.push_back(*row.values[k]);
+            if (const std::string* v = c.value(row, k))
+                column.push_back(*v);
         check(column == transcripts[k].lines, "a column is not its input, line for line, in order");
     }
     for (const Row& row : c.rows) {
         bool any = false, unequal = false;
-        for (const auto& v : row.values) {
+        const std::string* first = c.value(row, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string* v = c.value(row, k);
             if (!v) {
                 unequal = true;
                 continue;
             }
             LineShape shape = classify_line(*v);
             check(shape.group == row.group && shape.label == row.label, "a row mixes labels");
-            unequal = unequal || (row.values.front() && *v != *row.values.front());
+            unequal = unequal || (first && *v != *first);
             any = true;
         }
         check(any, "an empty row");
-        check(row.differs == unequal, "differs flag is wrong");
+        check(row.raw_differs == unequal && row.differs == unequal, "differs flag is wrong");
+        check(row.line == nullptr || row.judgements.size() == count, "a table row without a judgement per library");
     }
+    Comparison truth = compare_transcripts(transcripts);
+    check(truth.rows.size() == c.rows.size(), "truth and raw modes align differently");
 
     for (Format f : {Format::Text, Format::Markdown, Format::Html}) {
         std::ostringstream out;
@@ -79,12 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < c.rows.size(); ++r)
         for (std::size_t k = 0; k < count; ++k) {
             const auto& v = doc["rows"][r]["values"][k];
+            const std::string* value = c.value(c.rows[r], k);
             if (v.is_null()) {
-                check(!c.rows[r].values[k], "JSON null for a present line");
+                check(!value, "JSON null for a present line");
                 continue;
             }
             bool latin1 = doc["rows"][r].contains("latin1") && doc["rows"][r]["latin1"][k].get<bool>();
-            check(from_json_text(v.get<std::string>(), latin1) == *c.rows[r].values[k], "JSON value not restorable");
+            check(value && from_json_text(v.get<std::string>(), latin1) == *value, "JSON value not restorable");
         }
 
     // The matcher itself, on whole lines, with the smallest cost bound too:

@@ -275,23 +275,21 @@ Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelI
     return out;
 }
 
-AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
+std::vector<SparseRow> align_sparse(const std::vector<std::vector<LabelId>>& inputs)
 {
-    const std::size_t count = inputs.size();
-    AlignedRows rows;
+    std::vector<SparseRow> rows;
     std::vector<LabelId> reference;  // the label of each row so far
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
         const std::vector<LabelId>& labels = inputs[k];
+        const auto input = static_cast<std::uint32_t>(k);
         Pairs pairs = common_subsequence(reference, labels);
-        AlignedRows merged;
+        std::vector<SparseRow> merged;
         std::vector<LabelId> merged_reference;
         merged.reserve(rows.size() + labels.size() - pairs.size());
         merged_reference.reserve(merged.capacity());
         std::size_t r = 0, line = 0;
         auto new_row = [&](std::size_t at_line) {
-            std::vector<std::int32_t> row(count, kNoLine);
-            row[k] = static_cast<std::int32_t>(at_line);
-            merged.push_back(std::move(row));
+            merged.push_back(SparseRow{{input, static_cast<std::uint32_t>(at_line)}});
             merged_reference.push_back(labels[at_line]);
         };
         auto keep_row = [&](std::size_t at_row) {
@@ -304,7 +302,7 @@ AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
                 keep_row(r++);
             while (line < li)
                 new_row(line++);
-            rows[r][k] = static_cast<std::int32_t>(line++);
+            rows[r].emplace_back(input, static_cast<std::uint32_t>(line++));
             keep_row(r++);
         }
         while (r < rows.size())
@@ -315,6 +313,17 @@ AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
         reference = std::move(merged_reference);
     }
     return rows;
+}
+
+AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
+{
+    AlignedRows dense;
+    for (const SparseRow& row : align_sparse(inputs)) {
+        dense.emplace_back(inputs.size(), kNoLine);
+        for (auto [input, line] : row)
+            dense.back()[input] = static_cast<std::int32_t>(line);
+    }
+    return dense;
 }
 
 }  // namespace libc_compare

@@ -30,9 +30,16 @@ constexpr std::int32_t kNoLine = -1;
 // and within each input in its original order.
 using AlignedRows = std::vector<std::vector<std::int32_t>>;
 
+// One aligned position holding only the inputs that have a line there:
+// (input, line index) pairs in increasing input order.
+using SparseRow = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
 // Progressive alignment: each input in turn is matched against the merged
 // reference built from the inputs before it, so cost grows linearly with
-// the number of inputs.
+// the number of inputs, and memory with the number of lines.
+std::vector<SparseRow> align_sparse(const std::vector<std::vector<LabelId>>& inputs);
+
+// The same alignment with one entry per input in every row.
 AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs);
 
 }  // namespace libc_compare

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,28 @@ private:
     std::string target_;     // the file the rename replaces
     std::string temporary_;  // empty when writing directly
     std::FILE* stream_ = nullptr;
+};
+
+// An ostream buffer that hands everything to a stdio stream, so output is written as it is
+// rendered instead of being held whole; write errors stay on the stream (ferror).
+class StdioBuffer : public std::streambuf {
+public:
+    explicit StdioBuffer(std::FILE* stream) : stream_(stream) {}
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (traits_type::eq_int_type(ch, traits_type::eof()))
+            return traits_type::not_eof(ch);
+        return std::fputc(ch, stream_) == EOF ? traits_type::eof() : ch;
+    }
+    std::streamsize xsputn(const char* data, std::streamsize size) override
+    {
+        return static_cast<std::streamsize>(std::fwrite(data, 1, static_cast<std::size_t>(size), stream_));
+    }
+
+private:
+    std::FILE* stream_;
 };
 
 }  // namespace libc_compare

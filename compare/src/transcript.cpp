@@ -24,6 +24,15 @@ Transcript split_transcript(std::string_view text)
         t.lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
+    const std::size_t terminated = t.ends_with_newline ? t.lines.size() : t.lines.size() - 1;
+    bool crlf = terminated > 0;
+    for (std::size_t k = 0; crlf && k < terminated; ++k)
+        crlf = !t.lines[k].empty() && t.lines[k].back() == '\r';
+    if (crlf) {
+        for (std::size_t k = 0; k < terminated; ++k)
+            t.lines[k].pop_back();
+        t.crlf = true;
+    }
     return t;
 }
 

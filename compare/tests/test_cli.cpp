@@ -33,10 +33,17 @@ bool contains(const std::string& haystack, const std::string& needle)
 
 TEST(Cli, ExitZeroWhenEveryRowAgrees)
 {
-    CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("glibc.txt")});
+    CommandResult r = compare({"a=" + fixture_path("glibc.txt"), "b=" + fixture_path("glibc.txt")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, TwoColumnsOfOneNameAreRefusedWithAHint)
+{
+    CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("glibc.txt")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "'glibc'") && contains(r.err, "NAME=FILE")) << r.err;
 }
 
 TEST(Cli, ExitOneWhenRowsDifferAndTextNamesColumnsAfterFiles)
@@ -44,9 +51,13 @@ TEST(Cli, ExitOneWhenRowsDifferAndTextNamesColumnsAfterFiles)
     CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("variant.txt")});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.out, "libc-compare: 2 libraries: glibc, variant")) << r.out;
-    EXPECT_TRUE(contains(r.out, "  +10% =:  [%]    (none)")) << r.out;
-    EXPECT_TRUE(contains(r.out, "classification: 43 of 256 rows differ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  327  +10% =:  [%] ?  (none) ?")) << r.out;
+    // By truth the sweep agrees; --raw shows the other values for true row by row.
+    EXPECT_TRUE(contains(r.out, "classification: 0 of 256 rows differ")) << r.out;
     EXPECT_FALSE(contains(r.out, "\x1b[")) << "colour although output is not a terminal";
+    CommandResult raw = compare({"--raw", fixture_path("glibc.txt"), fixture_path("variant.txt")});
+    EXPECT_EQ(raw.status, 1) << raw.err;
+    EXPECT_TRUE(contains(raw.out, "classification: 43 of 256 rows differ")) << raw.out;
 }
 
 TEST(Cli, NameEqualsFileNamesTheColumn)
@@ -64,7 +75,8 @@ TEST(Cli, ColourAlwaysAndWriteToFile)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "");
     std::string report = test_support::read_file(out);
-    EXPECT_TRUE(contains(report, "\x1b[32m[isdigit=4 iscntrl=0 isprint=16384]\x1b[m")) << report;
+    // Coloured by judgement: the undefined %+10% answers in yellow.
+    EXPECT_TRUE(contains(report, "\x1b[33m[%] ?\x1b[m")) << report;
 }
 
 TEST(Cli, HelpAndVersion)
@@ -118,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         TroubleCase{"unknown_option", {"--frobnicate", glibc_path, glibc_path}, "--frobnicate"},
         TroubleCase{"bad_format", {"--format", "pdf", glibc_path, glibc_path}, "pdf"},
         TroubleCase{"bad_colour", {"--color=sometimes", glibc_path, glibc_path}, "sometimes"},
-        TroubleCase{"unwritable_output", {"-o", "@/no/such/dir/out.txt", glibc_path, glibc_path},
+        TroubleCase{"unwritable_output", {"-o", "@/no/such/dir/out.txt", glibc_path, "again=" + glibc_path},
                     "@/no/such/dir/out.txt: cannot write"},
-        TroubleCase{"output_is_directory", {"-o", "@", glibc_path, glibc_path}, "@: cannot write: is a directory"},
+        TroubleCase{"output_is_directory", {"-o", "@", glibc_path, "again=" + glibc_path}, "@: cannot write: is a directory"},
         TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"},
         TroubleCase{"unreadable_proc_file", {"/proc/self/mem", "/dev/null"},
                     "/proc/self/mem: read error: Input/output error"}),
@@ -160,7 +172,7 @@ TEST(Cli, FilesShorterThanTheFailingOffsetReadWholeThroughTheShim)
 {
     TempDir dir;
     const std::string small = dir.write("small.txt", fixture("glibc.txt").substr(0, 4000));
-    CommandResult r = compare_with_failing_reads({small, small});
+    CommandResult r = compare_with_failing_reads({small, "again=" + small});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "rows differ")) << r.out;
 }
@@ -212,7 +224,7 @@ TEST(Cli, ReplacingAFileThroughASymlinkKeepsTheLinkAndThePermissions)
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     const std::string link = dir.path() + "/link.txt";
     ASSERT_EQ(symlink("target.txt", link.c_str()), 0);
-    CommandResult r = compare({"-o", link, glibc_path, glibc_path});
+    CommandResult r = compare({"-o", link, glibc_path, "again=" + glibc_path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(contains(test_support::read_file(target), "total: 0 of 350 rows differ"));
@@ -225,21 +237,21 @@ TEST(Cli, ANewOutputFileGetsTheUmaskedDefaultMode)
     const std::string out = dir.path() + "/new.txt";
     const mode_t mask = umask(0);
     umask(mask);
-    CommandResult r = compare({"-o", out, glibc_path, glibc_path});
+    CommandResult r = compare({"-o", out, glibc_path, "again=" + glibc_path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(file_mode(out), 0666u & ~mask);
 }
 
 TEST(Cli, OutputToAnotherKindOfFileIsWrittenDirectly)
 {
-    CommandResult r = compare({"-o", "/dev/stdout", glibc_path, glibc_path});
+    CommandResult r = compare({"-o", "/dev/stdout", glibc_path, "again=" + glibc_path});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
 }
 
 TEST(Cli, WriteErrorOnStandardOutputIsTrouble)
 {
-    CommandResult r = compare({"-o", "/dev/full", glibc_path, glibc_path});
+    CommandResult r = compare({"-o", "/dev/full", glibc_path, "again=" + glibc_path});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "/dev/full: write error")) << r.err;
 }
@@ -310,14 +322,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"only_newlines", std::string(1000, '\n')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Cli, CrlfTranscriptShowsTheCrEscaped)
+TEST(Cli, CrlfTranscriptComparesEqualOnContentWithANote)
 {
     TempDir dir;
-    const std::string bad = dir.write("dos.txt", crlf(fixture("glibc.txt")));
-    CommandResult r = compare({glibc_path, bad});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "[1945:\\r]")) << r.out.substr(0, 2000);
-    EXPECT_FALSE(contains(r.out, "\r"));
+    const std::string dos = dir.write("dos.txt", crlf(fixture("glibc.txt")));
+    CommandResult r = compare({glibc_path, dos});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "note: dos: lines end in CRLF")) << r.out.substr(0, 2000);
+    EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
+}
+
+TEST(Cli, AMissingFinalNewlineIsADifference)
+{
+    TempDir dir;
+    std::string text = fixture("glibc.txt");
+    const std::string cut = dir.write("cut.txt", text.substr(0, text.size() - 1));
+    CommandResult r = compare({glibc_path, cut});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "note: cut: no newline at end of file")) << r.out.substr(0, 2000);
 }
 
 }  // namespace

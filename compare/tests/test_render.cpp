@@ -39,15 +39,22 @@ bool contains(const std::string& haystack, const std::string& needle)
 
 TEST(RenderText, CountsPerGroupAndShowsOnlyDifferingRowsBracketed)
 {
+    // By truth the classification row agrees (both call 0x30 a printable digit); as written it differs.
     std::string text = render_to_string(small(), Format::Text);
-    EXPECT_TRUE(contains(text, "classification: 1 of 1 row differs")) << text;
+    EXPECT_TRUE(contains(text, "classification: 0 of 1 row differs")) << text;
+    EXPECT_FALSE(contains(text, "[isdigit=4 iscntrl=0 isprint=4]")) << text;
     EXPECT_TRUE(contains(text, "parse: 0 of 1 row differs")) << text;
     EXPECT_TRUE(contains(text, "integer conversions: 2 of 2 rows differ")) << text;
-    EXPECT_TRUE(contains(text, "[isdigit=2048 iscntrl=0 isprint=16384]")) << text;
-    EXPECT_TRUE(contains(text, "[isdigit=4 iscntrl=0 isprint=4]")) << text;
     EXPECT_TRUE(contains(text, "(none)")) << text;
     EXPECT_FALSE(contains(text, "[128]")) << "agreeing row shown without --all";
-    EXPECT_TRUE(contains(text, "total: 5 of 7 rows differ")) << text;
+    EXPECT_TRUE(contains(text, "total: 4 of 7 rows differ")) << text;
+
+    Comparison raw_c = compare_transcripts(small().transcripts, {Mode::Raw});
+    std::string raw = render_to_string(raw_c, Format::Text);
+    EXPECT_TRUE(contains(raw, "classification: 1 of 1 row differs")) << raw;
+    EXPECT_TRUE(contains(raw, "[isdigit=2048 iscntrl=0 isprint=16384]")) << raw;
+    EXPECT_TRUE(contains(raw, "[isdigit=4 iscntrl=0 isprint=4]")) << raw;
+    EXPECT_TRUE(contains(raw, "total: 5 of 7 rows differ")) << raw;
 }
 
 TEST(RenderText, EscapesBytesATerminalWouldHide)
@@ -69,9 +76,10 @@ TEST(RenderText, AllShowsAgreeingRowsAndColourOnlyWhenAsked)
     EXPECT_FALSE(contains(plain, "\x1b["));
     all.color = true;
     std::string coloured = render_to_string(small(), Format::Text, all);
-    EXPECT_TRUE(contains(coloured, "\x1b[31m[isdigit=2048 iscntrl=0 isprint=16384]\x1b[m"));
-    EXPECT_TRUE(contains(coloured, "\x1b[32m[isdigit=4 iscntrl=0 isprint=4]\x1b[m"));
-    EXPECT_TRUE(contains(coloured, "\x1b[31m(none)\x1b[m"));
+    // Colour follows the judgement: musl's missing %c line and the NUL it stores violate.
+    EXPECT_TRUE(contains(coloured, "\x1b[1;31m[s=     0x123xyz   n=1 c=\\0] !\x1b[m")) << coloured;
+    EXPECT_TRUE(contains(coloured, "\x1b[33m(none) ?\x1b[m")) << coloured;  // %+10% is undefined
+    EXPECT_FALSE(contains(coloured, "\x1b[32m")) << "no colour for merely differing";
 }
 
 TEST(RenderText, NotesAMissingFinalNewline)
@@ -94,12 +102,12 @@ TEST(RenderJson, RestoresEveryLineByteForByte)
         EXPECT_EQ(row["differs"], c.rows[r].differs);
         for (std::size_t k = 0; k < 2; ++k) {
             const nlohmann::json& v = row["values"][k];
-            if (!c.rows[r].values[k]) {
+            if (!test_support::value_of(c, c.rows[r], k)) {
                 EXPECT_TRUE(v.is_null());
                 continue;
             }
             bool latin1 = row.contains("latin1") && row["latin1"][k].get<bool>();
-            EXPECT_EQ(from_json_text(v.get<std::string>(), latin1), *c.rows[r].values[k]);
+            EXPECT_EQ(from_json_text(v.get<std::string>(), latin1), *test_support::value_of(c, c.rows[r], k));
         }
     }
 }
@@ -146,10 +154,10 @@ TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});
     std::string md = render_to_string(c, Format::Markdown);
-    EXPECT_TRUE(contains(md, "| group | label | a | b |")) << md;
+    EXPECT_TRUE(contains(md, "| group | row | label | a | b | standard |")) << md;
     EXPECT_TRUE(contains(md, "`[a\\|b]`")) << md;
     EXPECT_FALSE(contains(md, "atoi")) << "agreeing row listed";
-    EXPECT_TRUE(contains(md, "1 of 2 rows differ")) << md;
+    EXPECT_TRUE(contains(md, "1 of 2 rows differ; 2 violations")) << md;
 }
 
 TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
@@ -164,8 +172,9 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
         ++cells;
     EXPECT_EQ(grids, 6u);
     EXPECT_EQ(cells, 6u * 256u);
-    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"2048\""));
-    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"4\""));
+    // Drawn by truth: 0x30 is a digit for both, whatever value each returns for true.
+    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"true\""));
+    EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=\"30\""));
     EXPECT_TRUE(contains(html, "data-code=\"31\" data-value=\"none\""));  // no line for code 0x31
     EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
 }

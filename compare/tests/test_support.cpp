@@ -86,4 +86,10 @@ libc_compare::Transcript named(const std::string& name, std::vector<std::string>
     return t;
 }
 
+std::optional<std::string> value_of(const libc_compare::Comparison& c, const libc_compare::Row& row, std::size_t k)
+{
+    const std::string* value = c.value(row, k);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
 }  // namespace test_support
