@@ -14,10 +14,12 @@ namespace libc_compare {
 
 namespace {
 
-std::string html_escape(const std::string& raw)
+// `marks`: invisible characters become marked spans; inside <title>, where
+// no markup is read, they are escaped as in the text output instead.
+std::string html_escape(const std::string& raw, bool marks = true)
 {
     std::string out;
-    for (char ch : escape_visible(raw, InvisibleChars::Keep)) {
+    for (char ch : escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape)) {
         switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -26,7 +28,7 @@ std::string html_escape(const std::string& raw)
         default: out += ch;
         }
     }
-    return html_visible_marks(out);
+    return marks ? html_visible_marks(out) : out;
 }
 
 // The code of a classification row, or -1.
@@ -232,12 +234,14 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
 
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    std::string names;
-    for (std::size_t k = 0; k < c.size(); ++k)
+    std::string names, title;
+    for (std::size_t k = 0; k < c.size(); ++k) {
         names += (k ? ", " : "") + html_escape(c.library(k));
+        title += (k ? ", " : "") + html_escape(c.library(k), false);
+    }
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>libc-compare: "
-        << names
+        << title
         << "</title>\n<style>\n"
            "body{font-family:sans-serif;margin:0;overflow-wrap:anywhere}\n"
            "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.4em 1em;z-index:2}\n"

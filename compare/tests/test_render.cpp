@@ -199,6 +199,16 @@ TEST(Render, InvisibleCodePointsAreShownInTextMarkdownAndHtmlAndKeptInJson)
     EXPECT_EQ(doc["rows"][1]["values"][0], "d    =:" + rlo + "1945:");
 }
 
+TEST(RenderHtml, InvisibleCharactersInANameAreEscapedInTheTitleAndMarkedInThePage)
+{
+    Comparison c = compare_transcripts(
+        {test_support::named("a\xe2\x80\x8b", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
+    std::string html = render_to_string(c, Format::Html);
+    // <title> shows no markup: a span there would be read as its literal text.
+    EXPECT_TRUE(contains(html, "<title>libc-compare: a\\u{200B}, b</title>")) << html;
+    EXPECT_TRUE(contains(html, "a<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>, b</h1>")) << html;
+}
+
 TEST(RenderHtml, NoGridsWithoutClassificationLines)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
