@@ -232,8 +232,10 @@ void beside_diff(const char* title, const std::string& compare_exe, const std::v
     // alignment alone (reading included in both).
     auto read_all_inputs = [&] {
         std::vector<Transcript> transcripts;
-        for (const std::string& p : paths)
+        for (const std::string& p : paths) {
             transcripts.push_back(read_transcript(p));
+            transcripts.back().name = name_from_path(p);
+        }
         return transcripts;
     };
     print_row("  comparison, no output", measure_in_child([&] { compare_transcripts(read_all_inputs()); }), "");
