@@ -1,4 +1,4 @@
-# What a library build (LIBC_PROBE_LIBRARY set) records for scripts/matrix: version, emulator, linker map.
+# What a library build (LIBC_PROBE_LIBRARY set) records for scripts/matrix: its facts file and the linker map.
 
 if(NOT EXISTS "${PROJECT_SOURCE_DIR}/cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake")
     file(GLOB _known RELATIVE "${PROJECT_SOURCE_DIR}/cmake" "${PROJECT_SOURCE_DIR}/cmake/toolchain-*.cmake")
@@ -25,15 +25,16 @@ if(NOT DEFINED CACHE{LIBC_PROBE_LIBRARY_VERSION})
     endif()
     set(LIBC_PROBE_LIBRARY_VERSION "${_version}" CACHE INTERNAL "Version the library reports")
 endif()
-# Toolchain settings are plain variables; the cache is where the matrix reads them back.
-set(LIBC_PROBE_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "Runs the probe")
-set(LIBC_PROBE_SYSTEM "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}" CACHE INTERNAL "Target as CMake names it")
-foreach(_lang C CXX)
-    set(LIBC_PROBE_${_lang}_COMPILER "${CMAKE_${_lang}_COMPILER}" CACHE INTERNAL "${_lang} compiler")
-    set(LIBC_PROBE_${_lang}_COMPILER_VERSION "${CMAKE_${_lang}_COMPILER_ID} ${CMAKE_${_lang}_COMPILER_VERSION}"
-        CACHE INTERNAL "${_lang} compiler's make and version")
-endforeach()
+if(NOT DEFINED LIBC_PROBE_LINKAGE)
+    message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake states no properties: "
+        "call libc_probe_properties(LINKAGE ... INTERPOSABLE ...) there (see cmake/toolchain-common.cmake)")
+endif()
 
 # The cross-reference table says which archive member or shared object defines each routine.
-target_link_options(libc-probe PRIVATE
-    "LINKER:-Map=${PROJECT_BINARY_DIR}/probes/libc-probe.map" "LINKER:--cref")
+set(_map "${PROJECT_BINARY_DIR}/probes/libc-probe.map")
+set(_map_options "LINKER:-Map=${_map}" "LINKER:--cref")
+target_link_options(libc-probe PRIVATE ${_map_options})
+# The probe's compile flags: the facts file names compile_commands.json, which holds them.
+set_target_properties(libc-probe PROPERTIES EXPORT_COMPILE_COMMANDS ON)
+
+include(${CMAKE_CURRENT_LIST_DIR}/library-facts.cmake)

@@ -1,6 +1,8 @@
 # Toolchain for the probe against dietlibc, 64-bit, linked statically.
 set(LIBC_PROBE_DEBIAN_PACKAGES g++ dietlibc-dev)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE static INTERPOSABLE OFF
+    BECAUSE "linked statically: the routines are part of the program")
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)

@@ -1,6 +1,8 @@
 # Toolchain for the probe against LLVM libc 19 in overlay mode: its archive linked ahead of glibc.
 set(LIBC_PROBE_DEBIAN_PACKAGES g++ libllvmlibc-19-dev)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
+    BECAUSE "the probed routines come from the overlay archive, linked into the program")
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)
