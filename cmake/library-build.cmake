@@ -12,19 +12,17 @@ if(NOT LIBC_PROBE_TOOLCHAIN_NAME STREQUAL LIBC_PROBE_LIBRARY)
         "this build uses '${CMAKE_TOOLCHAIN_FILE}'")
 endif()
 
-# Asked once per build tree; an upgrade of the library calls for a fresh build tree anyway.
-if(NOT DEFINED CACHE{LIBC_PROBE_LIBRARY_VERSION})
-    execute_process(COMMAND ${LIBC_PROBE_VERSION_COMMAND}
-        OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _status)
-    if(_out MATCHES "${LIBC_PROBE_VERSION_REGEX}")
-        set(_version "${CMAKE_MATCH_1}")
-    else()
-        message(WARNING "${LIBC_PROBE_LIBRARY}: no version in the output of '${LIBC_PROBE_VERSION_COMMAND}' "
-            "(status ${_status}): ${_out}")
-        set(_version "unknown")
-    endif()
-    set(LIBC_PROBE_LIBRARY_VERSION "${_version}" CACHE INTERNAL "Version the library reports")
+# Asked at every configure (one short command), so an upgraded library is never reported by its old version.
+execute_process(COMMAND ${LIBC_PROBE_VERSION_COMMAND}
+    OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _status)
+if(_out MATCHES "${LIBC_PROBE_VERSION_REGEX}")
+    set(LIBC_PROBE_LIBRARY_VERSION "${CMAKE_MATCH_1}")
+else()
+    message(WARNING "${LIBC_PROBE_LIBRARY}: no version in the output of '${LIBC_PROBE_VERSION_COMMAND}' "
+        "(status ${_status}): ${_out}")
+    set(LIBC_PROBE_LIBRARY_VERSION "unknown")
 endif()
+unset(LIBC_PROBE_LIBRARY_VERSION CACHE)
 if(NOT DEFINED LIBC_PROBE_LINKAGE)
     message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake states no properties: "
         "call libc_probe_properties(LINKAGE ... INTERPOSABLE ...) there (see cmake/toolchain-common.cmake)")

@@ -40,7 +40,7 @@ endfunction()
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
 libc_probe_compiler_facts(_c_compiler C)
 libc_probe_compiler_facts(_cxx_compiler CXX)
-foreach(_fact LIBRARY LIBRARY_VERSION LINKAGE NOT_INTERPOSABLE_BECAUSE)
+foreach(_fact LIBRARY LIBRARY_VERSION LINKAGE NOT_INTERPOSABLE_BECAUSE MACHINE)
     libc_probe_quote(_q_${_fact} "${LIBC_PROBE_${_fact}}")
 endforeach()
 foreach(_fact INTERPOSABLE POSIX_LINES)
@@ -84,6 +84,7 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
     \"cxx\": ${_cxx_compiler}
   },
   \"emulator\": ${_q_emulator},
+  \"machine\": ${_q_MACHINE},
   \"source_dir\": ${_q_source_dir},
   \"binary_dir\": ${_q_binary_dir},
   \"toolchain_file\": ${_q_toolchain},

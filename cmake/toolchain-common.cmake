@@ -49,7 +49,8 @@ function(libc_probe_version_from regex)
     set(LIBC_PROBE_VERSION_COMMAND "${ARGN}" PARENT_SCOPE)
 endfunction()
 
-# libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF])
+# libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
+#                       [MACHINE <what the emulator runs the probe on>])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -58,8 +59,9 @@ endfunction()
 #                 BECAUSE, one line saying why not.
 #   POSIX_LINES   ON when the library writes what POSIX fixes on every line that POSIX fixes (checked
 #                 by the PosixLines suite); OFF (the default) makes a difference there a finding.
+#   MACHINE       for an emulated build: the board and CPU the emulator gives the probe.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES" "")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -85,4 +87,5 @@ function(libc_probe_properties)
     set(LIBC_PROBE_INTERPOSABLE "${_p_INTERPOSABLE}" PARENT_SCOPE)
     set(LIBC_PROBE_NOT_INTERPOSABLE_BECAUSE "${_p_BECAUSE}" PARENT_SCOPE)
     set(LIBC_PROBE_POSIX_LINES "${_p_POSIX_LINES}" PARENT_SCOPE)
+    set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
 endfunction()

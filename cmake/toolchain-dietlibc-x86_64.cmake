@@ -25,4 +25,5 @@ set(CMAKE_C_STANDARD_LIBRARIES "${_dietroot}/lib-x86_64/libc.a -lgcc")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_dietroot}/lib-x86_64/libc.a -lgcc")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-libc_probe_version_from("diet version ([^ \n]+)" "${_diet}" -v)
+# The version as dietlibc states it, without the Debian snapshot and revision it appends (0.34~cvs...-14).
+libc_probe_version_from("diet version ([0-9][0-9.]*)" "${_diet}" -v)

@@ -14,5 +14,5 @@ set(CMAKE_CXX_COMPILER "${_cxx}")
 set(CMAKE_C_STANDARD_LIBRARIES "${_archive}")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_archive}")
 
-# The archive carries no version of its own; its package does.
-libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${Version} libllvmlibc-19-dev)
+# The archive carries no version of its own; its package's upstream version stands in.
+libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${source:Upstream-Version} libllvmlibc-19-dev)
