@@ -97,7 +97,8 @@ bool OutputFile::open(const std::string& path, std::string& error)
 bool OutputFile::commit(std::string_view text, std::string& error)
 {
     // What was streamed before may have failed already; ferror remembers it.
-    bool written = std::fwrite(text.data(), 1, text.size(), stream_) == text.size() && !std::ferror(stream_);
+    bool written = (text.empty() || std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) &&
+                   !std::ferror(stream_);
     int saved = errno;
     if (std::fflush(stream_) != 0 && written) {
         written = false;
