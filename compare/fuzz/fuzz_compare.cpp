@@ -73,9 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Comparison truth = compare_transcripts(transcripts);
     check(truth.rows.size() == c.rows.size(), "truth and raw modes align differently");
 
+    RenderOptions everything;
+    everything.all = true;
+    everything.color = true;
+    everything.width = 40;
+    everything.porting = std::make_pair(std::size_t{0}, count - 1);
     for (Format f : {Format::Text, Format::Markdown, Format::Html}) {
         std::ostringstream out;
-        render(out, c, f, RenderOptions{true, true});
+        render(out, c, f, everything);
+        render(out, truth, f, RenderOptions{});
     }
     std::ostringstream json_out;
     render(json_out, c, Format::Json, RenderOptions{});

@@ -104,11 +104,22 @@ std::optional<LibraryFacts> load_facts(const std::string& transcript_path)
         }
         return v;
     };
+    if (const nlohmann::json* status = at({"status"}); status && status->is_string() && *status != "ok")
+        facts.fields.emplace_back("status", text(*status) + ": " + text(doc.value("failure", nlohmann::json::object())
+                                                                             .value("problem", nlohmann::json())));
     add("version", at({"version"}));
     add("architecture", at({"target", "architecture"}));
     add("word size", at({"target", "word_size"}));
     add("linkage", at({"linkage"}));
-    add("emulator", at({"emulator"}));
+    if (const nlohmann::json* emulator = at({"emulator"}); emulator && emulator->is_object()) {
+        add("emulator", at({"emulator", "command"}));
+        add("machine", at({"emulator", "machine"}));
+        add("emulator version", at({"emulator", "version"}));
+    } else {
+        add("emulator", emulator);
+    }
+    add("compiler", at({"compiler", "cxx", "version_line"}));
+    add("probe source", at({"run", "source_revision"}));
     if (const nlohmann::json* routines = at({"routines"}); routines && routines->is_object())
         for (const auto& [routine, origin] : routines->items()) {
             const char* keys[] = {"bound_at_run_time_to", "defined_in", "import", "symbol"};

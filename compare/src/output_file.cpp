@@ -97,7 +97,6 @@ bool OutputFile::open(const std::string& path, std::string& error)
 bool OutputFile::commit(std::string_view text, std::string& error)
 {
     // What was streamed before may have failed already; ferror remembers it.
-    // An empty view may hold a null pointer, which fwrite must not be given.
     bool written = (text.empty() || std::fwrite(text.data(), 1, text.size(), stream_) == text.size()) &&
                    !std::ferror(stream_);
     int saved = errno;

@@ -176,6 +176,9 @@ namespace {
 // Under an address-space limit too small for the inputs, memory runs out: a message and status 2.
 TEST(CliFindings, RunningOutOfMemoryIsTroubleNotACrash)
 {
+#ifdef LIBC_COMPARE_SANITIZED
+    GTEST_SKIP() << "a sanitized build reserves more address space than the limit this test sets";
+#endif
     const std::string many_rows = std::string(LIBC_COMPARE_EXE);
     test_support::TempDir dir;
     std::string big;

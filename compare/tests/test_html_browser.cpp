@@ -113,8 +113,10 @@ TEST(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
     TempDir dir;
     const std::string edited = dir.write("edited.txt", edited_glibc());
     // The facts a matrix run leaves beside a transcript.
-    dir.write("edited.json", R"({"library": "edited", "version": "9.99", "target": {"architecture": "x86_64"},
-                                 "linkage": "dynamic", "routines": {"printf": {"defined_in": "libc.so.6"}}})");
+    dir.write("edited.json", R"({"schema_version": 1, "library": "edited", "status": "ok", "version": "9.99",
+                                 "target": {"architecture": "x86_64"}, "linkage": "dynamic",
+                                 "emulator": {"command": ["qemu-x86_64"], "machine": "any"},
+                                 "routines": {"printf": {"defined_in": "libc.so.6"}}})");
     const std::string page = dir.path() + "/report.html";
     CommandResult made = run_command({LIBC_COMPARE_EXE, "--format", "html", "-o", page, fixture_path("glibc.txt"),
                                       edited});
@@ -163,7 +165,7 @@ TEST(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
     EXPECT_EQ(seen["links"], (nlohmann::json{{"1/isprint/41", "#row-66"}}));
     EXPECT_EQ(seen["judgements"]["row-66"], (nlohmann::json{"conforms", "violates"}));
     EXPECT_EQ(seen["violations"], (nlohmann::json{"1"}));
-    EXPECT_EQ(seen["facts"].size(), 4u) << seen["facts"].dump();
+    EXPECT_EQ(seen["facts"], (nlohmann::json{"9.99", "x86_64", "dynamic", "qemu-x86_64", "any", "libc.so.6"}));
 
     ASSERT_EQ(seen["grids"].size(), 6u);
     for (const auto& grid : seen["grids"]) {
