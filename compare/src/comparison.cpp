@@ -3,6 +3,7 @@
 #include "comparison.h"
 
 #include "align.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 #include <set>
@@ -102,6 +103,14 @@ Placement place(const std::vector<LineRow>& table, const std::vector<LabelId>& t
     }
     p.row_of_line.assign(t.lines.size(), kNoRow);
     auto pairs = common_subsequence(table_ids, p.ids);
+    // Any longest match will do for which rows are matched, but each goes to its earliest line:
+    // an input that repeats the transcript keeps the first copy on the table, the rest as strays.
+    std::size_t from = 0;
+    for (auto& [row, line] : pairs) {
+        while (p.ids[from] != table_ids[row])
+            ++from;
+        line = from++;
+    }
     for (auto [row, line] : pairs)
         p.row_of_line[line] = static_cast<int>(row);
     settle_twins(table, t, p.row_of_line, pairs);
@@ -163,8 +172,9 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         std::set<std::string> names;
         for (const Transcript& t : transcripts)
             if (!names.insert(t.name).second)
-                throw InputError("two columns are named '" + t.name +
-                                 "'; name them apart with NAME=FILE (for example a=" + t.name + ".txt)");
+                throw InputError("two columns are named '" + escape_visible(t.name) +
+                                 "'; name them apart with NAME=FILE (for example a=" + escape_visible(t.name) +
+                                 ".txt)");
     }
     Comparison c;
     c.options = options;

@@ -166,3 +166,21 @@ TEST(Findings, ACodeWrittenTwiceIsWarnedAboutAndMarkedInTheGrid)
 }
 
 }  // namespace
+
+namespace {
+
+// Like diff, which reports the second copy as 350 added lines and nothing else.
+TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
+{
+    Transcript twice = library("glibc-x86_64");
+    twice.name = "twice";
+    const std::vector<std::string> once = twice.lines;
+    twice.lines.insert(twice.lines.end(), once.begin(), once.end());
+    twice.lines.erase(twice.lines.begin() + 3);  // and one line missing early in the first copy
+    Comparison c = compare_transcripts({library("glibc-x86_64"), twice});
+    EXPECT_EQ(c.differing_rows(), 1u + 350u);
+    EXPECT_EQ(c.table_row(5)->cells.size(), 2u) << "row 5 is the first copy's";
+    EXPECT_EQ(c.table_row(5)->cells[1].second, 3u);
+}
+
+}  // namespace
