@@ -176,11 +176,18 @@ TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
     twice.name = "twice";
     const std::vector<std::string> once = twice.lines;
     twice.lines.insert(twice.lines.end(), once.begin(), once.end());
-    twice.lines.erase(twice.lines.begin() + 3);  // and one line missing early in the first copy
     Comparison c = compare_transcripts({library("glibc-x86_64"), twice});
-    EXPECT_EQ(c.differing_rows(), 1u + 350u);
-    EXPECT_EQ(c.table_row(5)->cells.size(), 2u) << "row 5 is the first copy's";
-    EXPECT_EQ(c.table_row(5)->cells[1].second, 3u);
+    EXPECT_EQ(c.differing_rows(), 350u);
+    for (const Row& row : c.rows)
+        if (row.line) {
+            ASSERT_EQ(row.cells.size(), 2u) << row.line->run_order;
+            EXPECT_EQ(row.cells[1].second, static_cast<std::uint32_t>(row.line->run_order - 1)) << row.line->run_order;
+        }
+
+    // With a line missing early in the first copy, the longest match takes it from the second
+    // copy: 349 differing rows, as diff counts 349 added lines.
+    twice.lines.erase(twice.lines.begin() + 3);
+    EXPECT_EQ(compare_transcripts({library("glibc-x86_64"), twice}).differing_rows(), 349u);
 }
 
 }  // namespace
