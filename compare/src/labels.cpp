@@ -32,6 +32,24 @@ const LabelIndex& label_index()
 
 }  // namespace
 
+std::string_view result_after_label(std::string_view line, std::size_t label_size)
+{
+    std::string_view result = line.substr(label_size);
+    if (label_size == 0)
+        return result;
+    // The separators the probe writes between label and result: "i=30 isdigit=...",
+    // "x=%d s=...", "print %d 128 = 128", and a field between colons, "d    =:1945:".
+    if (line[label_size - 1] == ':') {
+        if (!result.empty() && result.back() == ':')
+            result.remove_suffix(1);
+    } else if (result.substr(0, 3) == " = ") {
+        result.remove_prefix(3);
+    } else if (!result.empty() && result.front() == ' ') {
+        result.remove_prefix(1);
+    }
+    return result;
+}
+
 LineShape classify_line(std::string_view line)
 {
     const LabelIndex& index = label_index();
@@ -41,18 +59,7 @@ LineShape classify_line(std::string_view line)
         auto found = index.groups.find(line.substr(0, length));
         if (found == index.groups.end())
             continue;
-        std::string_view result = line.substr(length);
-        // The separators the probe writes between label and result: "i=30 isdigit=...",
-        // "x=%d s=...", "print %d 128 = 128", and a field between colons, "d    =:1945:".
-        if (line[length - 1] == ':') {
-            if (!result.empty() && result.back() == ':')
-                result.remove_suffix(1);
-        } else if (result.substr(0, 3) == " = ") {
-            result.remove_prefix(3);
-        } else if (!result.empty() && result.front() == ' ') {
-            result.remove_prefix(1);
-        }
-        return {found->second, line.substr(0, length), result};
+        return {found->second, line.substr(0, length), result_after_label(line, length)};
     }
     return {Group::Other, line, line};
 }

@@ -18,4 +18,7 @@ struct LineShape {
 // line as label and result.
 LineShape classify_line(std::string_view line);
 
+// The result part of a line whose label is its first `label_size` bytes.
+std::string_view result_after_label(std::string_view line, std::size_t label_size);
+
 }  // namespace libc_compare

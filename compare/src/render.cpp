@@ -10,10 +10,11 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
     const std::string* value = c.value(row, k);
     if (!value)
         return std::nullopt;
-    LineShape shape = classify_line(*value);
-    if (shape.label.size() == value->size())
+    // Every line of a row starts with the row's label, unless the row is a line of no known shape.
+    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
+    if (label_size == value->size())
         return *value;
-    return std::string(shape.result);
+    return std::string(result_after_label(*value, label_size));
 }
 
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options)

@@ -114,6 +114,12 @@ bool is_valid_utf8(std::string_view s)
 
 std::string escape_visible(std::string_view s, InvisibleChars invisible)
 {
+    // Most text is printable ASCII without a backslash, and comes back as it is.
+    bool plain = true;
+    for (char ch : s)
+        plain = plain && ch >= 0x20 && ch < 0x7f && ch != '\\';
+    if (plain)
+        return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t pos = 0; pos < s.size();) {
