@@ -321,10 +321,13 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         c.rows.push_back(std::move(row));
     }
 
-    // A stray line with a table row's label repeats that row; say so rather than keep one silently.
+    // A stray line with a table row's label repeats that row; say so rather than keep one silently
+    // (the first few in full, then how many more, for an input that repeats the whole transcript).
+    constexpr std::size_t kRepeatsNamed = 8;
     std::unordered_map<std::string, int> run_order_of;
     for (const LineRow& line : table)
         run_order_of.emplace(key_of(line.group, line.label), line.run_order);
+    std::vector<std::size_t> repeats_of(n, 0);
     for (const Row& row : c.rows) {
         if (row.line || row.group == Group::Other)
             continue;
@@ -336,13 +339,20 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             if (line_at[index][k] < 0)
                 continue;
             const auto placed = static_cast<std::uint32_t>(line_at[index][k]);
-            c.repeats.push_back({k, found->second, placed, extra});
+            if (row.group == Group::Classification)
+                c.repeats.push_back({k, found->second, placed, extra});
+            if (++repeats_of[k] > kRepeatsNamed)
+                continue;
             c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(found->second) + " ('" + row.label +
                                  "') written twice, at lines " + std::to_string(placed + 1) + " and " +
                                  std::to_string(extra + 1) + ": [" + c.transcripts[k].lines[placed] + "] and [" +
                                  c.transcripts[k].lines[extra] + "]");
         }
     }
+    for (std::size_t k = 0; k < n; ++k)
+        if (repeats_of[k] > kRepeatsNamed)
+            c.warnings.push_back(c.transcripts[k].name + ": " + std::to_string(repeats_of[k] - kRepeatsNamed) +
+                                 " more lines repeat a row already written");
 
     c.summary.resize(n);
     const std::size_t ref = c.options.reference;

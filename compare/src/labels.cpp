@@ -1,30 +1,46 @@
 // Recognises a line by the labels of the line table and splits off its result.
 #include "labels.h"
 
-#include <algorithm>
-#include <string>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace libc_compare {
 
 namespace {
 
+// A trie of the table's labels: finding a line's longest label costs one step per byte of it.
 struct LabelIndex {
-    std::unordered_map<std::string_view, Group> groups;  // label -> its rows' group
-    std::vector<std::size_t> lengths;                    // the labels' lengths, longest first
+    struct Node {
+        std::array<std::int32_t, 256> next;
+        std::optional<Group> group;  // set where a label ends
+        std::size_t depth = 0;
+    };
+    std::vector<Node> nodes;
 };
 
 const LabelIndex& label_index()
 {
     static const LabelIndex index = [] {
         LabelIndex built;
+        built.nodes.emplace_back();
+        built.nodes[0].next.fill(-1);
         for (const LineRow& row : line_table()) {
-            built.groups.emplace(row.label, row.group);
-            built.lengths.push_back(row.label.size());
+            std::size_t at = 0;
+            for (unsigned char ch : row.label) {
+                if (built.nodes[at].next[ch] < 0) {
+                    built.nodes[at].next[ch] = static_cast<std::int32_t>(built.nodes.size());
+                    LabelIndex::Node node;
+                    node.next.fill(-1);
+                    node.depth = built.nodes[at].depth + 1;
+                    built.nodes.push_back(node);
+                }
+                at = static_cast<std::size_t>(built.nodes[at].next[ch]);
+            }
+            if (!built.nodes[at].group)
+                built.nodes[at].group = row.group;
         }
-        std::sort(built.lengths.begin(), built.lengths.end(), std::greater<>());
-        built.lengths.erase(std::unique(built.lengths.begin(), built.lengths.end()), built.lengths.end());
         return built;
     }();
     return index;
@@ -53,15 +69,19 @@ std::string_view result_after_label(std::string_view line, std::size_t label_siz
 LineShape classify_line(std::string_view line)
 {
     const LabelIndex& index = label_index();
-    for (std::size_t length : index.lengths) {
-        if (length > line.size())
-            continue;
-        auto found = index.groups.find(line.substr(0, length));
-        if (found == index.groups.end())
-            continue;
-        return {found->second, line.substr(0, length), result_after_label(line, length)};
+    const LabelIndex::Node* longest = nullptr;
+    std::size_t at = 0;
+    for (unsigned char ch : line) {
+        std::int32_t next = index.nodes[at].next[ch];
+        if (next < 0)
+            break;
+        at = static_cast<std::size_t>(next);
+        if (index.nodes[at].group)
+            longest = &index.nodes[at];
     }
-    return {Group::Other, line, line};
+    if (!longest)
+        return {Group::Other, line, line};
+    return {*longest->group, line.substr(0, longest->depth), result_after_label(line, longest->depth)};
 }
 
 }  // namespace libc_compare
