@@ -264,6 +264,33 @@ void beside_diff(const char* title, const std::string& compare_exe, const std::v
               std::to_string(changed) + " changed lines");
 }
 
+// The default comparison (predicates by truth) beside --raw, whole runs on the first n inputs.
+// Both judge every cell; the difference is what comparing by truth and summarising add.
+void judged_beside_raw(const std::string& compare_exe, const std::vector<std::string>& paths, std::size_t n,
+                       const std::filesystem::path& dir)
+{
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    std::vector<std::string> argv{compare_exe};
+    argv.insert(argv.end(), paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<std::string> raw_argv = argv;
+    raw_argv.insert(raw_argv.begin() + 1, "--raw");
+    // Medians of 5 runs below 10,000 inputs; one run at 10,000.
+    const int runs = n < 10000 ? 5 : 1;
+    auto median_run = [&](const std::vector<std::string>& args) {
+        std::vector<Measured> all;
+        for (int r = 0; r < runs; ++r)
+            all.push_back(run_measured(args, out, err));
+        std::sort(all.begin(), all.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+        return all[all.size() / 2];
+    };
+    Measured judged = median_run(argv);
+    Measured raw = median_run(raw_argv);
+    std::printf("  %6zu  %9.3f s %8.1f MB  %9.3f s %8.1f MB  %+7.1f%%\n", n, judged.seconds,
+                static_cast<double>(judged.peak_kib) / 1024.0, raw.seconds, static_cast<double>(raw.peak_kib) / 1024.0,
+                raw.seconds > 0 ? 100.0 * (judged.seconds - raw.seconds) / raw.seconds : 0.0);
+    std::filesystem::remove(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -334,6 +361,13 @@ int main(int argc, char** argv)
         }
         beside_diff("10,000 edited transcripts (about 2% of values changed, a line or two added or removed):",
                     compare_exe, edited, dir);
+
+        std::printf("\nThe default comparison (by truth, judged) beside --raw on the edited transcripts:\n"
+                    "  inputs     default, time and peak      --raw, time and peak   default over --raw\n");
+        std::vector<std::string> first_hundred(paths.begin(), paths.end());
+        for (std::size_t n : {2, 10, 100})
+            judged_beside_raw(compare_exe, first_hundred, n, dir);
+        judged_beside_raw(compare_exe, edited, edited.size(), dir);
         std::filesystem::remove_all(dir / "edited");
 
         std::vector<std::string> long_base;
