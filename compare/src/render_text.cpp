@@ -42,6 +42,22 @@ std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
     }
 }
 
+// The columns shown_cell() takes, without building it where the result is plain ASCII.
+std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
+{
+    const std::string* value = c.value(row, k);
+    if (!value)
+        return shown_cell(c, row, k).size();
+    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
+    std::string_view result = label_size == value->size() ? std::string_view(*value)
+                                                          : result_after_label(*value, label_size);
+    for (char ch : result)
+        if (ch < 0x20 || ch >= 0x7f || ch == '\\')
+            return display_width(shown_cell(c, row, k));
+    const Judgement j = row.judgement(k);
+    return result.size() + 2 + (j == Judgement::Violates || j == Judgement::Undefined ? 2 : 0);
+}
+
 const char* colour_of(Judgement j)
 {
     return j == Judgement::Violates ? kViolates : j == Judgement::Undefined ? kUndefined : nullptr;
@@ -118,7 +134,7 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
     for (const Row* row : shown) {
         label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_visible(row->label))));
         for (std::size_t k = 0; k < n; ++k)
-            widths[k] = std::max(widths[k], std::min(kMaxColumn, display_width(shown_cell(c, *row, k))));
+            widths[k] = std::max(widths[k], std::min(kMaxColumn, shown_cell_width(c, *row, k)));
     }
     std::size_t total = 2 + 5 + 2 + label_width;
     for (std::size_t w : widths)
