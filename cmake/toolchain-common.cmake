@@ -43,3 +43,24 @@ function(libc_probe_version_from regex)
     set(LIBC_PROBE_VERSION_REGEX "${regex}" PARENT_SCOPE)
     set(LIBC_PROBE_VERSION_COMMAND "${ARGN}" PARENT_SCOPE)
 endfunction()
+
+# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
+# <triplet>, linked dynamically against that architecture's glibc, run by qemu-user with the
+# cross sysroot as its prefix. The statically linked qemu leaves LD_PRELOAD alone, so the
+# environment's preload reaches the guest program's own loader, not qemu's.
+macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
+    libc_probe_require_program(_cc ${triplet}-gcc gcc-${triplet})
+    libc_probe_require_program(_cxx ${triplet}-g++ g++-${triplet})
+    libc_probe_require_file(_libc g++-${triplet} /usr/${triplet}/lib/libc.so.6)
+    libc_probe_require_program(_qemu qemu-${qemu_arch}-static qemu-user-static)
+
+    set(CMAKE_SYSTEM_NAME Linux)
+    set(CMAKE_SYSTEM_PROCESSOR ${processor})
+    set(CMAKE_C_COMPILER "${_cc}")
+    set(CMAKE_CXX_COMPILER "${_cxx}")
+    set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${_qemu}" -L /usr/${triplet})
+
+    # glibc's libc.so.6, run as a program, prints its release.
+    libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)" "${_qemu}" -L /usr/${triplet} "${_libc}")
+endmacro()

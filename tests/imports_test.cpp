@@ -10,8 +10,9 @@
 
 namespace {
 
-// Startup and runtime-support symbols every C program may import besides what it calls.
-const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail"};
+// Startup and runtime-support symbols every C program may import besides what it calls
+// (glibc's ARM and aarch64 start files call abort should __libc_start_main ever return).
+const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail", "abort"};
 
 std::set<std::string> undefined_functions(const std::string &binary)
 {
