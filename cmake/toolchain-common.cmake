@@ -64,3 +64,25 @@ macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
     # glibc's libc.so.6, run as a program, prints its release.
     libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)" "${_qemu}" -L /usr/${triplet} "${_libc}")
 endmacro()
+
+# libc_probe_mingw_under_wine(): mingw-w64's 64-bit cross compiler, the program run by Wine
+# through run-wine in a Wine prefix of the build tree's own, which configure creates.
+macro(libc_probe_mingw_under_wine)
+    libc_probe_require_program(_cc x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
+    libc_probe_require_program(_cxx x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64)
+    libc_probe_require_program(_objdump x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64)
+    libc_probe_require_file(_wine wine64 /usr/lib/wine/wine64)
+    libc_probe_require_file(_wineserver wine64 /usr/lib/wine/wineserver64)
+
+    set(CMAKE_SYSTEM_NAME Windows)
+    set(CMAKE_SYSTEM_PROCESSOR x86_64)
+    set(CMAKE_C_COMPILER "${_cc}")
+    set(CMAKE_CXX_COMPILER "${_cxx}")
+    set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+    set(_wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-wine" "${_wine}" "${_wineserver}" "${_wine_prefix}")
+    set(LIBC_PROBE_SETUP_COMMAND
+        "${CMAKE_CURRENT_LIST_DIR}/run-wine" --create "${_wine}" "${_wineserver}" "${_wine_prefix}")
+    # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
+    libc_probe_version_from("^wine-([^ \n]+)" "${_wine}" --version)
+endmacro()
