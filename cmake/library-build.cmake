@@ -30,7 +30,11 @@ endif()
 
 # The cross-reference table says which archive member or shared object defines each routine.
 set(_map "${PROJECT_BINARY_DIR}/probes/libc-probe.map")
-set(_map_options "LINKER:-Map=${_map}" "LINKER:--cref")
+set(_map_options "LINKER:-Map=${_map}")
+# wasm-ld writes a map without a cross-reference table; its toolchain file says so.
+if(NOT LIBC_PROBE_LINKER_NO_CREF)
+    list(APPEND _map_options "LINKER:--cref")
+endif()
 target_link_options(libc-probe PRIVATE ${_map_options})
 # The probe's compile flags: the facts file names compile_commands.json, which holds them.
 set_target_properties(libc-probe PROPERTIES EXPORT_COMPILE_COMMANDS ON)
