@@ -1,7 +1,7 @@
 # Helpers the toolchain-<name>.cmake files share: find what a library build needs, or stop naming the package.
 #
-# scripts/matrix also runs a toolchain file on its own (cmake -DLIBC_PROBE_MISSING_FILE=F -P FILE) to
-# learn whether its library is present, so one set of checks decides both the matrix's skip and a failed
+# scripts/matrix also runs a toolchain file on its own (through cmake/detect-toolchain.cmake) to learn
+# whether its library is present, so one set of checks decides both the matrix's skip and a failed
 # configure. Programs are looked up on PATH, which is how a caller hides one.
 
 get_filename_component(LIBC_PROBE_TOOLCHAIN_NAME "${CMAKE_PARENT_LIST_FILE}" NAME_WE)

@@ -14,17 +14,22 @@ COMPILER_TIMEOUT = 60
 
 
 def detect(source, name, scratch):
-    """Runs the toolchain file's own checks; None when present, else the line that says what is missing.
+    """Runs the toolchain file's own checks (cmake/detect-toolchain.cmake).
 
-    A missing piece is told by the file the toolchain's checks write (LIBC_PROBE_MISSING_FILE); any
+    Returns (None, the compilers it picks) when the library is present, else (the line that says
+    what is missing, None). A missing piece is told by the file the toolchain's checks write; any
     other failure of the toolchain file is a failure of that library."""
-    marker = scratch / f"{name}.missing"
-    step = Step("detect", ["cmake", f"-DLIBC_PROBE_MISSING_FILE={marker}",
-                           "-P", source / "cmake" / f"toolchain-{name}.cmake"])
+    folder = scratch / name
+    folder.mkdir()
+    step = Step("detect", ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={source / 'cmake' / f'toolchain-{name}.cmake'}",
+                           f"-DLIBC_PROBE_DETECT_DIR={folder}", "-P", source / "cmake" / "detect-toolchain.cmake"])
     if step.ok():
-        return None
-    if marker.is_file():
-        return marker.read_text(errors="replace").strip()
+        try:
+            return None, json.loads((folder / "found.json").read_text())
+        except (OSError, ValueError) as error:
+            raise Failure(step, f"the toolchain check wrote no list of compilers ({error})")
+    if (folder / "missing").is_file():
+        return (folder / "missing").read_text(errors="replace").strip(), None
     raise Failure(step, "its toolchain file failed for a reason other than a missing piece")
 
 
@@ -60,12 +65,15 @@ def build_host(source, build_dir, target):
     return steps
 
 
-def compiler_change(facts, steps):
-    """Why the build's compilers are no longer the ones configure recorded (None when they are).
+def compiler_change(facts, found, steps):
+    """Why the build's compilers are no longer the ones configure recorded (None when they are): the
+    toolchain now picks another, or the file changed (size, modification time, what --version says).
 
     A compiler that does not run any more fails the library here, whatever its file looks like."""
     for language, compiler in facts["compilers"].items():
         path = compiler["path"]
+        if found.get(language) and found[language] != path:
+            return f"the toolchain now picks {found[language]} as its {language} compiler, not {path}"
         step = Step("compiler", [path, "--version"], timeout=COMPILER_TIMEOUT)
         steps.append(step)
         if not step.ok():
@@ -81,7 +89,7 @@ def compiler_change(facts, steps):
     return None
 
 
-def build_library(source, name, build_dir):
+def build_library(source, name, build_dir, found):
     """Builds one library's probe; configures first when the tree has no facts file, and from scratch
     when a compiler changed since. Returns the steps that ran, the facts and why it reconfigured."""
     steps = []
@@ -90,7 +98,7 @@ def build_library(source, name, build_dir):
     if facts is None:
         configure(source, name, build_dir, steps)
     else:
-        reconfigured = compiler_change(facts, steps)
+        reconfigured = compiler_change(facts, found, steps)
         if reconfigured:
             configure(source, name, build_dir, steps, fresh=True)
     step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe"], cwd=source)
