@@ -119,7 +119,7 @@ macro(libc_probe_mingw_under_wine)
     # POSIX_LINES OFF: every line ends in CRLF, so none matches POSIX's text byte for byte.
     libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
         BECAUSE "a Windows program: no ELF imports to list and no LD_PRELOAD; the PE import table is recorded instead"
-        MACHINE "Wine 64-bit, natively on this CPU")
+        MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of msvcrt.dll, not Microsoft's")
     libc_probe_require_program(_cc x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
     libc_probe_require_program(_cxx x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64)
     libc_probe_require_program(_objdump x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64)
@@ -136,5 +136,5 @@ macro(libc_probe_mingw_under_wine)
     set(LIBC_PROBE_SETUP_COMMAND
         "${CMAKE_CURRENT_LIST_DIR}/run-wine" --create "${_wine}" "${_wineserver}" "${_wine_prefix}")
     # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
-    libc_probe_version_from("^wine-([^ \n]+)" "${_wine}" --version)
+    libc_probe_version_from("^(wine-[^ \n]+)" "${_wine}" --version)
 endmacro()

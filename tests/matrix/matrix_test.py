@@ -210,7 +210,8 @@ class EveryLibrary(unittest.TestCase):
                 self.assertEqual(record["schema_version"], 1)
                 self.assertEqual(record["transcript"]["sha256"], sha256_of(self.baseline / f"{name}.txt"))
                 self.assertIn("-fno-builtin", record["flags"]["compile"])
-                self.assertEqual(record["probe"]["file"], f"{name}/probes/libc-probe")
+                # A Windows program's name ends in .exe.
+                self.assertRegex(record["probe"]["file"], rf"^{re.escape(name)}/probes/libc-probe(\.exe)?$")
                 self.assertRegex(record["run"]["probe_sha256"], r"^[0-9a-f]{64}$")
                 self.assertTrue(record["run"]["source_revision"])
                 self.assertTrue(record["debian_packages"])
