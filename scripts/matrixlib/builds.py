@@ -89,9 +89,10 @@ def compiler_change(facts, found, steps):
     return None
 
 
-def build_library(source, name, build_dir, found):
-    """Builds one library's probe; configures first when the tree has no facts file, and from scratch
-    when a compiler changed since. Returns the steps that ran, the facts and why it reconfigured."""
+def build_library(source, name, build_dir, found, jobs=None):
+    """Builds one library's probe (with at most <jobs> compilers at once); configures first when the
+    tree has no facts file, and from scratch when a compiler changed since. Returns the steps that
+    ran, the facts and why it reconfigured."""
     steps = []
     facts = read_facts(build_dir)
     reconfigured = None
@@ -101,7 +102,8 @@ def build_library(source, name, build_dir, found):
         reconfigured = compiler_change(facts, found, steps)
         if reconfigured:
             configure(source, name, build_dir, steps, fresh=True)
-    step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe"], cwd=source)
+    parallel = ["--parallel", str(jobs)] if jobs else []
+    step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe", *parallel], cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)
