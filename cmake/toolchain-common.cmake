@@ -138,3 +138,48 @@ macro(libc_probe_mingw_under_wine)
     # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
     libc_probe_version_from("^(wine-[^ \n]+)" "${_wine}" --version)
 endmacro()
+
+# libc_probe_release_root(<release>): the compilers of a root of Debian <release>, which
+# scripts/make-release-roots builds, entered through cmake/release-root/<release>/ (named after the
+# root's programs); the probe runs there too, through run-program. _root is the root's folder.
+macro(libc_probe_release_root release)
+    libc_probe_require_program(_unshare unshare util-linux)
+    libc_probe_require_program(_chroot chroot coreutils)
+    libc_probe_require_program(_debootstrap debootstrap debootstrap)
+    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${release}
+        OUTPUT_VARIABLE _root OUTPUT_STRIP_TRAILING_WHITESPACE)
+    libc_probe_require_file(_complete "debootstrap (scripts/install-libraries builds the ${release} root)"
+        "${_root}/.libc-probe-complete")
+    set(_wrappers "${CMAKE_CURRENT_LIST_DIR}/release-root/${release}")
+    # Not resolved: each wrapper knows the root and the program by the name it is called by.
+    set(CMAKE_C_COMPILER "${_wrappers}/gcc")
+    set(CMAKE_CXX_COMPILER "${_wrappers}/g++")
+    # The root's programs need its own C library, which may be newer than this machine's.
+    set(CMAKE_SYSTEM_NAME Linux)
+    set(CMAKE_SYSTEM_PROCESSOR x86_64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${_wrappers}/run-program")
+endmacro()
+
+# libc_probe_llvmlibc_overlay(<archive>): LLVM libc's archive linked ahead of glibc, every routine
+# it defines winning. glibc's <stdio.h> renames sscanf to __isoc99_sscanf (__isoc23_sscanf from
+# glibc 2.38 for C++), which LLVM libc does not define; both are bound to the archive's sscanf.
+macro(libc_probe_llvmlibc_overlay archive)
+    set(CMAKE_C_STANDARD_LIBRARIES "${archive}")
+    set(CMAKE_CXX_STANDARD_LIBRARIES "${archive}")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--defsym=__isoc99_sscanf=sscanf,--defsym=__isoc23_sscanf=sscanf")
+endmacro()
+
+# libc_probe_picolibc_mps2(<picolibc.specs>): picolibc on the Cortex-M3 of qemu's MPS2 AN385 board.
+macro(libc_probe_picolibc_mps2 specs qemu)
+    set(CMAKE_SYSTEM_NAME Generic)
+    set(CMAKE_SYSTEM_PROCESSOR arm)
+    set(CMAKE_C_FLAGS_INIT "-mcpu=cortex-m3 -mthumb --specs=${specs}")
+    set(CMAKE_CXX_FLAGS_INIT "-mcpu=cortex-m3 -mthumb --specs=${specs}")
+    # Semihosted stdio; the hosted start file passes main's status to exit; the board's
+    # 4 MiB of SSRAM at 0 and 4 MiB at 0x20000000 replace the linker script's placeholders.
+    set(CMAKE_EXE_LINKER_FLAGS_INIT
+        "--oslib=semihost --crt0=hosted -Wl,--defsym=__flash=0x0,--defsym=__flash_size=0x400000,--defsym=__ram=0x20000000,--defsym=__ram_size=0x400000")
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    # The board has no program loader of its own; the wrapper puts the console on stdout.
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-mps2-an385" "${qemu}")
+endmacro()
