@@ -26,7 +26,7 @@ RUN_TIMEOUT = 900
 
 # What is hidden, and the libraries that must then be skipped for want of it.
 HIDDEN_CASES = [
-    (["qemu-system-arm"], {"picolibc-arm"}, "qemu-system-arm"),
+    (["qemu-system-arm"], {"picolibc-arm", "picolibc-trixie"}, "qemu-system-arm"),
     (["diet"], {"dietlibc-x86_64"}, "dietlibc-dev"),
     (["arm-none-eabi-gcc", "arm-none-eabi-g++"], {"newlib-arm", "picolibc-arm", "newlib-nano-arm"},
      "gcc-arm-none-eabi"),
