@@ -126,10 +126,12 @@ def runtime_bindings(program, interpreter, timeout, emulator=()):
     step = Step("bindings", [*emulator, program], env=environment, timeout=timeout, binary_stdout=True)
     if not step.ok():
         raise Failure(step, f"the run with LD_DEBUG=bindings: {step.problem}")
-    bindings = {}
+    bindings, target, resolved = {}, program.resolve(), {}
     for found in re.finditer(r"binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `([^']+)'",
                              step.stderr.decode(errors="replace")):
-        if Path(found.group(1)).resolve() == program.resolve():
+        if found.group(1) not in resolved:
+            resolved[found.group(1)] = Path(found.group(1)).resolve()
+        if resolved[found.group(1)] == target:
             bindings[found.group(3)] = found.group(2)
     return bindings
 
