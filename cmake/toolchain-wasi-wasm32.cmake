@@ -7,7 +7,7 @@ libc_probe_properties(LINKAGE static INTERPOSABLE OFF
 
 libc_probe_require_program(_cc clang clang)
 libc_probe_require_program(_cxx clang++ clang)
-libc_probe_require_program(_wasm_ld wasm-ld lld-14)
+libc_probe_require_program(_wasm_ld wasm-ld-14 lld-14)
 libc_probe_require_file(_libc wasi-libc /usr/lib/wasm32-wasi/libc.a)
 # The compiler's own runtime (long arithmetic and the like) for this target; clang names its path.
 execute_process(COMMAND "${_cc}" --target=wasm32-wasi -print-libgcc-file-name
@@ -23,6 +23,8 @@ set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # There is no C++ runtime for wasi here; the probe links as C, and the checks only compile.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# That wasm-ld by its path: clang would otherwise take whichever wasm-ld comes first on PATH, or none.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "--ld-path=${_wasm_ld}")
 # wasm-ld writes a link map but has no cross-reference table.
 set(LIBC_PROBE_LINKER_NO_CREF ON)
 # --no-warnings: node:wasi's experimental-feature warning would land on the probe's stderr.
