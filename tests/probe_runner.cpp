@@ -1,6 +1,12 @@
 // Where the probe and its stand-ins are, and how to run the probe.
 #include "probe_runner.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 std::vector<std::string> &command_store()
@@ -43,4 +49,42 @@ std::vector<std::string> split_lines(const std::string &text)
         start = end + 1;
     }
     return lines;
+}
+
+namespace {
+
+// A fresh empty file under /tmp for the stand-ins to write; removed again by its owner.
+std::string temporary_file(const char *stem)
+{
+    std::string path = std::string("/tmp/") + stem + "-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0)
+        return "";
+    close(fd);
+    return path;
+}
+
+std::string read_and_remove(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    unlink(path.c_str());
+    return text;
+}
+
+}  // namespace
+
+preloaded_run run_with_stand_ins()
+{
+    std::string count_path = temporary_file("libc-probe-count");
+    std::string log_path = temporary_file("libc-probe-calls");
+    child_options options;
+    options.env = {"LD_PRELOAD=" + stand_ins_path(), "LIBC_PROBE_STAND_INS_COUNT=" + count_path,
+                   "LIBC_PROBE_STAND_INS_LOG=" + log_path};
+    preloaded_run run{run_probe(options), "", ""};
+    if (!count_path.empty())
+        run.printf_calls = read_and_remove(count_path);
+    if (!log_path.empty())
+        run.call_log = read_and_remove(log_path);
+    return run;
 }

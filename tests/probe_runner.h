@@ -21,4 +21,13 @@ child_result run_probe(const child_options &options = {});
 
 std::vector<std::string> split_lines(const std::string &text);
 
+// A run of the probe with the stand-ins preloaded ahead of the C library.
+struct preloaded_run {
+    child_result result;
+    std::string printf_calls;  // how many times printf was called, as the stand-ins counted
+    std::string call_log;      // every call the probe made, as the stand-ins recorded it
+};
+
+preloaded_run run_with_stand_ins();
+
 #endif

@@ -1,41 +1,27 @@
 // With stand-ins preloaded ahead of the C library, every line they feed shows their answers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "line_shapes.h"
 #include "probe_runner.h"
 
 namespace {
 
-struct preloaded_run {
-    child_result result;
-    std::string printf_calls;
-};
-
-preloaded_run run_with_stand_ins()
+// The row's own format with the stand-in predicates' answers for its code.
+std::string classification_line(const LineRow &row, int code)
 {
-    char count_path[] = "/tmp/libc-probe-count-XXXXXX";
-    int fd = mkstemp(count_path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    child_options options;
-    options.env = {"LD_PRELOAD=" + stand_ins_path(), std::string("LIBC_PROBE_STAND_INS_COUNT=") + count_path};
-    preloaded_run run{run_probe(options), {}};
-    std::ifstream count(count_path);
-    run.printf_calls.assign(std::istreambuf_iterator<char>(count), {});
-    unlink(count_path);
-    return run;
-}
-
-std::string classification_line(int code)
-{
+    std::string format = printf_format(row);
+    if (!format.empty() && format.back() == '\n')
+        format.pop_back();
+    size_t ints = 0, others = 0;
+    for (const format_piece &piece : format_pieces(format))
+        if (piece.conversion)
+            (piece.kind == 'd' || piece.kind == 'x' ? ints : others)++;
+    if (ints != 4 || others != 0)  // the format goes to snprintf: it must take exactly these four ints
+        return "(the table's format for run order " + std::to_string(row.run_order) + " does not print four ints)";
     char line[96];
-    std::snprintf(line, sizeof line, "i=%2x isdigit=%d iscntrl=%d isprint=%d", code,
-                  1000000 + code, 2000000 + code, 3000000 + code);
+    std::snprintf(line, sizeof line, format.c_str(), code, 1000000 + code, 2000000 + code, 3000000 + code);
     return line;
 }
 
@@ -75,23 +61,39 @@ TEST(StandIns, EveryFedLineShowsTheStandInsAnswers)
     preloaded_run run = run_with_stand_ins();
     ASSERT_EQ(run.result.exit_status, 0) << run.result.err;
     std::vector<std::string> lines = split_lines(run.result.out);
-    const size_t tail = std::size(carried_tail);
     ASSERT_EQ(lines.size(), real.size());
-    ASSERT_GT(lines.size(), 257 + tail);
 
-    for (int code = 0; code <= 255; code++)
-        EXPECT_EQ(lines[static_cast<size_t>(code)], classification_line(code));
-    EXPECT_EQ(lines[256], "atoi=-271828");
+    // Only printf feeds the string and integer conversions, and a library may write no line for
+    // a call there that it rejects (musl's %+10%): the groups after them are counted from the end.
+    std::vector<const LineRow *> passed_on = rows_of(Group::StringConversions);
+    for (const LineRow *row : rows_of(Group::IntegerConversions))
+        passed_on.push_back(row);
+    std::vector<const LineRow *> carried = rows_of(Group::Scans);
+    for (const LineRow *row : rows_of(Group::Radix))
+        carried.push_back(row);
+    ASSERT_EQ(carried.size(), std::size(carried_tail));
+    ASSERT_FALSE(passed_on.empty());
+    ASSERT_LE(lines.size(), line_table().size());
+    const size_t missing = line_table().size() - lines.size();
+    ASSERT_LT(missing, passed_on.size()) << "lines are missing beyond the conversion groups";
 
-    // The conversion groups call only printf, which the stand-in passes on unchanged.
-    for (size_t k = 257; k < lines.size() - tail; k++)
+    const int first_code_row = rows_of(Group::Classification).front()->run_order;
+    for (const LineRow *row : rows_of(Group::Classification))
+        EXPECT_EQ(lines[static_cast<size_t>(row->run_order - 1)], classification_line(*row, row->run_order - first_code_row))
+            << "run order " << row->run_order;
+    for (const LineRow *row : rows_of(Group::Parse))
+        EXPECT_EQ(lines[static_cast<size_t>(row->run_order - 1)], "atoi=-271828") << "run order " << row->run_order;
+
+    const size_t passed_on_end = static_cast<size_t>(passed_on.back()->run_order) - missing;
+    for (size_t k = static_cast<size_t>(passed_on.front()->run_order - 1); k < passed_on_end; k++)
         EXPECT_EQ(lines[k], real[k]) << "line " << k + 1;
 
-    for (size_t k = 0; k < tail; k++) {
+    for (size_t k = 0; k < carried.size(); k++) {
+        const LineRow &row = *carried[k];
         std::string expected = carried_tail[k];
-        if (k == 14 || k == 15)
+        if (row.results.find("c:char") != std::string::npos)
             expected += '\0';
-        EXPECT_EQ(lines[lines.size() - tail + k], expected) << "scan or radix line " << k + 1;
+        EXPECT_EQ(lines[static_cast<size_t>(row.run_order - 1) - missing], expected) << "run order " << row.run_order;
     }
 }
 
@@ -99,5 +101,5 @@ TEST(StandIns, EveryFedLineShowsTheStandInsAnswers)
 TEST(StandIns, PrintfIsCalledOncePerLine)
 {
     preloaded_run run = run_with_stand_ins();
-    EXPECT_EQ(run.printf_calls, "350");
+    EXPECT_EQ(run.printf_calls, std::to_string(line_table().size()));
 }

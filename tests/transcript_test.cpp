@@ -1,17 +1,8 @@
 // Shape of the transcript on any library: labelled lines in run order, clean stderr, status 0.
 #include <gtest/gtest.h>
 
-#include "expected_labels.h"
+#include "line_shapes.h"
 #include "probe_runner.h"
-
-namespace {
-
-bool starts_with(const std::string &text, const std::string &prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
 
 TEST(Transcript, ExitsZeroAndWritesNothingOnStandardError)
 {
@@ -28,7 +19,9 @@ TEST(Transcript, EveryLineCarriesItsLabelInRunOrder)
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.back(), '\n') << "the last line has no newline";
 
-    const auto &labels = expected_labels();
+    std::vector<std::string> labels;
+    for (const LineRow &row : line_table())
+        labels.push_back(fixed_start(row));
     size_t next = 0;
     std::vector<std::string> lines = split_lines(run.out);
     for (size_t number = 0; number < lines.size(); number++) {

@@ -1,5 +1,7 @@
-// Times reading, aligning and rendering 2, 10 and 100 transcript variants; prints the figures.
+// Times reading, aligning and rendering 2, 10 and 100 transcript variants, then large inputs beside diff; prints the figures.
+#include "align.h"
 #include "comparison.h"
+#include "labels.h"
 #include "render.h"
 #include "transcript.h"
 
@@ -9,7 +11,12 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <unordered_map>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -78,12 +85,219 @@ Timing run_once(const std::vector<std::string>& paths)
     return t;
 }
 
+// Address space a measured run may take; beyond it, it fails rather than
+// pushing the machine into swap.
+constexpr rlim_t kMemoryCap = rlim_t{8} << 30;
+
+struct Measured {
+    double seconds = 0;
+    long peak_kib = 0;  // largest resident set of the child
+    int status = -1;    // exit status, or 128 + signal
+};
+
+// Runs argv with standard output to `out_path` and standard error to
+// `err_path`, under the memory cap.
+Measured run_measured(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path)
+{
+    Measured m;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit cap{kMemoryCap, kMemoryCap};
+        setrlimit(RLIMIT_AS, &cap);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0)
+            _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peak_kib = usage.ru_maxrss;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m;
+}
+
+// Runs `work` in a child process, so that its peak memory is its own.
+Measured measure_in_child(const std::function<void()>& work)
+{
+    Measured m;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit cap{kMemoryCap, kMemoryCap};
+        setrlimit(RLIMIT_AS, &cap);
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            _exit(2);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peak_kib = usage.ru_maxrss;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m;
+}
+
+// Label sequences as classify_line gives them (group and label), for timing
+// the alignment apart from the rest of the comparison.
+std::vector<std::vector<LabelId>> label_sequences(const std::vector<Transcript>& transcripts)
+{
+    std::unordered_map<std::string, LabelId> ids;
+    std::vector<std::vector<LabelId>> labels;
+    for (const Transcript& t : transcripts) {
+        labels.emplace_back();
+        for (const std::string& line : t.lines) {
+            LineShape shape = classify_line(line);
+            std::string key(1, static_cast<char>('0' + static_cast<int>(shape.group)));
+            key.append(shape.label);
+            labels.back().push_back(ids.try_emplace(std::move(key), static_cast<LabelId>(ids.size())).first->second);
+        }
+    }
+    return labels;
+}
+
+std::string read_all(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The figure in libc-compare's last line, "total: N of M rows differ".
+std::string total_line(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = f.tellg();
+    f.seekg(std::max<std::streamoff>(0, size - 200));
+    std::string tail((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t at = tail.rfind("total: ");
+    return at == std::string::npos ? "no total line" : tail.substr(at, tail.find('\n', at) - at);
+}
+
+std::size_t diff_changed_lines(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::size_t changed = 0;
+    for (std::string line; std::getline(f, line);)
+        changed += !line.empty() && (line[0] == '<' || line[0] == '>');
+    return changed;
+}
+
+void write_lines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::ofstream f(path, std::ios::binary);
+    for (const std::string& line : lines)
+        f << line << '\n';
+}
+
+void print_row(const char* what, const Measured& m, const std::string& result)
+{
+    std::printf("  %-34s %9.2f s %10.1f MB  exit %3d  %s\n", what, m.seconds, static_cast<double>(m.peak_kib) / 1024.0,
+                m.status, result.c_str());
+}
+
+// libc-compare on all `paths` at once, beside diff of each against the first.
+void beside_diff(const char* title, const std::string& compare_exe, const std::vector<std::string>& paths,
+                 const std::filesystem::path& dir)
+{
+    std::printf("\n%s\n", title);
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    std::vector<std::string> argv{compare_exe};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    Measured ours = run_measured(argv, out, err);
+    std::string result = ours.status <= 1 ? total_line(out) : read_all(err).substr(0, 120);
+    std::replace(result.begin(), result.end(), '\n', ' ');
+    print_row("libc-compare, all inputs at once", ours, result);
+    std::filesystem::remove(out);
+
+    // The same inputs in-process: the comparison without output, and the
+    // alignment alone (reading included in both).
+    auto read_all_inputs = [&] {
+        std::vector<Transcript> transcripts;
+        for (const std::string& p : paths) {
+            transcripts.push_back(read_transcript(p));
+            transcripts.back().name = name_from_path(p);
+        }
+        return transcripts;
+    };
+    print_row("  comparison, no output", measure_in_child([&] { compare_transcripts(read_all_inputs()); }), "");
+    std::size_t rows = 0;
+    Measured align = measure_in_child([&] {
+        std::vector<SparseRow> aligned = align_sparse(label_sequences(read_all_inputs()));
+        std::FILE* f = std::fopen(out.c_str(), "w");
+        std::fprintf(f, "%zu", aligned.size());
+        std::fclose(f);
+    });
+    if (align.status == 0)
+        rows = std::stoul(read_all(out));
+    print_row("  alignment alone", align, std::to_string(rows) + " rows");
+
+    Measured loop;
+    loop.status = 0;
+    std::size_t changed = 0;
+    for (std::size_t k = 1; k < paths.size(); ++k) {
+        Measured one = run_measured({"/usr/bin/diff", paths[0], paths[k]}, out, err);
+        loop.seconds += one.seconds;
+        loop.peak_kib = std::max(loop.peak_kib, one.peak_kib);
+        loop.status = std::max(loop.status, one.status);
+        changed += diff_changed_lines(out);
+    }
+    print_row(paths.size() > 2 ? "diff of each against the first" : "diff", loop,
+              std::to_string(changed) + " changed lines");
+}
+
+// The default comparison (predicates by truth) beside --raw, whole runs on the first n inputs.
+// Both judge every cell; the difference is what comparing by truth and summarising add.
+void judged_beside_raw(const std::string& compare_exe, const std::vector<std::string>& paths, std::size_t n,
+                       const std::filesystem::path& dir)
+{
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    std::vector<std::string> argv{compare_exe};
+    argv.insert(argv.end(), paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<std::string> raw_argv = argv;
+    raw_argv.insert(raw_argv.begin() + 1, "--raw");
+    // Medians of 5 runs below 10,000 inputs; one run at 10,000.
+    const int runs = n < 10000 ? 5 : 1;
+    auto median_run = [&](const std::vector<std::string>& args) {
+        std::vector<Measured> all;
+        for (int r = 0; r < runs; ++r)
+            all.push_back(run_measured(args, out, err));
+        std::sort(all.begin(), all.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+        return all[all.size() / 2];
+    };
+    Measured judged = median_run(argv);
+    Measured raw = median_run(raw_argv);
+    std::printf("  %6zu  %9.3f s %8.1f MB  %9.3f s %8.1f MB  %+7.1f%%\n", n, judged.seconds,
+                static_cast<double>(judged.peak_kib) / 1024.0, raw.seconds, static_cast<double>(raw.peak_kib) / 1024.0,
+                raw.seconds > 0 ? 100.0 * (judged.seconds - raw.seconds) / raw.seconds : 0.0);
+    std::filesystem::remove(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::cerr << "usage: libc-compare-bench TRANSCRIPT\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: libc-compare-bench TRANSCRIPT [LIBC_COMPARE]\n"
+                     "  with LIBC_COMPARE, also times that program beside diff on large inputs\n";
         return 2;
     }
     Transcript base;
@@ -123,6 +337,47 @@ int main(int argc, char** argv)
         std::printf("%6zu  %6.2f  %6.2f  %7.2f  %6.2f  %13.3f  %14zu\n", n, median(&Timing::total), median(&Timing::read),
                     median(&Timing::compare), median(&Timing::render), median(&Timing::compare) / static_cast<double>(n),
                     runs.front().shown_rows);
+    }
+    if (argc == 3) {
+        const std::string compare_exe = argv[2];
+        std::printf("\nWhole runs of %s and of /usr/bin/diff: wall time and peak resident memory\n"
+                    "(each run capped at %llu GB of address space).\n",
+                    compare_exe.c_str(), static_cast<unsigned long long>(kMemoryCap >> 30));
+
+        std::vector<std::string> one_line;
+        std::filesystem::create_directories(dir / "one-line");
+        for (unsigned k = 0; k < 10000; ++k) {
+            one_line.push_back((dir / "one-line" / ("f" + std::to_string(k) + ".txt")).string());
+            write_lines(one_line.back(), {"line " + std::to_string(k)});
+        }
+        beside_diff("10,000 files of one distinct line each:", compare_exe, one_line, dir);
+        std::filesystem::remove_all(dir / "one-line");
+
+        std::vector<std::string> edited{paths[0]};
+        std::filesystem::create_directories(dir / "edited");
+        for (unsigned k = 1; k < 10000; ++k) {
+            edited.push_back((dir / "edited" / ("v" + std::to_string(k) + ".txt")).string());
+            write_lines(edited.back(), make_variant(base.lines, 1000 + k));
+        }
+        beside_diff("10,000 edited transcripts (about 2% of values changed, a line or two added or removed):",
+                    compare_exe, edited, dir);
+
+        std::printf("\nThe default comparison (by truth, judged) beside --raw on the edited transcripts:\n"
+                    "  inputs     default, time and peak      --raw, time and peak   default over --raw\n");
+        std::vector<std::string> first_hundred(paths.begin(), paths.end());
+        for (std::size_t n : {2, 10, 100})
+            judged_beside_raw(compare_exe, first_hundred, n, dir);
+        judged_beside_raw(compare_exe, edited, edited.size(), dir);
+        std::filesystem::remove_all(dir / "edited");
+
+        std::vector<std::string> long_base;
+        for (int copy = 0; copy < 1000; ++copy)
+            long_base.insert(long_base.end(), base.lines.begin(), base.lines.end());
+        const std::string a = (dir / "long-a.txt").string(), b = (dir / "long-b.txt").string();
+        write_lines(a, long_base);
+        write_lines(b, make_variant(long_base, 77));
+        beside_diff("two 350,000-line inputs (1,000 transcripts end to end, the second edited):", compare_exe, {a, b},
+                    dir);
     }
     std::filesystem::remove_all(dir);
     return 0;

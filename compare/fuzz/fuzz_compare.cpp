@@ -1,5 +1,6 @@
 // libFuzzer target: random transcripts through splitting, labelling, alignment and every format,
 // aborting when a line is lost, duplicated or reordered, or a row mixes labels.
+#include "align.h"
 #include "comparison.h"
 #include "render.h"
 #include "text_encoding.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 
 using namespace libc_compare;
 
@@ -36,39 +38,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Transcript t = split_transcript(text);
         std::string joined;
         for (std::size_t l = 0; l < t.lines.size(); ++l)
-            joined += t.lines[l] + (l + 1 < t.lines.size() || t.ends_with_newline ? "\n" : "");
+            joined += t.lines[l] + (l + 1 < t.lines.size() || t.ends_with_newline ? (t.crlf ? "\r\n" : "\n") : "");
         check(joined == text, "split loses or adds bytes");
         t.name = "lib" + std::to_string(k);
         transcripts.push_back(std::move(t));
     }
 
-    Comparison c = compare_transcripts(transcripts);
+    Comparison c = compare_transcripts(transcripts, {Mode::Raw});
     for (std::size_t k = 0; k < count; ++k) {
         std::vector<std::string> column;
         for (const Row& row : c.rows)
-            if (row.values[k])
-                column.push_back(*row.values[k]);
+            if (const std::string* v = c.value(row, k))
+                column.push_back(*v);
         check(column == transcripts[k].lines, "a column is not its input, line for line, in order");
     }
     for (const Row& row : c.rows) {
         bool any = false, unequal = false;
-        for (const auto& v : row.values) {
+        const std::string* first = c.value(row, 0);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::string* v = c.value(row, k);
             if (!v) {
                 unequal = true;
                 continue;
             }
             LineShape shape = classify_line(*v);
             check(shape.group == row.group && shape.label == row.label, "a row mixes labels");
-            unequal = unequal || (row.values.front() && *v != *row.values.front());
+            unequal = unequal || (first && *v != *first);
             any = true;
         }
         check(any, "an empty row");
-        check(row.differs == unequal, "differs flag is wrong");
+        check(row.raw_differs == unequal && row.differs == unequal, "differs flag is wrong");
+        check(row.line == nullptr || row.judgements.size() == count, "a table row without a judgement per library");
     }
+    Comparison truth = compare_transcripts(transcripts);
+    check(truth.rows.size() == c.rows.size(), "truth and raw modes align differently");
 
+    RenderOptions everything;
+    everything.all = true;
+    everything.color = true;
+    everything.width = 40;
+    everything.porting = std::make_pair(std::size_t{0}, count - 1);
     for (Format f : {Format::Text, Format::Markdown, Format::Html}) {
         std::ostringstream out;
-        render(out, c, f, RenderOptions{true, true});
+        render(out, c, f, everything);
+        render(out, truth, f, RenderOptions{});
     }
     std::ostringstream json_out;
     render(json_out, c, Format::Json, RenderOptions{});
@@ -77,12 +90,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < c.rows.size(); ++r)
         for (std::size_t k = 0; k < count; ++k) {
             const auto& v = doc["rows"][r]["values"][k];
+            const std::string* value = c.value(c.rows[r], k);
             if (v.is_null()) {
-                check(!c.rows[r].values[k], "JSON null for a present line");
+                check(!value, "JSON null for a present line");
                 continue;
             }
             bool latin1 = doc["rows"][r].contains("latin1") && doc["rows"][r]["latin1"][k].get<bool>();
-            check(from_json_text(v.get<std::string>(), latin1) == *c.rows[r].values[k], "JSON value not restorable");
+            check(value && from_json_text(v.get<std::string>(), latin1) == *value, "JSON value not restorable");
         }
+
+    // The matcher itself, on whole lines, with the smallest cost bound too:
+    // pairs increase in both and join equal lines only.
+    if (count >= 2) {
+        std::unordered_map<std::string, LabelId> ids;
+        std::vector<LabelId> a, b;
+        for (const std::string& line : transcripts[0].lines)
+            a.push_back(ids.try_emplace(line, static_cast<LabelId>(ids.size())).first->second);
+        for (const std::string& line : transcripts[1].lines)
+            b.push_back(ids.try_emplace(line, static_cast<LabelId>(ids.size())).first->second);
+        for (std::size_t bound : {0, 1}) {
+            auto pairs = common_subsequence(a, b, bound);
+            for (std::size_t p = 0; p < pairs.size(); ++p) {
+                check(pairs[p].first < a.size() && pairs[p].second < b.size(), "pair out of range");
+                check(a[pairs[p].first] == b[pairs[p].second], "pair joins different lines");
+                check(p == 0 || (pairs[p - 1].first < pairs[p].first && pairs[p - 1].second < pairs[p].second),
+                      "pairs not increasing");
+            }
+        }
+    }
     return 0;
 }

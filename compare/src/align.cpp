@@ -1,11 +1,18 @@
-// Longest-common-subsequence matching and progressive multi-input alignment.
+// Common-subsequence matching (Myers' O(ND) difference algorithm) and progressive multi-input alignment.
 //
-// Hand-written: Debian has no maintained C++ library that aligns sequences of
-// arbitrary tokens with control over repeated tokens (libdtl is unmaintained
-// and not packaged for current releases); the algorithm is short.
+// Hand-written rather than Debian's libdtl (Wu's O(NP)), measured on the
+// benchmark's inputs: libdtl records a path entry per snake, up to two
+// million of them (50-100 MB) before it settles for a partial answer, where
+// this needs two diagonal vectors (a 20,000-line pair: 53 MB against 5 MB);
+// and it matched fewer lines on every input where the two differed (3,500
+// lines with repeated labels: 2,867 unmatched against the optimum 2,863).
+// Dropping labels found on one side only (as diff does) is what keeps
+// 10,000 one-line inputs cheap: 0.26 s here, 9 s with libdtl as it stands.
 #include "align.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 namespace libc_compare {
@@ -13,148 +20,276 @@ namespace libc_compare {
 namespace {
 
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+using Offset = std::ptrdiff_t;
 
-// Classic table over a[a0,a1) x b[b0,b1), filled from the back so a forward
-// walk can read off the matches in order. Lengths fit the narrowest type
-// that holds min(n, m); the buffer is reused across calls.
-template <typename Len>
-void exact_lcs(const std::vector<LabelId>& a, std::size_t a0, std::size_t a1, const std::vector<LabelId>& b,
-               std::size_t b0, std::size_t b1, Pairs& out)
+// The two sequences the search runs on, and its working vectors.
+struct Search {
+    const LabelId* a;
+    const LabelId* b;
+    // Furthest x reached on each diagonal d = x - y, forward and backward,
+    // indexed from the lowest diagonal minus one.
+    std::vector<Offset> forward, backward;
+    Offset diagonal_base;  // index of diagonal 0 in the vectors
+    // Edit cost per middle-snake search beyond which the search settles for
+    // its best point so far instead of the optimum.
+    Offset too_expensive;
+};
+
+struct Split {
+    Offset x, y;                    // a point on an optimal (or best found) path
+    bool low_minimal, high_minimal;  // whether each half must still be searched exactly
+};
+
+// Cost bound: about sqrt(n + m) (a power of two), never below 4096, as GNU
+// diff 3.8 has it: no search gives up earlier than diff's would on the same
+// sequences, and a split whose edit distance stays below twice the bound is
+// exact.
+Offset default_cost_bound(std::size_t diagonals)
 {
-    const std::size_t n = a1 - a0, m = b1 - b0;
-    const std::size_t w = m + 1;
-    thread_local std::vector<Len> len;
-    len.assign((n + 1) * w, 0);
-    for (std::size_t i = n; i-- > 0;) {
-        Len* row = &len[i * w];
-        const Len* below = row + w;
-        const LabelId ai = a[a0 + i];
-        for (std::size_t j = m; j-- > 0;)
-            row[j] = ai == b[b0 + j] ? static_cast<Len>(below[j + 1] + 1) : std::max(below[j], row[j + 1]);
-    }
-    std::size_t i = 0, j = 0;
-    while (i < n && j < m) {
-        if (a[a0 + i] == b[b0 + j] && len[i * w + j] == len[(i + 1) * w + j + 1] + 1) {
-            out.emplace_back(a0 + i, b0 + j);
-            ++i;
-            ++j;
-        } else if (len[(i + 1) * w + j] >= len[i * w + j + 1]) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
+    Offset bound = 1;
+    for (std::size_t d = diagonals; d != 0; d >>= 2)
+        bound <<= 1;
+    return std::max<Offset>(4096, bound);
 }
 
-// Labels that occur once in each range, kept where their order agrees
-// (longest increasing run by position in b).
-Pairs unique_anchors(const std::vector<LabelId>& a, std::size_t a0, std::size_t a1, const std::vector<LabelId>& b,
-                     std::size_t b0, std::size_t b1)
+// Finds the middle snake of a[xoff,xlim) x b[yoff,ylim), both non-empty and
+// differing at both ends: forward and backward searches advance one edit at
+// a time until they overlap. Without `minimal`, a search past the cost
+// bound returns the point furthest along either search.
+Split middle_snake(Search& s, Offset xoff, Offset xlim, Offset yoff, Offset ylim, bool minimal)
 {
-    std::unordered_map<LabelId, std::pair<std::int64_t, std::int64_t>> seen;  // label -> (pos in a, pos in b); -2 = repeated
-    for (std::size_t i = a0; i < a1; ++i) {
-        auto [it, fresh] = seen.try_emplace(a[i], static_cast<std::int64_t>(i), -1);
-        if (!fresh)
-            it->second.first = -2;
-    }
-    for (std::size_t j = b0; j < b1; ++j) {
-        auto it = seen.find(b[j]);
-        if (it == seen.end())
-            continue;
-        it->second.second = it->second.second == -1 ? static_cast<std::int64_t>(j) : -2;
-    }
-    Pairs candidates;
-    for (std::size_t i = a0; i < a1; ++i) {
-        auto it = seen.find(a[i]);
-        if (it->second.first >= 0 && it->second.second >= 0)
-            candidates.emplace_back(i, static_cast<std::size_t>(it->second.second));
-    }
-    // Patience sort for the longest run increasing in b.
-    std::vector<std::size_t> tails, prev(candidates.size(), SIZE_MAX);
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        auto pos = std::lower_bound(tails.begin(), tails.end(), candidates[k].second,
-                                    [&](std::size_t t, std::size_t v) { return candidates[t].second < v; });
-        if (pos != tails.begin())
-            prev[k] = *(pos - 1);
-        if (pos == tails.end())
-            tails.push_back(k);
+    Offset* fd = s.forward.data() + s.diagonal_base;
+    Offset* bd = s.backward.data() + s.diagonal_base;
+    const LabelId* a = s.a;
+    const LabelId* b = s.b;
+    const Offset dmin = xoff - ylim, dmax = xlim - yoff;
+    const Offset fmid = xoff - yoff, bmid = xlim - ylim;
+    Offset fmin = fmid, fmax = fmid, bmin = bmid, bmax = bmid;
+    const bool odd = ((fmid - bmid) & 1) != 0;
+    constexpr Offset kUnreachedBackward = std::numeric_limits<Offset>::max();
+
+    fd[fmid] = xoff;
+    bd[bmid] = xlim;
+    for (Offset cost = 1;; ++cost) {
+        // One more edit forward on every diagonal in reach.
+        if (fmin > dmin)
+            fd[--fmin - 1] = -1;
         else
-            *pos = k;
+            ++fmin;
+        if (fmax < dmax)
+            fd[++fmax + 1] = -1;
+        else
+            --fmax;
+        for (Offset d = fmax; d >= fmin; d -= 2) {
+            const Offset lo = fd[d - 1], hi = fd[d + 1];
+            Offset x = lo < hi ? hi : lo + 1;
+            Offset y = x - d;
+            while (x < xlim && y < ylim && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            fd[d] = x;
+            if (odd && bmin <= d && d <= bmax && bd[d] <= x)
+                return {x, y, true, true};
+        }
+        // And one more backward.
+        if (bmin > dmin)
+            bd[--bmin - 1] = kUnreachedBackward;
+        else
+            ++bmin;
+        if (bmax < dmax)
+            bd[++bmax + 1] = kUnreachedBackward;
+        else
+            --bmax;
+        for (Offset d = bmax; d >= bmin; d -= 2) {
+            const Offset lo = bd[d - 1], hi = bd[d + 1];
+            Offset x = lo < hi ? lo : hi - 1;
+            Offset y = x - d;
+            while (x > xoff && y > yoff && a[x - 1] == b[y - 1]) {
+                --x;
+                --y;
+            }
+            bd[d] = x;
+            if (!odd && fmin <= d && d <= fmax && x <= fd[d])
+                return {x, y, true, true};
+        }
+
+        if (minimal || cost < s.too_expensive)
+            continue;
+        // Too expensive: split at the point that got furthest, forward
+        // (largest x + y) or backward (smallest), whichever went further.
+        Offset fxy = -1, fx = xoff;
+        for (Offset d = fmax; d >= fmin; d -= 2) {
+            Offset x = std::min(fd[d], xlim), y = x - d;
+            if (y > ylim) {
+                x = ylim + d;
+                y = ylim;
+            }
+            if (x + y > fxy) {
+                fxy = x + y;
+                fx = x;
+            }
+        }
+        Offset bxy = std::numeric_limits<Offset>::max(), bx = xlim;
+        for (Offset d = bmax; d >= bmin; d -= 2) {
+            Offset x = std::max(xoff, bd[d]), y = x - d;
+            if (y < yoff) {
+                x = yoff + d;
+                y = yoff;
+            }
+            if (x + y < bxy) {
+                bxy = x + y;
+                bx = x;
+            }
+        }
+        if ((xlim + ylim) - bxy < fxy - (xoff + yoff))
+            return {fx, fxy - fx, true, false};
+        return {bx, bxy - bx, false, true};
     }
-    Pairs chain;
-    for (std::size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = prev[k])
-        chain.push_back(candidates[k]);
-    std::reverse(chain.begin(), chain.end());
-    return chain;
 }
 
-// Anchored splitting nests; past this depth a huge gap is left unmatched
-// rather than risk the stack on hostile input.
-constexpr int kMaxDepth = 64;
-
-void match_range(const std::vector<LabelId>& a, std::size_t a0, std::size_t a1, const std::vector<LabelId>& b,
-                 std::size_t b0, std::size_t b1, Pairs& out, int depth = 0)
+// Divide and conquer on the middle snake, with an explicit stack so that a
+// deep split cannot exhaust the call stack. Matches come out in order.
+void myers(Search& s, Offset n, Offset m, Pairs& out)
 {
-    // Common ends first: equal transcripts cost one linear pass.
-    while (a0 < a1 && b0 < b1 && a[a0] == b[b0])
-        out.emplace_back(a0++, b0++);
-    std::size_t tail = 0;
-    while (a1 - tail > a0 && b1 - tail > b0 && a[a1 - tail - 1] == b[b1 - tail - 1])
-        ++tail;
-    a1 -= tail;
-    b1 -= tail;
+    struct Task {
+        Offset xoff, xlim, yoff, ylim;
+        bool minimal;
+        bool emit_diagonal;  // the matched run [xoff, xlim) x [yoff, ...)
+    };
+    std::vector<Task> stack{{0, n, 0, m, false, false}};
+    while (!stack.empty()) {
+        Task t = stack.back();
+        stack.pop_back();
+        if (t.emit_diagonal) {
+            for (Offset x = t.xoff, y = t.yoff; x < t.xlim; ++x, ++y)
+                out.emplace_back(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+            continue;
+        }
+        while (t.xoff < t.xlim && t.yoff < t.ylim && s.a[t.xoff] == s.b[t.yoff]) {
+            out.emplace_back(static_cast<std::size_t>(t.xoff), static_cast<std::size_t>(t.yoff));
+            ++t.xoff;
+            ++t.yoff;
+        }
+        Offset tail = 0;
+        while (t.xlim - tail > t.xoff && t.ylim - tail > t.yoff && s.a[t.xlim - tail - 1] == s.b[t.ylim - tail - 1])
+            ++tail;
+        if (tail)
+            stack.push_back({t.xlim - tail, t.xlim, t.ylim - tail, t.ylim, false, true});
+        t.xlim -= tail;
+        t.ylim -= tail;
+        if (t.xoff == t.xlim || t.yoff == t.ylim)
+            continue;
+        Split split = middle_snake(s, t.xoff, t.xlim, t.yoff, t.ylim, t.minimal);
+        stack.push_back({split.x, t.xlim, split.y, t.ylim, split.high_minimal, false});
+        stack.push_back({t.xoff, split.x, t.yoff, split.y, split.low_minimal, false});
+    }
+}
 
-    if (a0 < a1 && b0 < b1) {
-        const std::size_t n = a1 - a0, m = b1 - b0;
-        if (n <= kExactCells / m) {
-            if (std::min(n, m) < 0xffff)
-                exact_lcs<std::uint16_t>(a, a0, a1, b, b0, b1, out);
-            else
-                exact_lcs<std::uint32_t>(a, a0, a1, b, b0, b1, out);
-        } else if (depth < kMaxDepth) {
-            Pairs anchors = unique_anchors(a, a0, a1, b, b0, b1);
-            std::size_t pa = a0, pb = b0;
-            for (auto [i, j] : anchors) {
-                match_range(a, pa, i, b, pb, j, out, depth + 1);
-                out.emplace_back(i, j);
-                pa = i + 1;
-                pb = j + 1;
-            }
-            // Without anchors, a gap too large for the table stays unmatched.
-            if (!anchors.empty() || (a1 - pa) <= kExactCells / std::max<std::size_t>(b1 - pb, 1))
-                match_range(a, pa, a1, b, pb, b1, out, depth + 1);
+// Flags which elements of each side occur on the other. Only the shorter
+// side is hashed, so one stray line against a long reference costs one
+// pass over the reference and no allocation in proportion to it.
+void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m, std::vector<bool>& a_kept,
+                 std::vector<bool>& b_kept)
+{
+    const bool a_shorter = n <= m;
+    const LabelId* shorter = a_shorter ? a : b;
+    const LabelId* longer = a_shorter ? b : a;
+    const std::size_t short_size = a_shorter ? n : m, long_size = a_shorter ? m : n;
+    std::vector<bool>& short_kept = a_shorter ? a_kept : b_kept;
+    std::vector<bool>& long_kept = a_shorter ? b_kept : a_kept;
+    short_kept.assign(short_size, false);
+    long_kept.assign(long_size, false);
+    std::unordered_map<LabelId, bool> found_in_longer;  // label of the shorter side -> seen in the longer
+    found_in_longer.reserve(short_size);
+    for (std::size_t k = 0; k < short_size; ++k)
+        found_in_longer.emplace(shorter[k], false);
+    for (std::size_t k = 0; k < long_size; ++k) {
+        auto it = found_in_longer.find(longer[k]);
+        if (it != found_in_longer.end()) {
+            long_kept[k] = true;
+            it->second = true;
         }
     }
-    for (std::size_t k = tail; k > 0; --k)
-        out.emplace_back(a1 + tail - k, b1 + tail - k);
+    for (std::size_t k = 0; k < short_size; ++k)
+        short_kept[k] = found_in_longer.find(shorter[k])->second;
 }
 
 }  // namespace
 
 Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b)
 {
+    return common_subsequence(a, b, 0);
+}
+
+Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b, std::size_t cost_bound)
+{
     Pairs out;
-    match_range(a, 0, a.size(), b, 0, b.size(), out);
+    // Common ends first: equal transcripts cost one linear pass.
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - tail - 1] == b[b.size() - tail - 1])
+        ++tail;
+    out.reserve(head + tail);
+    for (std::size_t k = 0; k < head; ++k)
+        out.emplace_back(k, k);
+
+    // A label that never occurs on the other side can match nothing: drop it
+    // before the search (as diff does), so stray lines cost no search time.
+    const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    if (n > 0 && m > 0) {
+        std::vector<bool> a_kept, b_kept;
+        mark_shared(a.data() + head, n, b.data() + head, m, a_kept, b_kept);
+        std::vector<LabelId> ca, cb;
+        std::vector<std::size_t> ia, ib;  // original index of each kept label
+        for (std::size_t k = 0; k < n; ++k)
+            if (a_kept[k]) {
+                ca.push_back(a[head + k]);
+                ia.push_back(head + k);
+            }
+        for (std::size_t k = 0; k < m; ++k)
+            if (b_kept[k]) {
+                cb.push_back(b[head + k]);
+                ib.push_back(head + k);
+            }
+        if (!ca.empty() && !cb.empty()) {
+            Search s;
+            s.a = ca.data();
+            s.b = cb.data();
+            const std::size_t diagonals = ca.size() + cb.size() + 3;
+            s.forward.resize(diagonals);
+            s.backward.resize(diagonals);
+            s.diagonal_base = static_cast<Offset>(cb.size()) + 1;
+            s.too_expensive = cost_bound ? static_cast<Offset>(cost_bound) : default_cost_bound(diagonals);
+            Pairs compact;
+            myers(s, static_cast<Offset>(ca.size()), static_cast<Offset>(cb.size()), compact);
+            for (auto [i, j] : compact)
+                out.emplace_back(ia[i], ib[j]);
+        }
+    }
+
+    for (std::size_t k = tail; k > 0; --k)
+        out.emplace_back(a.size() - k, b.size() - k);
     return out;
 }
 
-AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
+std::vector<SparseRow> align_sparse(const std::vector<std::vector<LabelId>>& inputs)
 {
-    const std::size_t count = inputs.size();
-    AlignedRows rows;
+    std::vector<SparseRow> rows;
     std::vector<LabelId> reference;  // the label of each row so far
-    for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
         const std::vector<LabelId>& labels = inputs[k];
+        const auto input = static_cast<std::uint32_t>(k);
         Pairs pairs = common_subsequence(reference, labels);
-        AlignedRows merged;
+        std::vector<SparseRow> merged;
         std::vector<LabelId> merged_reference;
         merged.reserve(rows.size() + labels.size() - pairs.size());
         merged_reference.reserve(merged.capacity());
         std::size_t r = 0, line = 0;
         auto new_row = [&](std::size_t at_line) {
-            std::vector<std::int32_t> row(count, kNoLine);
-            row[k] = static_cast<std::int32_t>(at_line);
-            merged.push_back(std::move(row));
+            merged.push_back(SparseRow{{input, static_cast<std::uint32_t>(at_line)}});
             merged_reference.push_back(labels[at_line]);
         };
         auto keep_row = [&](std::size_t at_row) {
@@ -167,7 +302,7 @@ AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
                 keep_row(r++);
             while (line < li)
                 new_row(line++);
-            rows[r][k] = static_cast<std::int32_t>(line++);
+            rows[r].emplace_back(input, static_cast<std::uint32_t>(line++));
             keep_row(r++);
         }
         while (r < rows.size())
@@ -178,6 +313,17 @@ AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
         reference = std::move(merged_reference);
     }
     return rows;
+}
+
+AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs)
+{
+    AlignedRows dense;
+    for (const SparseRow& row : align_sparse(inputs)) {
+        dense.emplace_back(inputs.size(), kNoLine);
+        for (auto [input, line] : row)
+            dense.back()[input] = static_cast<std::int32_t>(line);
+    }
+    return dense;
 }
 
 }  // namespace libc_compare

@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "comparison.h"
+#include "output_file.h"
 #include "render.h"
 #include "transcript.h"
 
@@ -14,6 +15,10 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #ifndef LIBC_COMPARE_VERSION
@@ -31,7 +36,7 @@ void complain(const std::string& message)
 
 // "NAME=FILE" names the column; an argument that is itself an existing file
 // is always a file, so paths containing '=' still work.
-Transcript load(const std::string& argument)
+Transcript load(const std::string& argument, std::string& path_out)
 {
     std::string name, path = argument;
     std::error_code ec;
@@ -44,6 +49,7 @@ Transcript load(const std::string& argument)
     }
     Transcript t = read_transcript(path);
     t.name = name.empty() ? name_from_path(path) : name;
+    path_out = path;
     return t;
 }
 
@@ -57,16 +63,121 @@ bool wants_colour(const std::string& mode, FILE* out)
     return isatty(fileno(out)) && !(term && std::strcmp(term, "dumb") == 0);
 }
 
+// The facts a matrix run wrote beside a transcript (NAME.txt -> NAME.json), for the HTML page.
+// Fields that are absent or of another shape are left out: the file is the matrix's, not ours.
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path)
+{
+    std::filesystem::path path(transcript_path);
+    if (path.extension() != ".txt")
+        return std::nullopt;
+    path.replace_extension(".json");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object())
+        return std::nullopt;
+    LibraryFacts facts;
+    auto text = [](const nlohmann::json& v) -> std::string {
+        if (v.is_string())
+            return v.get<std::string>();
+        if (v.is_null())
+            return "";
+        if (v.is_array()) {
+            std::string joined;
+            for (const auto& e : v)
+                joined += (joined.empty() ? "" : " ") + (e.is_string() ? e.get<std::string>() : e.dump());
+            return joined;
+        }
+        return v.dump();
+    };
+    auto add = [&](const char* label, const nlohmann::json* v) {
+        if (v && !v->is_null() && !text(*v).empty())
+            facts.fields.emplace_back(label, text(*v));
+    };
+    auto at = [&](std::initializer_list<const char*> keys) -> const nlohmann::json* {
+        const nlohmann::json* v = &doc;
+        for (const char* key : keys) {
+            if (!v->is_object() || !v->contains(key))
+                return nullptr;
+            v = &(*v)[key];
+        }
+        return v;
+    };
+    if (const nlohmann::json* status = at({"status"}); status && status->is_string() && *status != "ok")
+        facts.fields.emplace_back("status", text(*status) + ": " + text(doc.value("failure", nlohmann::json::object())
+                                                                             .value("problem", nlohmann::json())));
+    add("version", at({"version"}));
+    add("architecture", at({"target", "architecture"}));
+    add("word size", at({"target", "word_size"}));
+    add("linkage", at({"linkage"}));
+    if (const nlohmann::json* emulator = at({"emulator"}); emulator && emulator->is_object()) {
+        add("emulator", at({"emulator", "command"}));
+        add("machine", at({"emulator", "machine"}));
+        add("emulator version", at({"emulator", "version"}));
+    } else {
+        add("emulator", emulator);
+    }
+    add("compiler", at({"compiler", "cxx", "version_line"}));
+    add("probe source", at({"run", "source_revision"}));
+    if (const nlohmann::json* routines = at({"routines"}); routines && routines->is_object())
+        for (const auto& [routine, origin] : routines->items()) {
+            const char* keys[] = {"bound_at_run_time_to", "defined_in", "import", "symbol"};
+            for (const char* key : keys)
+                if (origin.is_object() && origin.contains(key) && origin[key].is_string()) {
+                    std::string where = origin[key].get<std::string>();
+                    if (origin.contains("member") && origin["member"].is_string())
+                        where += "(" + origin["member"].get<std::string>() + ")";
+                    facts.fields.emplace_back(routine, where);
+                    break;
+                }
+        }
+    if (facts.fields.empty())
+        return std::nullopt;
+    return facts;
+}
+
+std::size_t column_named(const std::vector<Transcript>& transcripts, const std::string& name, const char* option)
+{
+    for (std::size_t k = 0; k < transcripts.size(); ++k)
+        if (transcripts[k].name == name)
+            return k;
+    std::string known;
+    for (const Transcript& t : transcripts)
+        known += (known.empty() ? "" : ", ") + t.name;
+    throw InputError(std::string(option) + " " + name + ": no such column (columns: " + known + ")");
+}
+
+// Columns of the terminal the text goes to, or of $COLUMNS; 0 for no limit.
+std::size_t text_width(FILE* out)
+{
+    if (const char* columns = std::getenv("COLUMNS")) {
+        long value = std::strtol(columns, nullptr, 10);
+        if (value > 0)
+            return static_cast<std::size_t>(value);
+    }
+    struct winsize size {};
+    if (isatty(fileno(out)) && ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 0;
+}
+
 }  // namespace
 
 int run_cli(int argc, char** argv)
 {
-    CLI::App app{"Compares transcripts of libc-probe from different C libraries, row by row.\n"
-                 "Exit status: 0 if every row agrees, 1 if any differs, 2 on trouble.",
+    CLI::App app{"Compares transcripts of libc-probe from different C libraries, row by row, and judges each\n"
+                 "result against what ISO C17 and POSIX.1-2017 allow for that call.\n"
+                 "Judgements: conforms; violates (marked '!', red: the standard fixes another result);\n"
+                 "undefined (marked '?', yellow: the call has no defined result, any answer is allowed).\n"
+                 "Exit status: 0 if every row agrees, 1 if any differs (or, with --fail-on=violations,\n"
+                 "if any library violates), 2 on trouble.",
                  "libc-compare"};
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;
-    bool all = false;
+    bool all = false, raw = false, strict = false;
+    std::string fail_on = "differences", reference, from, to, group;
+    std::string only_list;
     std::vector<std::string> files;
     app.add_option("--format", format, "Output format")
         ->check(CLI::IsMember({"text", "json", "markdown", "html"}))
@@ -76,6 +187,22 @@ int run_cli(int argc, char** argv)
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->default_str("auto");
     app.add_option("-o,--output", output, "Write to FILE instead of standard output");
+    app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
+    app.add_flag("--strict-c", strict,
+                 "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
+                 "with %x, and the classes of codes 0x00-0x7f");
+    app.add_option("--fail-on", fail_on, "Exit 1 on: differences (like diff) or violations (for a library's CI)")
+        ->check(CLI::IsMember({"differences", "violations"}))
+        ->default_str("differences");
+    app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
+    auto* from_option = app.add_option("--from", from, "Porting view: the library you port from (with --to)");
+    auto* to_option = app.add_option("--to", to, "Porting view: the library you port to; lists every call whose "
+                                                 "result changes");
+    from_option->needs(to_option);
+    to_option->needs(from_option);
+    app.add_option("--group", group, "Show only this probe group (classification, parse, \"string conversions\", "
+                                     "\"integer conversions\", scans, \"radix round trip\", other)");
+    app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
     app.add_option("FILE", files,
                    "Transcripts, two or more; a column is named after its file (NAME.txt gives NAME), "
                    "or NAME=FILE names it");
@@ -97,49 +224,97 @@ int run_cli(int argc, char** argv)
     }
 
     std::vector<Transcript> transcripts;
+    std::vector<std::string> paths;
+    CompareOptions compare_options;
+    compare_options.mode = raw ? Mode::Raw : Mode::Truth;
+    compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
+    RenderOptions options;
+    Comparison comparison;
     try {
-        for (const std::string& file : files)
-            transcripts.push_back(load(file));
+        for (const std::string& file : files) {
+            std::string path;
+            transcripts.push_back(load(file, path));
+            paths.push_back(path);
+        }
+        std::vector<std::string> only;
+        for (std::size_t start = 0; !only_list.empty() && start <= only_list.size();) {
+            std::size_t comma = std::min(only_list.find(',', start), only_list.size());
+            only.push_back(only_list.substr(start, comma - start));
+            start = comma + 1;
+        }
+        if (!only.empty()) {
+            std::vector<Transcript> kept;
+            std::vector<std::string> kept_paths;
+            for (const std::string& name : only) {
+                std::size_t k = column_named(transcripts, name, "--only");
+                kept.push_back(transcripts[k]);
+                kept_paths.push_back(paths[k]);
+            }
+            transcripts = std::move(kept);
+            paths = std::move(kept_paths);
+        }
+        if (!reference.empty())
+            compare_options.reference = column_named(transcripts, reference, "--reference");
+        if (!from.empty())
+            options.porting = std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
+        if (!group.empty()) {
+            for (int g = 0; g < kGroupCount && !options.group; ++g)
+                if (group == group_name(static_cast<Group>(g)))
+                    options.group = static_cast<Group>(g);
+            if (!options.group)
+                throw InputError("--group " + group + ": no such group");
+        }
+        comparison = compare_transcripts(std::move(transcripts), compare_options);
     } catch (const InputError& e) {
         complain(e.what());
         return kExitTrouble;
     }
+    if (format == "html")
+        for (const std::string& path : paths)
+            options.facts.push_back(load_facts(path));
 
-    Comparison comparison = compare_transcripts(transcripts);
-
-    // Opened only now, so a failed run never truncates an existing file.
+    // Opened only now, so a failed run never touches an existing file.
     FILE* out = stdout;
+    OutputFile file;
+    std::string error;
     if (!output.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(output, ec)) {
-            complain(output + ": cannot write: is a directory");
+        if (!file.open(output, error)) {
+            complain(error);
             return kExitTrouble;
         }
-        out = std::fopen(output.c_str(), "wb");
-        if (!out) {
-            complain(output + ": cannot write: " + std::strerror(errno));
-            return kExitTrouble;
-        }
+        out = file.stream();
     }
     static const std::map<std::string, Format> formats = {
         {"text", Format::Text}, {"json", Format::Json}, {"markdown", Format::Markdown}, {"html", Format::Html}};
-    RenderOptions options;
     options.all = all;
     options.color = format == "text" && wants_colour(colour, out);
-    std::ostringstream rendered;
-    render(rendered, comparison, formats.at(format), options);
-    const std::string text = rendered.str();
-
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = std::fflush(out) == 0 && written;
-    if (out != stdout)
-        written = std::fclose(out) == 0 && written;
-    if (!written) {
-        complain((output.empty() ? std::string("standard output") : output) + ": write error: " +
-                 std::strerror(errno));
-        return kExitTrouble;
+    if (format == "text")
+        options.width = text_width(out);
+    {
+        StdioBuffer buffer(out);
+        std::ostream rendered(&buffer);
+        render(rendered, comparison, formats.at(format), options);
     }
-    return comparison.differing_rows() ? kExitDiffer : kExitSame;
+
+    if (!output.empty()) {
+        if (!file.commit({}, error)) {
+            complain(error);
+            return kExitTrouble;
+        }
+    } else {
+        bool written = !std::ferror(out);
+        if (!(std::fflush(out) == 0 && written)) {
+            complain(std::string("standard output: write error: ") + std::strerror(errno));
+            return kExitTrouble;
+        }
+    }
+    if (fail_on == "violations")
+        return comparison.violations() ? kExitDiffer : kExitSame;
+    // As diff has it, a missing newline at the end of one file is a difference.
+    bool newline_differs = false;
+    for (const Transcript& t : comparison.transcripts)
+        newline_differs = newline_differs || t.ends_with_newline != comparison.transcripts.front().ends_with_newline;
+    return comparison.differing_rows() || newline_differs ? kExitDiffer : kExitSame;
 }
 
 }  // namespace libc_compare

@@ -1,64 +1,381 @@
-// Builds the comparison: labels every line, aligns the inputs, fills the rows.
+// Builds the comparison: places each line on its row of the line table, aligns the lines that
+// match no row, and judges every library's answer on every row.
 #include "comparison.h"
 
 #include "align.h"
+#include "text_encoding.h"
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
 namespace libc_compare {
+
+namespace {
+
+constexpr int kNoRow = -1;
+
+// Group and label together form the key: a stray line whose whole text
+// happens to equal some label must not join that probe's row.
+std::string key_of(Group group, std::string_view label)
+{
+    std::string key(1, static_cast<char>('0' + static_cast<int>(group)));
+    key.append(label);
+    return key;
+}
+
+// Whether a line is the fixed text of a row, with any earlier-cell placeholder taken as a wildcard.
+bool matches_fixed_text(const LineRow& row, std::string_view line)
+{
+    const Verdict& v = row.posix;
+    if (v.standard != Standard::Fixed)
+        return false;
+    std::size_t hole = v.expected.find("{i");
+    if (hole == std::string::npos)
+        return line == v.expected;
+    std::size_t after = v.expected.find('}', hole) + 1;
+    std::string_view head = std::string_view(v.expected).substr(0, hole);
+    std::string_view tail = std::string_view(v.expected).substr(after);
+    return line.size() >= head.size() + tail.size() && line.substr(0, head.size()) == head &&
+           line.substr(line.size() - tail.size()) == tail;
+}
+
+// Lines matched to a run of table rows that share a label go, in order, to the rows whose
+// fixed text they match; where that does not decide, to the earliest rows.
+void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::vector<int>& row_of_line,
+                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs)
+{
+    std::size_t p = 0;
+    while (p < pairs.size()) {
+        std::size_t run_start = pairs[p].first;
+        while (run_start > 0 && table[run_start - 1].label == table[run_start].label &&
+               table[run_start - 1].group == table[run_start].group)
+            --run_start;
+        std::size_t run_end = pairs[p].first + 1;
+        while (run_end < table.size() && table[run_end].label == table[run_start].label &&
+               table[run_end].group == table[run_start].group)
+            ++run_end;
+        std::vector<std::size_t> lines;
+        while (p < pairs.size() && pairs[p].first < run_end)
+            lines.push_back(pairs[p++].second);
+        const std::size_t width = run_end - run_start;
+        if (width == 1 || lines.size() == width)
+            continue;
+        // Runs are two or three rows long: try every order-keeping choice of rows.
+        std::vector<std::size_t> best, choice;
+        int best_score = -1;
+        auto search = [&](auto&& self, std::size_t next_row, int score) -> void {
+            if (choice.size() == lines.size()) {
+                if (score > best_score) {
+                    best_score = score;
+                    best = choice;
+                }
+                return;
+            }
+            for (std::size_t r = next_row; r + (lines.size() - choice.size()) <= run_end; ++r) {
+                choice.push_back(r);
+                self(self, r + 1, score + (matches_fixed_text(table[r], t.lines[lines[choice.size() - 1]]) ? 1 : 0));
+                choice.pop_back();
+            }
+        };
+        search(search, run_start, 0);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            row_of_line[lines[k]] = static_cast<int>(best[k]);
+    }
+}
+
+struct Placement {
+    std::vector<LabelId> ids;      // per line
+    std::vector<int> row_of_line;  // per line: table row index, or kNoRow
+};
+
+Placement place(const std::vector<LineRow>& table, const std::vector<LabelId>& table_ids, const Transcript& t,
+                std::unordered_map<std::string, LabelId>& ids)
+{
+    Placement p;
+    p.ids.reserve(t.lines.size());
+    for (const std::string& line : t.lines) {
+        LineShape shape = classify_line(line);
+        auto [it, fresh] = ids.try_emplace(key_of(shape.group, shape.label), static_cast<LabelId>(ids.size()));
+        (void)fresh;
+        p.ids.push_back(it->second);
+    }
+    p.row_of_line.assign(t.lines.size(), kNoRow);
+    auto pairs = common_subsequence(table_ids, p.ids);
+    // Any longest match will do for which rows are matched, but each goes to its earliest line:
+    // an input that repeats the transcript keeps the first copy on the table, the rest as strays.
+    std::size_t from = 0;
+    for (auto& [row, line] : pairs) {
+        while (p.ids[from] != table_ids[row])
+            ++from;
+        line = from++;
+    }
+    for (auto [row, line] : pairs)
+        p.row_of_line[line] = static_cast<int>(row);
+    settle_twins(table, t, p.row_of_line, pairs);
+    return p;
+}
+
+std::string_view content(const std::optional<std::string_view>& v)
+{
+    return v ? *v : std::string_view();
+}
+
+}  // namespace
+
+bool Row::any_violation() const
+{
+    return std::find(judgements.begin(), judgements.end(), Judgement::Violates) != judgements.end();
+}
+
+const std::string* Comparison::value(const Row& row, std::size_t k) const
+{
+    auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
+    if (it == row.cells.end() || it->first != k)
+        return nullptr;
+    return &transcripts[k].lines[it->second];
+}
+
+const std::string* Comparison::expected(const Row& row, std::size_t k) const
+{
+    const Verdict* v = row.verdict(options.reading);
+    if (!v || v->standard != Standard::Fixed)
+        return nullptr;
+    return row.expected.empty() ? &v->expected : &row.expected[k];
+}
 
 std::size_t Comparison::differing_rows() const
 {
     return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.differs; }));
 }
 
-Comparison compare_transcripts(const std::vector<Transcript>& transcripts)
+std::size_t Comparison::violations() const
 {
-    // Group and label together form the key: a stray line whose whole text
-    // happens to equal some label must not join that probe's row.
+    std::size_t n = 0;
+    for (const LibrarySummary& s : summary)
+        n += s.violations;
+    return n;
+}
+
+const Row* Comparison::table_row(int run_order) const
+{
+    for (const Row& row : rows)
+        if (row.line && row.line->run_order == run_order)
+            return &row;
+    return nullptr;
+}
+
+Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options)
+{
+    {
+        std::set<std::string> names;
+        for (const Transcript& t : transcripts)
+            if (!names.insert(t.name).second)
+                throw InputError("two columns are named '" + escape_visible(t.name) +
+                                 "'; name them apart with NAME=FILE (for example a=" + escape_visible(t.name) +
+                                 ".txt)");
+    }
+    Comparison c;
+    c.options = options;
+    c.transcripts = std::move(transcripts);
+    const std::size_t n = c.transcripts.size();
+    if (c.options.reference >= n)
+        c.options.reference = 0;
+    const std::vector<LineRow>& table = line_table();
+
     std::unordered_map<std::string, LabelId> ids;
-    std::vector<std::vector<LabelId>> labels(transcripts.size());
-    std::vector<LineShape> first_shape;  // per label id
-    for (std::size_t k = 0; k < transcripts.size(); ++k) {
-        labels[k].reserve(transcripts[k].lines.size());
-        for (const std::string& line : transcripts[k].lines) {
-            LineShape shape = classify_line(line);
-            std::string key(1, static_cast<char>('0' + static_cast<int>(shape.group)));
-            key.append(shape.label);
-            auto [it, fresh] = ids.try_emplace(std::move(key), static_cast<LabelId>(ids.size()));
-            if (fresh)
-                first_shape.push_back(shape);
-            labels[k].push_back(it->second);
+    std::vector<LabelId> table_ids;
+    for (const LineRow& row : table) {
+        auto [it, fresh] = ids.try_emplace(key_of(row.group, row.label), static_cast<LabelId>(ids.size()));
+        (void)fresh;
+        table_ids.push_back(it->second);
+    }
+
+    // Every input's lines on table rows; the rest, by gap (the number of table rows before them),
+    // kept per input so that memory follows the lines, not inputs times gaps.
+    const std::size_t gaps = table.size() + 1;
+    struct Stray {
+        std::uint32_t gap;
+        LabelId id;
+        std::uint32_t line;
+    };
+    std::vector<std::vector<Stray>> strays(n);
+    std::vector<bool> gap_has_strays(gaps, false);
+    std::vector<std::vector<int>> line_at(table.size(), std::vector<int>(n, -1));
+    std::vector<int> last_row(n, -1);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Transcript& t = c.transcripts[k];
+        Placement p = place(table, table_ids, t, ids);
+        std::size_t gap = 0, placed = 0;
+        for (std::size_t line = 0; line < t.lines.size(); ++line) {
+            int row = p.row_of_line[line];
+            if (row == kNoRow) {
+                strays[k].push_back({static_cast<std::uint32_t>(gap), p.ids[line], static_cast<std::uint32_t>(line)});
+                gap_has_strays[gap] = true;
+                continue;
+            }
+            line_at[static_cast<std::size_t>(row)][k] = static_cast<int>(line);
+            gap = static_cast<std::size_t>(row) + 1;
+            last_row[k] = row;
+            ++placed;
+        }
+        const std::string name = t.name;
+        if (t.crlf)
+            c.notes.push_back(name + ": lines end in CRLF (a text-mode stream); compared on content");
+        if (!t.ends_with_newline)
+            c.notes.push_back(name + ": no newline at end of file");
+        if (!t.lines.empty() && placed * 2 < t.lines.size())
+            c.warnings.push_back(name + ": most lines (" + std::to_string(t.lines.size() - placed) + " of " +
+                                 std::to_string(t.lines.size()) + ") are not lines of the probe's transcript");
+        else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
+            const LineRow& missing = table[static_cast<std::size_t>(last_row[k]) + 1];
+            c.warnings.push_back(name + ": stops before row " + std::to_string(missing.run_order) + " (" +
+                                 group_name(missing.group) + ", '" + missing.label + "'): cut short?");
         }
     }
 
-    Comparison c;
-    for (const Transcript& t : transcripts) {
-        c.libraries.push_back(t.name);
-        c.ends_with_newline.push_back(t.ends_with_newline);
-    }
-    for (const std::vector<std::int32_t>& aligned : align_sequences(labels)) {
-        Row row{Group::Other, {}, std::vector<std::optional<std::string>>(transcripts.size()), false};
-        const std::string* seen = nullptr;
-        for (std::size_t k = 0; k < aligned.size(); ++k) {
-            if (aligned[k] == kNoLine) {
-                row.differs = true;
-                continue;
-            }
-            const std::string& line = transcripts[k].lines[static_cast<std::size_t>(aligned[k])];
-            if (!seen) {
-                const LineShape& shape = first_shape[labels[k][static_cast<std::size_t>(aligned[k])]];
+    // Cells the probe's own code sets, and the conforming run's values, stand in for what a
+    // library did not show.
+    std::vector<std::optional<long long>> i_shown(n);
+    std::optional<long long> i_conforming;
+    std::vector<std::size_t> next_stray(n, 0);
+    for (std::size_t g = 0; g < gaps; ++g) {
+        if (gap_has_strays[g]) {
+            std::vector<std::vector<LabelId>> gap_ids(n);
+            std::vector<std::size_t> first_stray(next_stray);
+            for (std::size_t k = 0; k < n; ++k)
+                while (next_stray[k] < strays[k].size() && strays[k][next_stray[k]].gap == g)
+                    gap_ids[k].push_back(strays[k][next_stray[k]++].id);
+            for (SparseRow& sparse : align_sparse(gap_ids)) {
+                Row row;
+                for (auto& [k, index] : sparse)
+                    index = strays[k][first_stray[k] + index].line;
+                row.cells = std::move(sparse);
+                LineShape shape = classify_line(c.transcripts[row.cells.front().first].lines[row.cells.front().second]);
                 row.group = shape.group;
                 row.label = std::string(shape.label);
-                seen = &line;
-            } else if (line != *seen) {
-                row.differs = true;
+                row.raw_differs = row.cells.size() < n;
+                for (std::size_t m = 1; m < row.cells.size() && !row.raw_differs; ++m)
+                    row.raw_differs = *c.value(row, row.cells[m].first) != *c.value(row, row.cells[0].first);
+                row.differs = row.raw_differs;
+                c.rows.push_back(std::move(row));
             }
-            row.values[k] = line;
         }
+        if (g == table.size())
+            break;
+
+        const LineRow& line = table[g];
+        // A row no library wrote a line for has nothing to compare.
+        bool any_line = false;
+        for (std::size_t k = 0; k < n; ++k)
+            any_line = any_line || line_at[g][k] >= 0;
+        if (std::optional<long long> set = set_by_call(line)) {
+            std::fill(i_shown.begin(), i_shown.end(), set);
+            i_conforming = set;
+        }
+        if (!any_line)
+            continue;
+        Row row;
+        row.group = line.group;
+        row.label = line.label;
+        row.line = &line;
+        for (std::size_t k = 0; k < n; ++k)
+            if (line_at[g][k] >= 0)
+                row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(line_at[g][k]));
+        const Verdict& verdict = line.verdict(options.reading);
+        const bool dependent = depends_on_earlier_cell(verdict);
+        row.judgements.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string* v = c.value(row, k);
+            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
+            row.judgements[k] = judge(verdict, shown, expected);
+            if (dependent)
+                row.expected.push_back(std::move(expected));
+            i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
+        }
+        if (verdict.standard == Standard::Fixed)
+            if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
+                i_conforming = conforming;
+
+        std::optional<std::string_view> first;
+        bool truth_differs = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string* v = c.value(row, k);
+            std::optional<std::string_view> here = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            if (k == 0) {
+                first = here;
+                continue;
+            }
+            if (here.has_value() != first.has_value() || content(here) != content(first)) {
+                row.raw_differs = true;
+                if (!here || !first || line.group != Group::Classification || truth_of(*here) != truth_of(*first) ||
+                    truth_of(*here).find('?') != std::string::npos)
+                    truth_differs = true;
+            }
+        }
+        if (n > 0 && row.cells.size() < n)
+            row.raw_differs = truth_differs = true;
+        row.differs = options.mode == Mode::Raw ? row.raw_differs : truth_differs;
         c.rows.push_back(std::move(row));
+    }
+
+    // A stray line with a table row's label repeats that row; say so rather than keep one silently
+    // (the first few in full, then how many more, for an input that repeats the whole transcript).
+    constexpr std::size_t kRepeatsNamed = 8;
+    std::unordered_map<std::string, int> run_order_of;
+    for (const LineRow& line : table)
+        run_order_of.emplace(key_of(line.group, line.label), line.run_order);
+    std::vector<std::size_t> repeats_of(n, 0);
+    for (const Row& row : c.rows) {
+        if (row.line || row.group == Group::Other)
+            continue;
+        auto found = run_order_of.find(key_of(row.group, row.label));
+        if (found == run_order_of.end())
+            continue;
+        const std::size_t index = static_cast<std::size_t>(found->second - 1);
+        for (auto [k, extra] : row.cells) {
+            if (line_at[index][k] < 0)
+                continue;
+            const auto placed = static_cast<std::uint32_t>(line_at[index][k]);
+            if (row.group == Group::Classification)
+                c.repeats.push_back({k, found->second, placed, extra});
+            if (++repeats_of[k] > kRepeatsNamed)
+                continue;
+            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(found->second) + " ('" + row.label +
+                                 "') written twice, at lines " + std::to_string(placed + 1) + " and " +
+                                 std::to_string(extra + 1) + ": [" + c.transcripts[k].lines[placed] + "] and [" +
+                                 c.transcripts[k].lines[extra] + "]");
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        if (repeats_of[k] > kRepeatsNamed)
+            c.warnings.push_back(c.transcripts[k].name + ": " + std::to_string(repeats_of[k] - kRepeatsNamed) +
+                                 " more lines repeat a row already written");
+
+    c.summary.resize(n);
+    const std::size_t ref = c.options.reference;
+    for (const Row& row : c.rows) {
+        if (!row.line)
+            continue;
+        const Standard standard = row.line->verdict(options.reading).standard;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (row.judgements[k] == Judgement::Violates)
+                ++c.summary[k].violations;
+            if (k == ref)
+                continue;
+            const std::string* mine = c.value(row, k);
+            const std::string* theirs = c.value(row, ref);
+            const bool unlike = (mine == nullptr) != (theirs == nullptr) || (mine && *mine != *theirs);
+            if (!unlike)
+                continue;
+            if (standard == Standard::Undefined)
+                ++c.summary[k].undefined_differing;
+            else if ((standard == Standard::Unspecified || standard == Standard::Locale) &&
+                     row.judgements[k] == Judgement::Conforms)
+                ++c.summary[k].unspecified_variations;
+        }
     }
     return c;
 }

@@ -1,31 +1,80 @@
-// The aligned comparison of several transcripts that every output format renders.
+// The aligned, judged comparison of several transcripts that every output format renders.
 #pragma once
 
+#include "judgement.h"
 #include "labels.h"
+#include "line_table.h"
 #include "transcript.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace libc_compare {
 
+// Truth compares the predicates' zero against nonzero; Raw compares every value as written.
+enum class Mode { Truth, Raw };
+
+struct CompareOptions {
+    Mode mode = Mode::Truth;
+    Reading reading = Reading::Posix;
+    std::size_t reference = 0;  // the column the others are set against
+};
+
 struct Row {
-    Group group;
+    Group group = Group::Other;
     std::string label;
-    std::vector<std::optional<std::string>> values;  // one per library; nullopt where it wrote no line
-    bool differs;                                     // any value missing or unequal
+    const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
+    // (library, line index) for each library that wrote a line here, by library.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+    std::vector<Judgement> judgements;  // per library on table rows; empty elsewhere
+    std::vector<std::string> expected;  // per library, only where the expected text depends on an earlier cell
+    bool differs = false;               // in the active mode
+    bool raw_differs = false;           // any value missing or unequal as written
+
+    const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
+    Judgement judgement(std::size_t k) const { return judgements.empty() ? Judgement::None : judgements[k]; }
+    bool any_violation() const;
+};
+
+struct LibrarySummary {
+    std::size_t violations = 0;
+    std::size_t undefined_differing = 0;     // undefined calls answered unlike the reference
+    std::size_t unspecified_variations = 0;  // unspecified or locale rows answered unlike the reference
+};
+
+// A library that wrote a second line for one table row (the same classification code twice, say).
+struct Repeat {
+    std::size_t library;
+    int run_order;                        // the row the first line sits on
+    std::uint32_t placed_line, extra_line;  // line indices in that library's transcript
 };
 
 struct Comparison {
-    std::vector<std::string> libraries;
-    std::vector<bool> ends_with_newline;
-    std::vector<Row> rows;  // in aligned transcript order
+    CompareOptions options;
+    std::vector<Transcript> transcripts;  // in column order; lines without their terminators
+    std::vector<Row> rows;                // in run order, lines that match no row where they stood
+    std::vector<LibrarySummary> summary;  // per library
+    std::vector<std::string> notes;       // line ends and the like: facts about the inputs
+    std::vector<std::string> warnings;    // inputs that look wrong
+    std::vector<Repeat> repeats;
 
+    std::size_t size() const { return transcripts.size(); }
+    const std::string& library(std::size_t k) const { return transcripts[k].name; }
+    // Library k's line in this row, or nullptr where it wrote none.
+    const std::string* value(const Row& row, std::size_t k) const;
+    // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
+    const std::string* expected(const Row& row, std::size_t k) const;
     std::size_t differing_rows() const;
+    std::size_t violations() const;
+    // A row of the line table and its index in rows, by run order; nullptr if not present.
+    const Row* table_row(int run_order) const;
 };
 
-Comparison compare_transcripts(const std::vector<Transcript>& transcripts);
+// Throws InputError when two columns have the same name.
+Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options = {});
 
 }  // namespace libc_compare

@@ -1,120 +1,87 @@
-// Recognises the line shapes the probe writes and finds each line's label.
+// Recognises a line by the labels of the line table and splits off its result.
 #include "labels.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace libc_compare {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix)
-{
-    return s.substr(0, prefix.size()) == prefix;
-}
+// A trie of the table's labels: finding a line's longest label costs one step per byte of it.
+struct LabelIndex {
+    struct Node {
+        std::array<std::int32_t, 256> next;
+        std::optional<Group> group;  // set where a label ends
+        std::size_t depth = 0;
+    };
+    std::vector<Node> nodes;
+};
 
-bool is_hex_digit(char c)
+const LabelIndex& label_index()
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-// Flags, width and precision of a conversion: "-", "+", " ", "#", "0"-"9", ".".
-bool is_flag_width_precision(std::string_view s)
-{
-    for (char c : s)
-        if (!(c == '-' || c == '+' || c == ' ' || c == '#' || c == '.' || (c >= '0' && c <= '9')))
-            return false;
-    return true;
-}
-
-std::string_view trim_right_spaces(std::string_view s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-// The field between the label's colon and the closing colon; a truncated
-// line without the closing colon keeps everything after the label.
-std::string_view bracketed_field(std::string_view line, std::size_t after_label)
-{
-    std::string_view rest = line.substr(after_label);
-    if (!rest.empty() && rest.back() == ':')
-        rest.remove_suffix(1);
-    return rest;
-}
-
-// Scan formats are short: an optional " x=" or " " and one conversion.
-bool looks_like_scan_format(std::string_view f)
-{
-    std::size_t pct = f.find('%');
-    if (pct == std::string_view::npos || f.size() > 8 || f.size() - pct < 2)
-        return false;
-    std::string_view prefix = f.substr(0, pct);
-    if (!(prefix.empty() || prefix == " " || prefix == "x=" || prefix == " x="))
-        return false;
-    std::string_view conv = f.substr(pct + 1);
-    for (std::size_t k = 0; k + 1 < conv.size(); ++k)
-        if (conv[k] < '0' || conv[k] > '9')
-            return false;
-    char letter = conv.back();
-    return letter >= 'a' && letter <= 'z';
+    static const LabelIndex index = [] {
+        LabelIndex built;
+        built.nodes.emplace_back();
+        built.nodes[0].next.fill(-1);
+        for (const LineRow& row : line_table()) {
+            std::size_t at = 0;
+            for (unsigned char ch : row.label) {
+                if (built.nodes[at].next[ch] < 0) {
+                    built.nodes[at].next[ch] = static_cast<std::int32_t>(built.nodes.size());
+                    LabelIndex::Node node;
+                    node.next.fill(-1);
+                    node.depth = built.nodes[at].depth + 1;
+                    built.nodes.push_back(node);
+                }
+                at = static_cast<std::size_t>(built.nodes[at].next[ch]);
+            }
+            if (!built.nodes[at].group)
+                built.nodes[at].group = row.group;
+        }
+        return built;
+    }();
+    return index;
 }
 
 }  // namespace
 
-const char* group_name(Group g)
+std::string_view result_after_label(std::string_view line, std::size_t label_size)
 {
-    switch (g) {
-    case Group::Classification: return "classification";
-    case Group::Parse: return "parse";
-    case Group::StringConversions: return "string conversions";
-    case Group::IntegerConversions: return "integer conversions";
-    case Group::Scans: return "scans";
-    case Group::Radix: return "radix round trip";
-    case Group::Other: return "other";
+    std::string_view result = line.substr(label_size);
+    if (label_size == 0)
+        return result;
+    // The separators the probe writes between label and result: "i=30 isdigit=...",
+    // "x=%d s=...", "print %d 128 = 128", and a field between colons, "d    =:1945:".
+    if (line[label_size - 1] == ':') {
+        if (!result.empty() && result.back() == ':')
+            result.remove_suffix(1);
+    } else if (result.substr(0, 3) == " = ") {
+        result.remove_prefix(3);
+    } else if (!result.empty() && result.front() == ' ') {
+        result.remove_prefix(1);
     }
-    return "other";
+    return result;
 }
 
 LineShape classify_line(std::string_view line)
 {
-    // "i=%2x isdigit=..." : the code is the label.
-    if (line.size() >= 4 && starts_with(line, "i=") && (line[2] == ' ' || is_hex_digit(line[2])) &&
-        is_hex_digit(line[3]) && (line.size() == 4 || line[4] == ' '))
-        return {Group::Classification, line.substr(0, 4), line.substr(line.size() == 4 ? 4 : 5)};
-
-    if (starts_with(line, "atoi="))
-        return {Group::Parse, line.substr(0, 4), line.substr(5)};
-
-    if (starts_with(line, "----------"))
-        return {Group::Radix, line, {}};
-
-    if (starts_with(line, "scanf %") || starts_with(line, "print %")) {
-        std::size_t eq = line.find(" = ");
-        if (eq == std::string_view::npos)
-            return {Group::Radix, line, {}};
-        return {Group::Radix, line.substr(0, eq), line.substr(eq + 3)};
+    const LabelIndex& index = label_index();
+    const LabelIndex::Node* longest = nullptr;
+    std::size_t at = 0;
+    for (unsigned char ch : line) {
+        std::int32_t next = index.nodes[at].next[ch];
+        if (next < 0)
+            break;
+        at = static_cast<std::size_t>(next);
+        if (index.nodes[at].group)
+            longest = &index.nodes[at];
     }
-
-    std::size_t s_field = line.find(" s=");
-    if (s_field != std::string_view::npos && looks_like_scan_format(line.substr(0, s_field)))
-        return {Group::Scans, line.substr(0, s_field), line.substr(s_field + 1)};
-
-    std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0 && colon <= 8) {
-        std::string_view head = line.substr(0, colon);
-        // Integer rows: "d    =:", "+10% =:"; the label keeps "=:".
-        if (head.back() == '=') {
-            std::string_view conv = trim_right_spaces(head.substr(0, head.size() - 1));
-            if (!conv.empty() && (conv.back() == 'd' || conv.back() == 'x' || conv.back() == '%') &&
-                is_flag_width_precision(conv.substr(0, conv.size() - 1)))
-                return {Group::IntegerConversions, line.substr(0, colon + 1), bracketed_field(line, colon + 1)};
-        }
-        // String rows: "0.0s   :", "-5.10s:".
-        std::string_view conv = trim_right_spaces(head);
-        if (!conv.empty() && conv.back() == 's' && is_flag_width_precision(conv.substr(0, conv.size() - 1)))
-            return {Group::StringConversions, line.substr(0, colon + 1), bracketed_field(line, colon + 1)};
-    }
-
-    return {Group::Other, line, line};
+    if (!longest)
+        return {Group::Other, line, line};
+    return {*longest->group, line.substr(0, longest->depth), result_after_label(line, longest->depth)};
 }
 
 }  // namespace libc_compare

@@ -1,16 +1,11 @@
-// Splitting a transcript line into its probe group, label and result.
+// Finding a transcript line's probe group, label and result from the line table.
 #pragma once
+
+#include "line_table.h"
 
 #include <string_view>
 
 namespace libc_compare {
-
-// In transcript order; Other holds lines of no known shape.
-enum class Group { Classification, Parse, StringConversions, IntegerConversions, Scans, Radix, Other };
-
-constexpr int kGroupCount = 7;
-
-const char* group_name(Group g);
 
 struct LineShape {
     Group group;
@@ -18,8 +13,12 @@ struct LineShape {
     std::string_view result;  // what the library produced, shown bracketed
 };
 
-// Views point into `line`. Never fails: an unknown shape is Group::Other
-// with the whole line as label and result.
+// Views point into `line`. The label is the longest label of the line table that the line
+// starts with. Never fails: a line that starts with none is Group::Other, with the whole
+// line as label and result.
 LineShape classify_line(std::string_view line);
+
+// The result part of a line whose label is its first `label_size` bytes.
+std::string_view result_after_label(std::string_view line, std::size_t label_size);
 
 }  // namespace libc_compare

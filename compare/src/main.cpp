@@ -1,7 +1,18 @@
-// Entry point of libc-compare.
+// Entry point of libc-compare: no input, however large or odd, ends in an uncaught exception.
 #include "cli.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
 
 int main(int argc, char** argv)
 {
-    return libc_compare::run_cli(argc, argv);
+    try {
+        return libc_compare::run_cli(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("libc-compare: out of memory (the inputs are too large for this machine's limits)\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "libc-compare: %s\n", e.what());
+    }
+    return libc_compare::kExitTrouble;
 }

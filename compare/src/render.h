@@ -3,17 +3,30 @@
 
 #include "comparison.h"
 
+#include <array>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace libc_compare {
 
 enum class Format { Text, Json, Markdown, Html };
 
+// What a library build reported about itself (its <name>.json beside the transcript), for HTML.
+struct LibraryFacts {
+    std::vector<std::pair<std::string, std::string>> fields;  // label, value, in display order
+};
+
 struct RenderOptions {
-    bool all = false;    // every row, not only the differing ones
-    bool color = false;  // ANSI colours in text output
+    bool all = false;                  // every row, not only those that matter
+    bool color = false;                // ANSI colours in text output
+    std::size_t width = 0;             // text: the terminal's columns; 0 for no limit
+    std::optional<Group> group;        // show only this group
+    std::optional<std::pair<std::size_t, std::size_t>> porting;  // --from A --to B, as column indices
+    std::vector<std::optional<LibraryFacts>> facts;              // per library, where known
 };
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
@@ -26,6 +39,20 @@ void render(std::ostream& out, const Comparison& c, Format format, const RenderO
 // What a cell shows for library k: the result part of its line (the whole
 // line where the label is the whole line), raw bytes, or nullopt if it wrote
 // no line in this row.
-std::optional<std::string> cell_result(const Row& row, std::size_t k);
+std::optional<std::string> cell_result(const Comparison& c, const Row& row, std::size_t k);
+
+// Whether a row is one the output lists: it differs in the active mode or someone violates;
+// the locale rows' allowed variations are summarised instead (unless --all).
+bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options);
+
+// The values each library returns for true, per predicate (classification rows).
+std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c);
+
+// Per library, which of the locale-specific codes (0x80 to 0xff) it classes as control and as
+// printable, as ranges: "control 0x80-0x9f; printable 0xa0-0xff", or "none".
+std::vector<std::string> locale_classes(const Comparison& c);
+
+// The rows whose result changes from column `from` to column `to` (truth mode: in truth).
+std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to);
 
 }  // namespace libc_compare

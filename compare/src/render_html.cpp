@@ -14,12 +14,12 @@ namespace libc_compare {
 
 namespace {
 
-constexpr std::array<const char*, 3> kPredicates = {"isdigit", "iscntrl", "isprint"};
-
-std::string html_escape(const std::string& raw)
+// `marks`: invisible characters become marked spans; inside <title>, where
+// no markup is read, they are escaped as in the text output instead.
+std::string html_escape(const std::string& raw, bool marks = true)
 {
     std::string out;
-    for (char ch : escape_visible(raw)) {
+    for (char ch : escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape)) {
         switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -28,156 +28,194 @@ std::string html_escape(const std::string& raw)
         default: out += ch;
         }
     }
-    return out;
+    return marks ? html_visible_marks(out) : out;
 }
 
-// A predicate's answer as printed, or nullopt if the field is missing or not
-// a decimal integer (a damaged line is shown as such, not guessed at).
-std::optional<long long> predicate_value(const std::string& line, const char* predicate)
+// The code of a classification row, or -1.
+int code_of(const Row& row)
 {
-    std::string key = std::string(predicate) + "=";
-    std::size_t pos = line.find(key);
-    if (pos == std::string::npos || (pos > 0 && line[pos - 1] != ' '))
-        return std::nullopt;
-    pos += key.size();
-    std::size_t end = pos;
-    if (end < line.size() && line[end] == '-')
-        ++end;
-    std::size_t digits = end;
-    while (end < line.size() && end - digits < 18 && line[end] >= '0' && line[end] <= '9')
-        ++end;
-    if (end == digits || (end < line.size() && line[end] != ' '))
-        return std::nullopt;
-    return std::stoll(line.substr(pos, end - pos));
+    return row.line && row.group == Group::Classification ? row.line->run_order - 1 : -1;
 }
 
-// The code of a classification label "i=XX", or -1.
-int code_of(const std::string& label)
+const char* judgement_class(Judgement j)
 {
-    unsigned code = 0;
-    if (std::sscanf(label.c_str(), "i=%2x", &code) != 1 || code > 255)
-        return -1;
-    return static_cast<int>(code);
+    switch (j) {
+    case Judgement::Violates: return "violates";
+    case Judgement::Undefined: return "undefined";
+    case Judgement::Conforms: return "conforms";
+    case Judgement::None: return "unjudged";
+    }
+    return "unjudged";
 }
 
-// Distinguishable fills that keep dark text readable; beyond them, hues
-// spaced by the golden angle.
-std::string fill_colour(std::size_t index)
+std::string row_id(const Row& row)
 {
-    static const char* const palette[] = {"#8fb9e3", "#f5a55c", "#8fd18a", "#ef8a8c", "#c7a3d9",
-                                          "#f2d862", "#86d0c8", "#ffc0cb", "#c9a27e", "#b8b8f0"};
-    constexpr std::size_t kPalette = sizeof palette / sizeof palette[0];
-    if (index < kPalette)
-        return palette[index];
-    double hue = std::fmod(static_cast<double>(index) * 137.508, 360.0);
-    double s = 0.6, l = 0.72;
-    double chroma = (1 - std::fabs(2 * l - 1)) * s;
-    double x = chroma * (1 - std::fabs(std::fmod(hue / 60.0, 2) - 1));
-    double m = l - chroma / 2;
-    double r = 0, g = 0, b = 0;
-    if (hue < 60) { r = chroma; g = x; }
-    else if (hue < 120) { r = x; g = chroma; }
-    else if (hue < 180) { g = chroma; b = x; }
-    else if (hue < 240) { g = x; b = chroma; }
-    else if (hue < 300) { r = x; b = chroma; }
-    else { r = chroma; b = x; }
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", static_cast<int>(std::lround((r + m) * 255)),
-                  static_cast<int>(std::lround((g + m) * 255)), static_cast<int>(std::lround((b + m) * 255)));
-    return buf;
+    return row.line ? "row-" + std::to_string(row.line->run_order) : std::string();
 }
 
-constexpr const char* kZeroColour = "#ffffff";
-constexpr const char* kMissingColour = "#555555";
-constexpr const char* kDamagedColour = "#000000";
+void write_summary(std::ostream& out, const Comparison& c)
+{
+    const std::size_t ref = c.options.reference;
+    out << "<section id=\"summary\">\n<h2>Per library</h2>\n<div class=\"scroll\"><table class=\"rows\">\n"
+           "<thead><tr><th>library</th><th>rows differing from " << html_escape(c.library(ref))
+        << "</th><th>violations</th><th>undefined answered differently</th><th>unspecified variations</th></tr></thead>\n<tbody>\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        std::size_t differing = 0;
+        for (const Row& row : c.rows) {
+            const std::string* mine = c.value(row, k);
+            const std::string* theirs = c.value(row, ref);
+            if ((mine == nullptr) != (theirs == nullptr))
+                ++differing;
+            else if (mine && *mine != *theirs &&
+                     !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
+                       truth_of(*mine) == truth_of(*theirs)))
+                ++differing;
+        }
+        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td class=\"count\">" << differing
+            << "</td><td class=\"count" << (c.summary[k].violations ? " violates" : "") << "\">"
+            << c.summary[k].violations << "</td><td class=\"count\">" << c.summary[k].undefined_differing
+            << "</td><td class=\"count\">" << c.summary[k].unspecified_variations << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
+    for (const std::string& note : c.notes)
+        out << "<p class=\"note\">" << html_escape(note) << "</p>\n";
+    for (const std::string& warning : c.warnings)
+        out << "<p class=\"warning\">" << html_escape(warning) << "</p>\n";
+    out << "</section>\n";
+}
 
-// Per library and code: the three answers; absent where no line was written.
-using Sweep = std::vector<std::array<std::optional<std::optional<long long>>, 3>>;
+void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    bool any = false;
+    for (const auto& facts : options.facts)
+        any = any || facts.has_value();
+    if (!any)
+        return;
+    out << "<section id=\"builds\">\n<details>\n<summary><h2>Library builds</h2> versions, targets, linkage and "
+           "where each routine came from</summary>\n<div class=\"facts\">\n";
+    for (std::size_t k = 0; k < c.size() && k < options.facts.size(); ++k) {
+        if (!options.facts[k])
+            continue;
+        out << "<dl class=\"build\" data-library=\"" << k << "\"><dt class=\"name\">" << html_escape(c.library(k))
+            << "</dt>\n";
+        for (const auto& [label, value] : options.facts[k]->fields)
+            out << "<dt>" << html_escape(label) << "</dt><dd>" << html_escape(value) << "</dd>\n";
+        out << "</dl>\n";
+    }
+    out << "</div>\n</details>\n</section>\n";
+}
 
 void write_table(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<table class=\"rows\">\n<thead><tr><th>group</th><th>label</th>";
-    for (const std::string& name : c.libraries)
-        out << "<th>" << html_escape(name) << "</th>";
-    out << "</tr></thead>\n<tbody>\n";
+    out << "<div class=\"scroll\"><table class=\"rows\">\n<thead><tr><th>row</th><th>group</th><th>label</th>";
+    for (std::size_t k = 0; k < c.size(); ++k)
+        out << "<th>" << html_escape(c.library(k)) << "</th>";
+    out << "<th>standard</th></tr></thead>\n<tbody>\n";
     for (const Row& row : c.rows) {
-        if (!row.differs && !options.all)
+        if (!row_matters(c, row, options))
             continue;
-        out << "<tr" << (row.differs ? " class=\"differs\"" : "") << "><td>" << group_name(row.group)
+        std::string id = row_id(row);
+        out << "<tr" << (id.empty() ? "" : " id=\"" + id + "\"") << (row.differs ? " class=\"differs\"" : "")
+            << "><td>" << (row.line ? std::to_string(row.line->run_order) : "") << "</td><td>" << group_name(row.group)
             << "</td><td><code>" << html_escape(row.label) << "</code></td>";
-        for (std::size_t k = 0; k < c.libraries.size(); ++k) {
-            std::optional<std::string> result = cell_result(row, k);
-            if (result)
-                out << "<td><code>[" << html_escape(*result) << "]</code></td>";
-            else
-                out << "<td class=\"missing\">(none)</td>";
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            std::optional<std::string> result = cell_result(c, row, k);
+            Judgement j = row.judgement(k);
+            out << "<td class=\"" << judgement_class(j) << (result ? "" : " missing") << "\" data-judgement=\""
+                << judgement_class(j) << "\">" << (result ? "<code>[" + html_escape(*result) + "]</code>" : "(none)");
+            if (j == Judgement::Violates) {
+                const std::string* expected = c.expected(row, k);
+                out << " <span class=\"mark\" title=\"expected: "
+                    << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected) << "\">violates</span>";
+            } else if (j == Judgement::Undefined) {
+                out << " <span class=\"mark\">undefined</span>";
+            }
+            out << "</td>";
         }
-        out << "</tr>\n";
+        const Verdict* v = row.verdict(c.options.reading);
+        out << "<td class=\"clause\">";
+        if (v)
+            out << "<b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "<br><code>"
+                << html_escape(row.line->call) << "</code>";
+        out << "</td></tr>\n";
     }
-    out << "</tbody>\n</table>\n";
+    out << "</tbody>\n</table></div>\n";
 }
 
-// Writes the grid colours to `css` and the grids to `out`.
-void write_grids(std::ostream& css, std::ostream& out, const Comparison& c)
+// The sweep by truth: per library and code, '0', '1', '?' (unreadable) or absent (no line).
+void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    const std::size_t n = c.libraries.size();
-    std::vector<Sweep> sweeps(n, Sweep(256));
+    const std::size_t n = c.size();
+    std::vector<std::array<std::string, 256>> truth(n);
+    std::vector<std::array<const Row*, 256>> rows(1);
+    rows[0].fill(nullptr);
     bool any = false;
-    std::set<long long> values;
     for (const Row& row : c.rows) {
-        if (row.group != Group::Classification)
-            continue;
-        int code = code_of(row.label);
+        int code = code_of(row);
         if (code < 0)
             continue;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (!row.values[k])
-                continue;
-            any = true;
-            for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-                std::optional<long long> v = predicate_value(*row.values[k], kPredicates[p]);
-                sweeps[k][static_cast<std::size_t>(code)][p] = v;
-                if (v && *v != 0)
-                    values.insert(*v);
+        rows[0][static_cast<std::size_t>(code)] = &row;
+        for (std::size_t k = 0; k < n; ++k)
+            if (const std::string* line = c.value(row, k)) {
+                truth[k][static_cast<std::size_t>(code)] = truth_of(*line);
+                any = true;
             }
-        }
     }
     if (!any)
         return;
-
-    std::map<long long, std::string> css_class;
-    css << ".v0{background:" << kZeroColour << "}\n.none{background:" << kMissingColour
-        << ";color:#fff}\n.damaged{background:" << kDamagedColour << ";color:#fff}\n";
-    std::size_t index = 0;
-    for (long long v : values) {
-        css_class[v] = "v" + std::to_string(++index);
-        css << '.' << css_class[v] << "{background:" << fill_colour(index - 1) << "}\n";
-    }
-    css_class[0] = "v0";
-
+    // Codes a library wrote twice: (library, code) -> the second line's truth.
+    std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::uint32_t>> repeated;
+    for (const Repeat& r : c.repeats)
+        if (r.run_order <= 256)
+            repeated[{r.library, static_cast<std::size_t>(r.run_order - 1)}] = {
+                truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
+    auto values = true_values(c);
+    const std::size_t ref = c.options.reference;
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
-           "<p class=\"legend\">Value returned: <span class=\"swatch v0\" data-value=\"0\">0</span>";
-    for (long long v : values)
-        out << " <span class=\"swatch " << css_class[v] << "\" data-value=\"" << v << "\">" << v << "</span>";
-    out << " <span class=\"swatch none\" data-value=\"none\">no line</span>"
-           " <span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span></p>\n";
-
+           "<p class=\"legend\"><span class=\"swatch t1\" data-value=\"true\">true</span> "
+           "<span class=\"swatch t0\" data-value=\"false\">false</span> "
+           "<span class=\"swatch none\" data-value=\"none\">no line</span> "
+           "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
+           "<span class=\"swatch t1 differs\">differs from "
+        << html_escape(c.library(ref)) << "</span></p>\n";
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
         out << "<h3>" << kPredicates[p] << "</h3>\n<div class=\"grids\">\n";
         for (std::size_t k = 0; k < n; ++k) {
-            out << "<figure><figcaption>" << html_escape(c.libraries[k]) << "</figcaption>\n<table class=\"grid\" "
-                << "data-library=\"" << k << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+            std::string trues;
+            for (long long v : values[k][p])
+                trues += (trues.empty() ? "" : ", ") + std::to_string(v);
+            out << "<figure><figcaption>" << html_escape(c.library(k)) << " <small>true is "
+                << (trues.empty() ? "-" : trues) << "</small></figcaption>\n<table class=\"grid\" data-library=\"" << k
+                << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             for (int hi = 0; hi < 16; ++hi) {
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
-                    const int code = hi * 16 + lo;
-                    const auto& answer = sweeps[k][static_cast<std::size_t>(code)][p];
-                    std::string cls = !answer ? "none" : !*answer ? "damaged" : css_class[**answer];
-                    std::string value = !answer ? "none" : !*answer ? "damaged" : std::to_string(**answer);
+                    const auto code = static_cast<std::size_t>(hi * 16 + lo);
+                    const std::string& t = truth[k][code];
+                    const char bit = t.empty() ? 'n' : t[p];
+                    const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
+                    const std::string& mine_ref = truth[ref][code];
+                    const bool differs = k != ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
+                    const Row* row = rows[0][code];
+                    const bool listed = row && row_matters(c, *row, options);
                     char hex[3];
-                    std::snprintf(hex, sizeof hex, "%02x", code);
-                    out << "<td class=\"" << cls << "\" data-code=\"" << hex << "\" data-value=\"" << value
-                        << "\" title=\"0x" << hex << ": " << value << "\">" << hex << "</td>";
+                    std::snprintf(hex, sizeof hex, "%02x", static_cast<int>(code));
+                    std::string value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
+                    std::string title = "0x" + std::string(hex) + ": " + value;
+                    auto repeat = repeated.find({k, code});
+                    if (repeat != repeated.end()) {
+                        const char other = repeat->second.first[p];
+                        title += "; written again at line " + std::to_string(repeat->second.second + 1) + ": " +
+                                 (other == '1' ? "true" : other == '0' ? "false" : "damaged");
+                    }
+                    out << "<td class=\"" << cls << (differs ? " differs" : "")
+                        << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
+                        << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
+                    if (differs && listed)
+                        out << "<a href=\"#" << row_id(*row) << "\">" << hex << "</a>";
+                    else
+                        out << hex;
+                    out << "</td>";
                 }
                 out << "</tr>\n";
             }
@@ -185,39 +223,67 @@ void write_grids(std::ostream& css, std::ostream& out, const Comparison& c)
         }
         out << "</div>\n";
     }
-    out << "</section>\n";
+    std::vector<std::string> locale = locale_classes(c);
+    out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
+    for (std::size_t k = 0; k < n; ++k)
+        out << "<li>" << html_escape(c.library(k)) << ": " << html_escape(locale[k]) << "</li>\n";
+    out << "</ul>\n</section>\n";
 }
 
 }  // namespace
 
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    std::string names;
-    for (std::size_t k = 0; k < c.libraries.size(); ++k)
-        names += (k ? ", " : "") + html_escape(c.libraries[k]);
-    std::ostringstream grid_css, grids;
-    write_grids(grid_css, grids, c);
-    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>libc-compare: " << names
+    std::string names, title;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        names += (k ? ", " : "") + html_escape(c.library(k));
+        title += (k ? ", " : "") + html_escape(c.library(k), false);
+    }
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>libc-compare: "
+        << title
         << "</title>\n<style>\n"
-           "body{font-family:sans-serif;margin:1em}\n"
-           "code{white-space:pre;font-family:monospace}\n"
+           "body{font-family:sans-serif;margin:0;overflow-wrap:anywhere}\n"
+           "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.4em 1em;z-index:2}\n"
+           "header h1{font-size:1.1em;margin:0}\nheader p{margin:.2em 0;font-size:.9em}\n"
+           "main{padding:0 1em}\n"
+           "code{white-space:pre-wrap;font-family:monospace}\n"
+           ".scroll{max-width:100%;overflow-x:auto}\n"
            "table.rows{border-collapse:collapse}\n"
-           "table.rows td,table.rows th{border:1px solid #ccc;padding:2px 6px;text-align:left}\n"
-           "td.missing{color:#a00;font-style:italic}\n"
-           ".grids{display:flex;flex-wrap:wrap;gap:1em}\n"
+           "table.rows td,table.rows th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}\n"
+           "table.rows thead th{position:sticky;top:0;background:#eee}\n"
+           "td.missing{font-style:italic}\ntd.violates{background:#fdd}\ntd.undefined{background:#fff6d5}\n"
+           "td.count.violates{color:#a00;font-weight:bold}\n"
+           ".mark{font-size:.8em;font-weight:bold}\ntd.violates .mark{color:#a00}\ntd.undefined .mark{color:#860}\n"
+           "td.clause{font-size:.85em;max-width:30em}\n"
+           "p.warning{color:#a00}\n"
+           ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0}\n"
            "table.grid{border-collapse:collapse;font:10px monospace}\n"
            "table.grid td{width:18px;height:18px;padding:0;text-align:center;border:1px solid #ddd}\n"
+           "table.grid td.differs{outline:2px solid #c00;outline-offset:-2px;font-weight:bold}\n"
+           "table.grid a{color:inherit}\n"
+           "table.grid td.conflict{background-image:repeating-linear-gradient(45deg,transparent 0 3px,#c00 3px 4px)}\n"
+           ".t1{background:#8fb9e3}\n.t0{background:#ffffff}\n.none{background:#555555;color:#fff}\n"
+           ".damaged{background:#000000;color:#fff}\n"
+           ".hidden-char{border:1px dotted #a00;color:#a00;font-size:smaller}\n"
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"
-        << grid_css.str() << "</style>\n</head>\n<body>\n<h1>libc-compare: "
-        << names << "</h1>\n";
-    // The grids come first: they show the whole sweep at a glance, where the table
-    // below would spend 256 rows on it.
-    out << grids.str();
-    out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Differing rows") << ": "
-        << c.differing_rows() << " of " << c.rows.size() << " differ</h2>\n";
+           ".swatch.differs{outline:2px solid #c00}\n"
+           "summary h2{display:inline;margin-right:.5em}\nsummary{cursor:pointer;margin:.8em 0}\n"
+           ".facts{display:flex;flex-wrap:wrap;gap:1em}\ndl.build{margin:0;border:1px solid #ccc;padding:.4em;max-width:100%}\n"
+           "dl.build dt{font-weight:bold}\ndl.build dt.name{font-size:1.1em}\ndl.build dd{margin:0 0 .3em 1em;"
+           "font-family:monospace;font-size:.85em}\n"
+           "</style>\n</head>\n<body>\n<header><h1>libc-compare: "
+        << names << "</h1>\n<p>" << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
+        << (c.options.mode == Mode::Truth ? "predicates by truth" : "values as written") << ", "
+        << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); "
+        << c.violations() << " violations</p></header>\n<main>\n";
+    write_summary(out, c);
+    write_facts(out, c, options);
+    // The grids come before the table: they show the whole sweep at a glance.
+    write_grids(out, c, options);
+    out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Rows that matter") << "</h2>\n";
     write_table(out, c, options);
-    out << "</section>\n";
-    out << "</body>\n</html>\n";
+    out << "</section>\n</main>\n</body>\n</html>\n";
 }
 
 }  // namespace libc_compare

@@ -43,24 +43,32 @@ std::string plain(const std::string& raw)
 
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "| group | label |";
-    for (const std::string& name : c.libraries)
-        out << ' ' << plain(name) << " |";
-    out << "\n|---|---|";
-    for (std::size_t k = 0; k < c.libraries.size(); ++k)
+    out << "| group | row | label |";
+    for (std::size_t k = 0; k < c.size(); ++k)
+        out << ' ' << plain(c.library(k)) << " |";
+    out << " standard |\n|---|---|---|";
+    for (std::size_t k = 0; k < c.size(); ++k)
         out << "---|";
-    out << '\n';
+    out << "---|\n";
     for (const Row& row : c.rows) {
-        if (!row.differs && !options.all)
+        if (!row_matters(c, row, options))
             continue;
-        out << "| " << group_name(row.group) << " | " << code_span(row.label) << " |";
-        for (std::size_t k = 0; k < c.libraries.size(); ++k) {
-            std::optional<std::string> result = cell_result(row, k);
-            out << ' ' << (result ? code_span("[" + *result + "]") : std::string("*(none)*")) << " |";
+        out << "| " << group_name(row.group) << " | " << (row.line ? std::to_string(row.line->run_order) : "")
+            << " | " << code_span(row.label) << " |";
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            std::optional<std::string> result = cell_result(c, row, k);
+            out << ' ' << (result ? code_span("[" + *result + "]") : std::string("*(none)*"));
+            if (row.judgement(k) == Judgement::Violates)
+                out << " **violates**";
+            else if (row.judgement(k) == Judgement::Undefined)
+                out << " *undefined*";
+            out << " |";
         }
-        out << '\n';
+        const Verdict* v = row.verdict(c.options.reading);
+        out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
     }
-    out << "\n" << c.differing_rows() << " of " << c.rows.size() << " rows differ.\n";
+    out << "\n" << c.differing_rows() << " of " << c.rows.size() << " rows differ; " << c.violations()
+        << " violations.\n";
 }
 
 }  // namespace libc_compare

@@ -1,4 +1,4 @@
-// Text output: per group the count of differing rows, then those rows side by side.
+// Text output: per group the rows that matter, each cell judged, then per-library findings.
 #include "render.h"
 #include "text_encoding.h"
 
@@ -15,14 +15,14 @@ struct Style {
     bool on;
     std::string paint(const std::string& text, const char* code) const
     {
-        return on ? std::string("\x1b[") + code + "m" + text + "\x1b[m" : text;
+        return on && code ? std::string("\x1b[") + code + "m" + text + "\x1b[m" : text;
     }
 };
 
 constexpr const char* kBold = "1";
 constexpr const char* kCyan = "36";
-constexpr const char* kRed = "31";
-constexpr const char* kGreen = "32";
+constexpr const char* kViolates = "1;31";
+constexpr const char* kUndefined = "33";
 
 std::string pad(const std::string& shown, std::size_t width)
 {
@@ -30,10 +30,21 @@ std::string pad(const std::string& shown, std::size_t width)
     return w >= width ? std::string() : std::string(width - w, ' ');
 }
 
-std::string shown_cell(const Row& row, std::size_t k)
+// "[result]" with its judgement's mark: '!' violates, '?' an undefined call (anything goes).
+std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 {
-    std::optional<std::string> result = cell_result(row, k);
-    return result ? "[" + escape_visible(*result) + "]" : "(none)";
+    std::optional<std::string> result = cell_result(c, row, k);
+    std::string cell = result ? "[" + escape_visible(*result) + "]" : "(none)";
+    switch (row.judgement(k)) {
+    case Judgement::Violates: return cell + " !";
+    case Judgement::Undefined: return cell + " ?";
+    default: return cell;
+    }
+}
+
+const char* colour_of(Judgement j)
+{
+    return j == Judgement::Violates ? kViolates : j == Judgement::Undefined ? kUndefined : nullptr;
 }
 
 const char* plural(std::size_t n, const char* one, const char* many)
@@ -41,90 +52,233 @@ const char* plural(std::size_t n, const char* one, const char* many)
     return n == 1 ? one : many;
 }
 
+std::string row_number(const Row& row)
+{
+    return row.line ? std::to_string(row.line->run_order) : "-";
+}
+
+void write_header(std::ostream& out, const Comparison& c, const Style& style)
+{
+    std::string names;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        names += (k ? ", " : "") + escape_visible(c.library(k));
+    out << style.paint("libc-compare: " + std::to_string(c.size()) + " libraries: " + names, kBold) << '\n';
+    out << "reference " << escape_visible(c.library(c.options.reference)) << "; "
+        << (c.options.mode == Mode::Truth ? "predicates compared by truth (--raw compares values)"
+                                          : "values compared as written")
+        << "; " << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << '\n';
+    for (const std::string& note : c.notes)
+        out << "note: " << escape_visible(note) << '\n';
+    for (const std::string& warning : c.warnings)
+        out << style.paint("warning: " + escape_visible(warning), kViolates) << '\n';
+}
+
+void write_classification_summary(std::ostream& out, const Comparison& c)
+{
+    auto values = true_values(c);
+    std::size_t name_width = 5;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    out << "  true is" << pad("true is", name_width + 1);
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        out << "  " << kPredicates[p] << (p + 1 < kPredicates.size() ? pad(kPredicates[p], 14) : "");
+    out << '\n';
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        std::string name = escape_visible(c.library(k));
+        out << "  " << name << pad(name, name_width + 1);
+        for (std::size_t p = 0; p < values[k].size(); ++p) {
+            std::string text;
+            for (long long v : values[k][p])
+                text += (text.empty() ? "" : ",") + std::to_string(v);
+            if (text.empty())
+                text = "-";
+            out << "  " << text << (p + 1 < values[k].size() ? pad(text, 14) : "");
+        }
+        out << '\n';
+    }
+    std::vector<std::string> locale = locale_classes(c);
+    out << "  codes 0x80-0xff, which the C locale leaves to each library:\n";
+    for (std::size_t k = 0; k < c.size(); ++k)
+        out << "    " << escape_visible(c.library(k)) << ": " << locale[k] << '\n';
+}
+
+// One row: as a table line, or, when the table is wider than the terminal, one library a line.
+// Cells are made twice, once to measure and once to write, so that memory stays one row's worth.
+void write_rows(std::ostream& out, const Comparison& c, const std::vector<const Row*>& shown,
+                const RenderOptions& options, const Style& style)
+{
+    const std::size_t n = c.size();
+    std::size_t label_width = 5;
+    std::vector<std::size_t> widths(n);
+    std::size_t name_width = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        widths[k] = std::min(kMaxColumn, display_width(escape_visible(c.library(k))));
+        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    }
+    for (const Row* row : shown) {
+        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_visible(row->label))));
+        for (std::size_t k = 0; k < n; ++k)
+            widths[k] = std::max(widths[k], std::min(kMaxColumn, display_width(shown_cell(c, *row, k))));
+    }
+    std::size_t total = 2 + 5 + 2 + label_width;
+    for (std::size_t w : widths)
+        total += 2 + w;
+    const bool stacked = options.width > 0 && total > options.width;
+
+    if (!stacked) {
+        std::string header = "  row  label" + pad("label", label_width);
+        for (std::size_t k = 0; k < n; ++k) {
+            std::string name = escape_visible(c.library(k));
+            header += "  " + name + (k + 1 < n ? pad(name, widths[k]) : "");
+        }
+        out << style.paint(header, kBold) << '\n';
+    }
+    for (const Row* shown_row : shown) {
+        const Row& row = *shown_row;
+        // Under --all, a row that differs is marked even without colour.
+        const std::string label = escape_visible(row.label);
+        std::string number = row_number(row);
+        out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
+        if (stacked) {
+            out << '\n';
+            for (std::size_t k = 0; k < n; ++k) {
+                std::string name = escape_visible(c.library(k));
+                out << "         " << name << pad(name, name_width) << "  "
+                    << style.paint(shown_cell(c, row, k), colour_of(row.judgement(k))) << '\n';
+            }
+            continue;
+        }
+        out << pad(label, label_width);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string cell = shown_cell(c, row, k);
+            out << "  " << style.paint(cell, colour_of(row.judgement(k))) << (k + 1 < n ? pad(cell, widths[k]) : "");
+        }
+        out << '\n';
+    }
+}
+
+void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
+{
+    bool any = false;
+    for (const Row& row : c.rows) {
+        if (!row.any_violation() || (options.group && row.group != *options.group))
+            continue;
+        if (!any)
+            out << '\n' << style.paint("violations", kCyan) << '\n';
+        any = true;
+        const Verdict* v = row.verdict(c.options.reading);
+        out << "  row " << row.line->run_order << ": " << row.line->call << '\n';
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            if (row.judgement(k) != Judgement::Violates)
+                continue;
+            const std::string* wrote = c.value(row, k);
+            const std::string* expected = c.expected(row, k);
+            out << "    " << style.paint(escape_visible(c.library(k)), kViolates) << " wrote "
+                << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line"));
+            if (expected)
+                out << ", expected [" << escape_visible(*expected) << "]";
+            else
+                out << ", which breaks: " << v->expected;
+            out << '\n';
+        }
+        out << "    (" << v->clause << ")\n";
+    }
+}
+
+void write_summary(std::ostream& out, const Comparison& c, const Style& style)
+{
+    out << '\n' << style.paint("per library, against " + escape_visible(c.library(c.options.reference)), kCyan) << '\n';
+    std::size_t name_width = 7;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    out << "  library" << pad("library", name_width) << "  violations  undefined answered differently"
+        << "  unspecified variations\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        std::string name = escape_visible(c.library(k));
+        std::string v = std::to_string(c.summary[k].violations);
+        std::string u = std::to_string(c.summary[k].undefined_differing);
+        std::string s = std::to_string(c.summary[k].unspecified_variations);
+        out << "  " << name << pad(name, name_width) << "  " << style.paint(v, c.summary[k].violations ? kViolates : nullptr)
+            << pad(v, 10) << "  " << u << pad(u, 30) << "  " << s << '\n';
+    }
+}
+
+void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std::size_t to, const Style& style)
+{
+    std::vector<const Row*> changes = porting_changes(c, from, to);
+    out << '\n'
+        << style.paint("porting from " + escape_visible(c.library(from)) + " to " + escape_visible(c.library(to)) + ": " +
+                           std::to_string(changes.size()) + plural(changes.size(), " call changes", " calls change") +
+                           " its result",
+                       kCyan)
+        << '\n';
+    for (const Row* row : changes) {
+        out << "  row " << row_number(*row) << ": " << (row->line ? row->line->call : escape_visible(row->label)) << '\n';
+        for (std::size_t k : {from, to}) {
+            std::optional<std::string> result = cell_result(c, *row, k);
+            const char* j = judgement_name(row->judgement(k));
+            out << "    " << escape_visible(c.library(k)) << ": "
+                << style.paint(result ? "[" + escape_visible(*result) + "]" : "(no line)", colour_of(row->judgement(k)))
+                << (j ? std::string("  ") + j : "") << '\n';
+        }
+    }
+}
+
 }  // namespace
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     const Style style{options.color};
-    const std::size_t n = c.libraries.size();
+    write_header(out, c, style);
+    if (options.porting) {
+        write_porting(out, c, options.porting->first, options.porting->second, style);
+        return;
+    }
 
-    std::string names;
-    for (std::size_t k = 0; k < n; ++k)
-        names += (k ? ", " : "") + escape_visible(c.libraries[k]);
-    out << style.paint("libc-compare: " + std::to_string(n) + " libraries: " + names, kBold) << '\n';
-    for (std::size_t k = 0; k < n; ++k)
-        if (!c.ends_with_newline[k])
-            out << escape_visible(c.libraries[k]) << ": no newline at end of file\n";
-
+    bool marked = false;
     for (int g = 0; g < kGroupCount; ++g) {
         const Group group = static_cast<Group>(g);
-        std::vector<const Row*> rows, shown;
-        for (const Row& row : c.rows)
-            if (row.group == group) {
-                rows.push_back(&row);
-                if (row.differs || options.all)
-                    shown.push_back(&row);
-            }
-        if (rows.empty())
+        if (options.group && group != *options.group)
             continue;
-        std::size_t differing = static_cast<std::size_t>(
-            std::count_if(rows.begin(), rows.end(), [](const Row* r) { return r->differs; }));
+        std::vector<const Row*> shown;
+        std::size_t rows = 0, differing = 0, summarised = 0;
+        for (const Row& row : c.rows) {
+            if (row.group != group)
+                continue;
+            ++rows;
+            differing += row.differs ? 1 : 0;
+            if (row_matters(c, row, options))
+                shown.push_back(&row);
+            else if (row.differs)
+                ++summarised;
+        }
+        if (rows == 0)
+            continue;
         out << '\n'
             << style.paint(std::string(group_name(group)) + ": " + std::to_string(differing) + " of " +
-                               std::to_string(rows.size()) + plural(rows.size(), " row differs", " rows differ"),
+                               std::to_string(rows) + plural(rows, " row differs", " rows differ") +
+                               (summarised ? " (" + std::to_string(summarised) + " only as the locale allows, summarised)" : ""),
                            kCyan)
             << '\n';
+        if (group == Group::Classification)
+            write_classification_summary(out, c);
         if (shown.empty())
             continue;
-
-        // Cells are computed once; widths are measured on the escaped text.
-        std::vector<std::string> labels;
-        std::vector<std::vector<std::string>> cells;
-        std::size_t label_width = 5;
-        std::vector<std::size_t> widths(n);
-        for (std::size_t k = 0; k < n; ++k)
-            widths[k] = std::min(kMaxColumn, display_width(escape_visible(c.libraries[k])));
-        for (const Row* row : shown) {
-            labels.push_back(escape_visible(row->label));
-            label_width = std::max(label_width, std::min(kMaxColumn, display_width(labels.back())));
-            cells.emplace_back();
-            for (std::size_t k = 0; k < n; ++k) {
-                cells.back().push_back(shown_cell(*row, k));
-                widths[k] = std::max(widths[k], std::min(kMaxColumn, display_width(cells.back().back())));
-            }
-        }
-
-        std::string header = "  label" + pad("label", label_width);
-        for (std::size_t k = 0; k < n; ++k) {
-            std::string name = escape_visible(c.libraries[k]);
-            header += "  " + name + (k + 1 < n ? pad(name, widths[k]) : "");
-        }
-        out << style.paint(header, kBold) << '\n';
-
-        for (std::size_t r = 0; r < shown.size(); ++r) {
-            const Row& row = *shown[r];
-            std::string line = "  " + labels[r] + pad(labels[r], label_width);
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::string& cell = cells[r][k];
-                // Like diff: the first library is the baseline in red, the
-                // libraries that disagree with it in green, gaps in red.
-                const char* colour = nullptr;
-                if (row.differs) {
-                    if (!row.values[k] || k == 0)
-                        colour = kRed;
-                    else if (row.values[k] != row.values[0])
-                        colour = kGreen;
-                }
-                line += "  " + (colour ? style.paint(cell, colour) : cell) + (k + 1 < n ? pad(cell, widths[k]) : "");
-            }
-            out << line << '\n';
-        }
+        write_rows(out, c, shown, options, style);
+        for (const Row* row : shown)
+            for (std::size_t k = 0; k < c.size(); ++k)
+                marked = marked || row->judgement(k) == Judgement::Violates || row->judgement(k) == Judgement::Undefined;
     }
+    if (marked)
+        out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)\n";
+    write_findings(out, c, options, style);
+    write_summary(out, c, style);
 
     std::size_t differing = c.differing_rows();
     out << '\n'
         << style.paint("total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
-                           plural(c.rows.size(), " row differs", " rows differ"),
+                           plural(c.rows.size(), " row differs", " rows differ") + ", " +
+                           std::to_string(c.violations()) + plural(c.violations(), " violation", " violations"),
                        kBold)
         << '\n';
 }

@@ -20,6 +20,19 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value, int
         out += hex[(value >> (4 * d)) & 0xf];
 }
 
+// "U+200B" style: upper-case hex, at least four digits.
+void append_code_point(std::string& out, const char* prefix, std::uint32_t cp, const char* suffix)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    out += prefix;
+    int digits = 4;
+    while (digits < 6 && (cp >> (4 * digits)) != 0)
+        ++digits;
+    for (int d = digits - 1; d >= 0; --d)
+        out += hex[(cp >> (4 * d)) & 0xf];
+    out += suffix;
+}
+
 void append_utf8(std::string& out, std::uint32_t cp)
 {
     if (cp < 0x80) {
@@ -34,7 +47,29 @@ void append_utf8(std::string& out, std::uint32_t cp)
     }
 }
 
+// The code point of the well-formed sequence of `len` bytes at s[pos].
+std::uint32_t decode_utf8(std::string_view s, std::size_t pos, std::size_t len)
+{
+    static const unsigned char lead_mask[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
+    std::uint32_t cp = byte_at(s, pos) & lead_mask[len];
+    for (std::size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (byte_at(s, pos + k) & 0x3f);
+    return cp;
+}
+
 }  // namespace
+
+bool is_invisible_code_point(std::uint32_t cp)
+{
+    // Unicode's Bidi_Control property (PropList.txt: U+061C, U+200E..U+200F,
+    // U+202A..U+202E, U+2066..U+2069), the zero-width characters
+    // U+200B..U+200D, the invisible operators U+2060..U+2064 and U+FEFF, and
+    // the soft hyphen U+00AD: the format characters (Cf) among the
+    // Default_Ignorable_Code_Point set that a terminal draws as nothing, the
+    // set behind the "Trojan Source" attacks on reviewed text.
+    return cp == 0x00ad || cp == 0x061c || (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x202a && cp <= 0x202e) ||
+           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
+}
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t pos)
 {
@@ -77,8 +112,14 @@ bool is_valid_utf8(std::string_view s)
     return true;
 }
 
-std::string escape_visible(std::string_view s)
+std::string escape_visible(std::string_view s, InvisibleChars invisible)
 {
+    // Most text is printable ASCII without a backslash, and comes back as it is.
+    bool plain = true;
+    for (char ch : s)
+        plain = plain && ch >= 0x20 && ch < 0x7f && ch != '\\';
+    if (plain)
+        return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t pos = 0; pos < s.size();) {
@@ -105,10 +146,30 @@ std::string escape_visible(std::string_view s)
         } else if (len == 2 && b == 0xc2 && byte_at(s, pos + 1) < 0xa0) {
             // C1 controls (U+0080..U+009F) act on some terminals.
             append_hex_escape(out, "\\u", byte_at(s, pos + 1), 4);
+        } else if (invisible == InvisibleChars::Escape && is_invisible_code_point(decode_utf8(s, pos, len))) {
+            append_code_point(out, "\\u{", decode_utf8(s, pos, len), "}");
         } else {
             out.append(s.substr(pos, len));
         }
         pos += len;
+    }
+    return out;
+}
+
+std::string html_visible_marks(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size());
+    for (std::size_t pos = 0; pos < html.size();) {
+        std::size_t len = utf8_sequence_length(html, pos);
+        if (len > 1 && is_invisible_code_point(decode_utf8(html, pos, len))) {
+            std::string name;
+            append_code_point(name, "U+", decode_utf8(html, pos, len), "");
+            out += "<span class=\"hidden-char\" title=\"" + name + "\">" + name + "</span>";
+        } else {
+            out.append(html.substr(pos, len ? len : 1));
+        }
+        pos += len ? len : 1;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,24 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t pos);
 
 bool is_valid_utf8(std::string_view s);
 
+// Code points a terminal shows as nothing, or that reorder the text around
+// them: zero-width and other invisible format characters, bidi controls.
+bool is_invisible_code_point(std::uint32_t cp);
+
+// What escape_visible does with invisible code points.
+enum class InvisibleChars { Escape, Keep };
+
 // Replaces what a terminal would hide or act on with C-style escapes:
 // \0 \t \r \n \\, \xHH for other control bytes, DEL and bytes that are not
-// UTF-8, \u00HH for C1 controls. Printable text, non-ASCII included, stays.
-std::string escape_visible(std::string_view s);
+// UTF-8, \u00HH for C1 controls, \u{200B} for invisible code points (or
+// keeps those raw, for a caller that marks them its own way). Printable
+// text, non-ASCII included, stays.
+std::string escape_visible(std::string_view s, InvisibleChars invisible = InvisibleChars::Escape);
+
+// For HTML already escaped but with invisible code points kept: replaces each
+// of them with a visible mark naming it,
+// <span class="hidden-char" title="U+200B">U+200B</span>.
+std::string html_visible_marks(std::string_view html);
 
 // Columns the text occupies on a terminal, counting one per code point.
 std::size_t display_width(std::string_view utf8);

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace libc_compare {
 
@@ -24,23 +24,52 @@ Transcript split_transcript(std::string_view text)
         t.lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
+    const std::size_t terminated = t.ends_with_newline ? t.lines.size() : t.lines.size() - 1;
+    bool crlf = terminated > 0;
+    for (std::size_t k = 0; crlf && k < terminated; ++k)
+        crlf = !t.lines[k].empty() && t.lines[k].back() == '\r';
+    if (crlf) {
+        for (std::size_t k = 0; k < terminated; ++k)
+            t.lines[k].pop_back();
+        t.crlf = true;
+    }
     return t;
 }
 
 Transcript read_transcript(const std::string& path)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw InputError(path + ": is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // read(2) directly: a stream buffer reports a failing read as the end of
+    // the file, and a transcript cut short must not pass for a whole one.
+    int fd;
+    do
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
         throw InputError(path + ": cannot open: " + std::strerror(errno));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        throw InputError(path + ": read error");
-    // rdbuf() on an empty file sets failbit on the output stream; that is fine.
-    return split_transcript(buffer.str());
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        throw InputError(path + ": is a directory");
+    }
+    std::string text;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        text.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            close(fd);
+            throw InputError(path + ": read error: " + std::strerror(error));
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return split_transcript(text);
 }
 
 std::string name_from_path(const std::string& path)

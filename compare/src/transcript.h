@@ -10,8 +10,9 @@ namespace libc_compare {
 
 struct Transcript {
     std::string name;                // column name shown in every output format
-    std::vector<std::string> lines;  // without their '\n'; a '\r' stays part of the line
+    std::vector<std::string> lines;  // without their terminators
     bool ends_with_newline = true;   // false when the last line had no '\n' after it
+    bool crlf = false;               // every line ended in "\r\n", and the '\r' was taken off
 };
 
 // A problem the user can fix: the message names the file or argument.
@@ -21,7 +22,8 @@ public:
 };
 
 // Splits text at '\n'. An empty text has no lines; a last line without
-// '\n' is still a line.
+// '\n' is still a line. When every line ends in "\r\n" (a text-mode stream,
+// as on Windows) the '\r' is a terminator and comes off; otherwise it is content.
 Transcript split_transcript(std::string_view text);
 
 // Reads a whole file; throws InputError naming the path when it cannot.

@@ -1,5 +1,6 @@
 // Tests of the subsequence matcher and the progressive alignment of several inputs.
 #include "align.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,69 @@ std::size_t reference_lcs_length(const Seq& a, const Seq& b)
         for (std::size_t j = 1; j <= b.size(); ++j)
             t[i][j] = a[i - 1] == b[j - 1] ? t[i - 1][j - 1] + 1 : std::max(t[i - 1][j], t[i][j - 1]);
     return t[a.size()][b.size()];
+}
+
+// The same length in linear memory, for inputs of thousands.
+std::size_t lcs_length_by_rows(const Seq& a, const Seq& b)
+{
+    std::vector<std::size_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            next[j] = a[i - 1] == b[j - 1] ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
+        std::swap(row, next);
+    }
+    return row[b.size()];
+}
+
+// Lines of a and b that GNU diff reports as deleted or inserted when each
+// label is written as one line.
+std::size_t diff_changed_lines(const Seq& a, const Seq& b)
+{
+    test_support::TempDir dir;
+    auto as_text = [](const Seq& s) {
+        std::string text;
+        for (LabelId x : s)
+            text += "L" + std::to_string(x) + "\n";
+        return text;
+    };
+    test_support::CommandResult r =
+        test_support::run_command({"/usr/bin/diff", dir.write("a", as_text(a)), dir.write("b", as_text(b))});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+    std::size_t changed = 0;
+    for (std::size_t pos = 0; pos < r.out.size();) {
+        std::size_t end = r.out.find('\n', pos);
+        if (r.out[pos] == '<' || r.out[pos] == '>')
+            ++changed;
+        pos = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    return changed;
+}
+
+std::size_t unmatched(const Seq& a, const Seq& b, const Pairs& pairs)
+{
+    return a.size() + b.size() - 2 * pairs.size();
+}
+
+// `copies` runs of the labels 0..period-1 (as in concatenated transcripts),
+// then edited: each label deleted, replaced by another label of the same
+// alphabet, or followed by an inserted one, each with probability `rate`.
+std::pair<Seq, Seq> repeated_labels_edited(std::size_t copies, LabelId period, double rate, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    Seq a, b;
+    for (std::size_t c = 0; c < copies; ++c)
+        for (LabelId k = 0; k < period; ++k)
+            a.push_back(k);
+    for (LabelId x : a) {
+        double roll = chance(rng);
+        if (roll < rate)
+            continue;
+        b.push_back(roll < 2 * rate ? static_cast<LabelId>(rng() % period) : x);
+        if (roll > 1 - rate)
+            b.push_back(static_cast<LabelId>(rng() % period));
+    }
+    return {a, b};
 }
 
 void expect_valid_matching(const Seq& a, const Seq& b, const Pairs& pairs)
@@ -89,7 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"extra_line", {1, 3, 4}, {1, 9, 3, 4}, {{0, 0}, {1, 2}, {2, 3}}},
         MatchCase{"disjoint", {1, 2}, {3, 4}, {}},
         MatchCase{"repeats_align_in_order", {5, 5, 6, 6}, {5, 5, 6, 6}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-        MatchCase{"swap_keeps_one", {1, 2}, {2, 1}, {{1, 0}}}),
+        MatchCase{"swap_keeps_one", {1, 2}, {2, 1}, {{1, 0}}},
+        MatchCase{"one_side_only_labels_are_skipped", {1, 7, 2, 8, 3}, {1, 9, 2, 3}, {{0, 0}, {2, 2}, {4, 3}}},
+        MatchCase{"common_ends_around_a_change", {1, 2, 3, 4, 5}, {1, 2, 9, 4, 5}, {{0, 0}, {1, 1}, {3, 3}, {4, 4}}},
+        MatchCase{"longer_run_wins_over_earlier_one", {1, 2, 3, 4, 5, 6}, {4, 5, 6, 1}, {{3, 0}, {4, 1}, {5, 2}}},
+        MatchCase{"repeated_label_against_fewer", {5, 5, 5}, {5, 5}, {{0, 0}, {1, 1}}},
+        MatchCase{"single_common_label_in_the_middle", {1, 2, 3}, {4, 2, 5}, {{1, 1}}},
+        MatchCase{"block_moved_keeps_the_longer_side", {1, 2, 3, 4, 5, 6, 7}, {5, 6, 7, 1, 2, 3, 4},
+                  {{0, 3}, {1, 4}, {2, 5}, {3, 6}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommonSubsequence, LengthIsOptimalOnRandomInputs)
@@ -103,6 +174,72 @@ TEST(CommonSubsequence, LengthIsOptimalOnRandomInputs)
         Pairs pairs = common_subsequence(a, b);
         expect_valid_matching(a, b, pairs);
         EXPECT_EQ(pairs.size(), reference_lcs_length(a, b)) << "round " << round;
+    }
+}
+
+TEST(CommonSubsequence, LengthIsOptimalOnLongerRandomInputsWithFewEdits)
+{
+    // Few edits between long inputs: the regime of real transcripts.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 60; ++round) {
+        Seq a(100 + rng() % 300);
+        const unsigned alphabet = 2 + rng() % 60;
+        for (auto& x : a) x = rng() % alphabet;
+        Seq b;
+        for (LabelId x : a) {
+            unsigned roll = rng() % 20;
+            if (roll == 0) continue;
+            b.push_back(roll == 1 ? rng() % alphabet : x);
+            if (roll == 2) b.push_back(rng() % (alphabet + 5));
+        }
+        Pairs pairs = common_subsequence(a, b);
+        expect_valid_matching(a, b, pairs);
+        EXPECT_EQ(pairs.size(), reference_lcs_length(a, b)) << "round " << round;
+    }
+}
+
+TEST(CommonSubsequence, BoundedSearchIsExactUpToTwiceTheBoundAndValidBeyond)
+{
+    // Tiny cost bounds force the settle-for-the-best-point path.
+    std::mt19937 rng(23);
+    std::size_t settled = 0;
+    for (std::size_t bound : {1, 2, 3, 8}) {
+        for (int round = 0; round < 150; ++round) {
+            Seq a(rng() % 60), b;
+            const unsigned alphabet = 1 + rng() % 8;
+            for (auto& x : a) x = rng() % alphabet;
+            for (LabelId x : a)  // a few edits or many, so both regimes occur
+                if (rng() % 8 >= static_cast<unsigned>(round % 8))
+                    b.push_back(rng() % 3 == 0 ? rng() % alphabet : x);
+            Pairs pairs = common_subsequence(a, b, bound);
+            expect_valid_matching(a, b, pairs);
+            const std::size_t best = reference_lcs_length(a, b);
+            const std::size_t distance = a.size() + b.size() - 2 * best;
+            if (distance <= 2 * bound)
+                EXPECT_EQ(pairs.size(), best) << "bound " << bound << " round " << round;
+            else
+                EXPECT_LE(pairs.size(), best);
+            settled += pairs.size() < best;
+        }
+    }
+    EXPECT_GT(settled, 0u) << "the bounded path was never taken";
+}
+
+TEST(CommonSubsequence, ThousandsOfLinesWithRepeatedLabelsAlignAsWellAsDiff)
+{
+    // Ten runs of 350 labels, about a fifth of them edited: beyond what the
+    // old exact table held, with no unique label to anchor on.
+    struct Case {
+        std::size_t copies;
+        double rate;
+        unsigned seed;
+    };
+    for (const Case& c : {Case{10, 0.1, 1}, Case{10, 0.2, 2}, Case{12, 0.05, 3}, Case{10, 0.3, 4}}) {
+        auto [a, b] = repeated_labels_edited(c.copies, 350, c.rate, c.seed);
+        Pairs pairs = common_subsequence(a, b);
+        expect_valid_matching(a, b, pairs);
+        EXPECT_EQ(pairs.size(), lcs_length_by_rows(a, b)) << "seed " << c.seed;
+        EXPECT_LE(unmatched(a, b, pairs), diff_changed_lines(a, b)) << "seed " << c.seed;
     }
 }
 
@@ -134,6 +271,17 @@ TEST(AlignSequences, InvariantsHoldOnRandomInputs)
         }
         expect_alignment_invariants(inputs, align_sequences(inputs));
     }
+}
+
+TEST(AlignSequences, ManyOneLineInputsOfDistinctLabelsEachGetTheirOwnRow)
+{
+    std::vector<Seq> inputs;
+    for (LabelId k = 0; k < 300; ++k)
+        inputs.push_back({k});
+    inputs.push_back({7});  // shares the row of input 7
+    AlignedRows rows = align_sequences(inputs);
+    expect_alignment_invariants(inputs, rows);
+    EXPECT_EQ(rows.size(), 300u);
 }
 
 TEST(AlignSequences, EachMissingLineLeavesOneGapAndShiftsNothing)

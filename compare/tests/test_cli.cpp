@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <sys/stat.h>
 
@@ -31,10 +33,17 @@ bool contains(const std::string& haystack, const std::string& needle)
 
 TEST(Cli, ExitZeroWhenEveryRowAgrees)
 {
-    CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("glibc.txt")});
+    CommandResult r = compare({"a=" + fixture_path("glibc.txt"), "b=" + fixture_path("glibc.txt")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+TEST(Cli, TwoColumnsOfOneNameAreRefusedWithAHint)
+{
+    CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("glibc.txt")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "'glibc'") && contains(r.err, "NAME=FILE")) << r.err;
 }
 
 TEST(Cli, ExitOneWhenRowsDifferAndTextNamesColumnsAfterFiles)
@@ -42,9 +51,13 @@ TEST(Cli, ExitOneWhenRowsDifferAndTextNamesColumnsAfterFiles)
     CommandResult r = compare({fixture_path("glibc.txt"), fixture_path("variant.txt")});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.out, "libc-compare: 2 libraries: glibc, variant")) << r.out;
-    EXPECT_TRUE(contains(r.out, "  +10% =:  [%]    (none)")) << r.out;
-    EXPECT_TRUE(contains(r.out, "classification: 43 of 256 rows differ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  327  +10% =:  [%] ?  (none) ?")) << r.out;
+    // By truth the sweep agrees; --raw shows the other values for true row by row.
+    EXPECT_TRUE(contains(r.out, "classification: 0 of 256 rows differ")) << r.out;
     EXPECT_FALSE(contains(r.out, "\x1b[")) << "colour although output is not a terminal";
+    CommandResult raw = compare({"--raw", fixture_path("glibc.txt"), fixture_path("variant.txt")});
+    EXPECT_EQ(raw.status, 1) << raw.err;
+    EXPECT_TRUE(contains(raw.out, "classification: 43 of 256 rows differ")) << raw.out;
 }
 
 TEST(Cli, NameEqualsFileNamesTheColumn)
@@ -62,7 +75,8 @@ TEST(Cli, ColourAlwaysAndWriteToFile)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "");
     std::string report = test_support::read_file(out);
-    EXPECT_TRUE(contains(report, "\x1b[32m[isdigit=4 iscntrl=0 isprint=16384]\x1b[m")) << report;
+    // Coloured by judgement: the undefined %+10% answers in yellow.
+    EXPECT_TRUE(contains(report, "\x1b[33m[%] ?\x1b[m")) << report;
 }
 
 TEST(Cli, HelpAndVersion)
@@ -116,10 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         TroubleCase{"unknown_option", {"--frobnicate", glibc_path, glibc_path}, "--frobnicate"},
         TroubleCase{"bad_format", {"--format", "pdf", glibc_path, glibc_path}, "pdf"},
         TroubleCase{"bad_colour", {"--color=sometimes", glibc_path, glibc_path}, "sometimes"},
-        TroubleCase{"unwritable_output", {"-o", "@/no/such/dir/out.txt", glibc_path, glibc_path},
+        TroubleCase{"unwritable_output", {"-o", "@/no/such/dir/out.txt", glibc_path, "again=" + glibc_path},
                     "@/no/such/dir/out.txt: cannot write"},
-        TroubleCase{"output_is_directory", {"-o", "@", glibc_path, glibc_path}, "@: cannot write: is a directory"},
-        TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"}),
+        TroubleCase{"output_is_directory", {"-o", "@", glibc_path, "again=" + glibc_path}, "@: cannot write: is a directory"},
+        TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"},
+        TroubleCase{"unreadable_proc_file", {"/proc/self/mem", "/dev/null"},
+                    "/proc/self/mem: read error: Input/output error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UnreadableFileIsTroubleUnlessRoot)
@@ -134,6 +150,33 @@ TEST(Cli, UnreadableFileIsTroubleUnlessRoot)
     EXPECT_TRUE(contains(r.err, locked + ": cannot open: Permission denied")) << r.err;
 }
 
+// Runs libc-compare with the shim whose read() fails once a file's offset reaches 4 KiB.
+CommandResult compare_with_failing_reads(std::vector<std::string> args)
+{
+    args.insert(args.begin(), LIBC_COMPARE_EXE);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // AddressSanitizer insists on coming first among the preloaded libraries.
+    std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    return run_command(args, {"LD_PRELOAD=" LIBC_COMPARE_READ_SHIM, "ASAN_OPTIONS=" + asan_options});
+}
+
+TEST(Cli, ReadErrorPartWayIsTroubleNotAShortTranscript)
+{
+    CommandResult r = compare_with_failing_reads({glibc_path, glibc_path});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(contains(r.err, glibc_path + ": read error: Input/output error")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Cli, FilesShorterThanTheFailingOffsetReadWholeThroughTheShim)
+{
+    TempDir dir;
+    const std::string small = dir.write("small.txt", fixture("glibc.txt").substr(0, 4000));
+    CommandResult r = compare_with_failing_reads({small, "again=" + small});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "rows differ")) << r.out;
+}
+
 TEST(Cli, FailedRunLeavesAnExistingOutputFileAlone)
 {
     TempDir dir;
@@ -143,9 +186,72 @@ TEST(Cli, FailedRunLeavesAnExistingOutputFileAlone)
     EXPECT_EQ(test_support::read_file(out), "precious\n");
 }
 
+// With a file size limit of 8 blocks, the page (far larger) cannot be written
+// whole; whether the signal is ignored or not, the old FILE must stay.
+class CliFileSizeLimit : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliFileSizeLimit, OldFileStaysAndNoTemporaryFileIsLeft)
+{
+    TempDir dir;
+    const std::string out = dir.write("keep.html", "precious\n");
+    const std::string ignore = GetParam() ? "trap '' XFSZ; " : "";
+    CommandResult r = run_command({"/bin/sh", "-c", ignore + "ulimit -f 8 && exec \"$0\" \"$@\"", LIBC_COMPARE_EXE,
+                                   "--all", "--format", "html", "-o", out, glibc_path, fixture_path("variant.txt")});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, out + ": write error: File too large")) << r.err;
+    EXPECT_EQ(test_support::read_file(out), "precious\n");
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        EXPECT_EQ(entry.path().string(), out) << "left behind";
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalIgnoredOrNot, CliFileSizeLimit, ::testing::Bool());
+
+mode_t file_mode(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(Cli, ReplacingAFileThroughASymlinkKeepsTheLinkAndThePermissions)
+{
+    TempDir dir;
+    const std::string target = dir.write("target.txt", "old\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const std::string link = dir.path() + "/link.txt";
+    ASSERT_EQ(symlink("target.txt", link.c_str()), 0);
+    CommandResult r = compare({"-o", link, glibc_path, "again=" + glibc_path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(contains(test_support::read_file(target), "total: 0 of 350 rows differ"));
+    EXPECT_EQ(file_mode(target), 0640u);
+}
+
+TEST(Cli, ANewOutputFileGetsTheUmaskedDefaultMode)
+{
+    TempDir dir;
+    const std::string out = dir.path() + "/new.txt";
+    const mode_t mask = umask(0);
+    umask(mask);
+    CommandResult r = compare({"-o", out, glibc_path, "again=" + glibc_path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file_mode(out), 0666u & ~mask);
+}
+
+TEST(Cli, OutputToAnotherKindOfFileIsWrittenDirectly)
+{
+    CommandResult r = compare({"-o", "/dev/stdout", glibc_path, "again=" + glibc_path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
+}
+
 TEST(Cli, WriteErrorOnStandardOutputIsTrouble)
 {
-    CommandResult r = compare({"-o", "/dev/full", glibc_path, glibc_path});
+    CommandResult r = compare({"-o", "/dev/full", glibc_path, "again=" + glibc_path});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "/dev/full: write error")) << r.err;
 }
@@ -216,14 +322,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"only_newlines", std::string(1000, '\n')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Cli, CrlfTranscriptShowsTheCrEscaped)
+TEST(Cli, CrlfTranscriptComparesEqualOnContentWithANote)
 {
     TempDir dir;
-    const std::string bad = dir.write("dos.txt", crlf(fixture("glibc.txt")));
-    CommandResult r = compare({glibc_path, bad});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, "[1945:\\r]")) << r.out.substr(0, 2000);
-    EXPECT_FALSE(contains(r.out, "\r"));
+    const std::string dos = dir.write("dos.txt", crlf(fixture("glibc.txt")));
+    CommandResult r = compare({glibc_path, dos});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "note: dos: lines end in CRLF")) << r.out.substr(0, 2000);
+    EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
+}
+
+TEST(Cli, AMissingFinalNewlineIsADifference)
+{
+    TempDir dir;
+    std::string text = fixture("glibc.txt");
+    const std::string cut = dir.write("cut.txt", text.substr(0, text.size() - 1));
+    CommandResult r = compare({glibc_path, cut});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(contains(r.out, "note: cut: no newline at end of file")) << r.out.substr(0, 2000);
 }
 
 }  // namespace

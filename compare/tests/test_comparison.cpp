@@ -25,7 +25,9 @@ const Row* find_row(const Comparison& c, const std::string& label, int occurrenc
 
 TEST(CompareTranscripts, IdenticalTranscriptsAgreeOnEveryRow)
 {
-    Comparison c = compare_transcripts({glibc(), glibc()});
+    Transcript other = glibc();
+    other.name = "other";
+    Comparison c = compare_transcripts({glibc(), other});
     EXPECT_EQ(c.rows.size(), 350u);
     EXPECT_EQ(c.differing_rows(), 0u);
 }
@@ -36,15 +38,16 @@ TEST(CompareTranscripts, EditedFixtureDiffersExactlyWhereItWasEdited)
     variant.name = "variant";
     Comparison c = compare_transcripts({glibc(), variant});
     ASSERT_EQ(c.rows.size(), 350u);
-    // 33 control codes and 10 digits answer with other values, one integer
-    // line is missing, one %c line stores a NUL.
-    EXPECT_EQ(c.differing_rows(), 45u);
+    // By truth, the missing integer line and the %c line that stores a NUL; as written, the 33
+    // control codes and 10 digits that answer true with other values too.
+    EXPECT_EQ(c.differing_rows(), 2u);
+    EXPECT_EQ(compare_transcripts({glibc(), variant}, {Mode::Raw}).differing_rows(), 45u);
     const Row* percent = find_row(c, "+10% =:");
     ASSERT_NE(percent, nullptr);
     EXPECT_EQ(percent->group, Group::IntegerConversions);
     EXPECT_TRUE(percent->differs);
-    EXPECT_EQ(percent->values[0], std::optional<std::string>("+10% =:%:"));
-    EXPECT_EQ(percent->values[1], std::nullopt);
+    EXPECT_EQ(test_support::value_of(c, *percent, 0), std::optional<std::string>("+10% =:%:"));
+    EXPECT_EQ(test_support::value_of(c, *percent, 1), std::nullopt);
     // The scan right after the missing line still pairs with its own kind.
     const Row* scan = find_row(c, "x=%d");
     ASSERT_NE(scan, nullptr);
@@ -52,7 +55,7 @@ TEST(CompareTranscripts, EditedFixtureDiffersExactlyWhereItWasEdited)
     const Row* c_scan = find_row(c, "%c");
     ASSERT_NE(c_scan, nullptr);
     EXPECT_TRUE(c_scan->differs);
-    EXPECT_EQ(c_scan->values[1]->back(), '\0');
+    EXPECT_EQ(test_support::value_of(c, *c_scan, 1)->back(), '\0');
     EXPECT_FALSE(find_row(c, "%c", 1)->differs);
 }
 
@@ -73,13 +76,18 @@ TEST(CompareTranscripts, StrayLinesStayAsTheirOwnRowsInOrder)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "d    =:1945:"}),
                                         test_support::named("b", {"warning: odd", "atoi=0", "d    =:1945:", "atoi=0"})});
+    // The stray first line, the table's atoi and first d rows, the second atoi as a stray.
     ASSERT_EQ(c.rows.size(), 4u);
     EXPECT_EQ(c.rows[0].group, Group::Other);
-    EXPECT_EQ(c.rows[0].values[0], std::nullopt);
-    EXPECT_EQ(c.rows[1].label, "atoi");
+    EXPECT_EQ(c.rows[0].line, nullptr);
+    EXPECT_EQ(test_support::value_of(c, c.rows[0], 0), std::nullopt);
+    EXPECT_EQ(c.rows[1].label, "atoi=");
+    EXPECT_EQ(c.rows[1].line->run_order, 257);
     EXPECT_FALSE(c.rows[1].differs);
-    EXPECT_EQ(c.rows[3].values[1], std::optional<std::string>("atoi=0"));
-    EXPECT_TRUE(c.rows[3].differs);
+    const Row& last = c.rows.back();
+    EXPECT_EQ(last.line, nullptr);
+    EXPECT_EQ(test_support::value_of(c, last, 1), std::optional<std::string>("atoi=0"));
+    EXPECT_TRUE(last.differs);
 }
 
 TEST(CompareTranscripts, AStrayLineEqualToALabelDoesNotJoinThatRow)
@@ -101,7 +109,7 @@ TEST(CompareTranscripts, ThreeLibrariesEachMissingADifferentLine)
     Comparison c = compare_transcripts({a, b, c3});
     EXPECT_EQ(c.rows.size(), 350u);
     EXPECT_EQ(c.differing_rows(), 3u);
-    EXPECT_EQ(c.libraries, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(c.library(0) + c.library(1) + c.library(2), "abc");
 }
 
 TEST(CompareTranscripts, TruncatedTranscriptLosesOnlyItsTail)
@@ -113,7 +121,7 @@ TEST(CompareTranscripts, TruncatedTranscriptLosesOnlyItsTail)
     EXPECT_EQ(c.rows.size(), 350u);  // the cut line still has its label
     std::size_t present = 0;
     for (const Row& row : c.rows)
-        present += row.values[1] ? 1 : 0;
+        present += test_support::value_of(c, row, 1) ? 1 : 0;
     EXPECT_EQ(present, cut.lines.size());
 }
 

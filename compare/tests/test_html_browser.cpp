@@ -45,8 +45,8 @@ std::string find_chromium()
 // Added to the page under test only: reports computed colours and layout.
 const char* const kProbeScript = R"(<script>
 (function () {
-  const out = {swatches: {}, cells: {}, grids: [], differing: 0};
-  for (const s of document.querySelectorAll('.legend .swatch'))
+  const out = {swatches: {}, cells: {}, marked: {}, links: {}, grids: [], judgements: {}};
+  for (const s of document.querySelectorAll('.legend .swatch[data-value]'))
     out.swatches[s.dataset.value] = getComputedStyle(s).backgroundColor;
   for (const g of document.querySelectorAll('table.grid')) {
     const tops = new Set(), lefts = new Set();
@@ -56,12 +56,24 @@ const char* const kProbeScript = R"(<script>
       tops.add(Math.round(r.top));
       lefts.add(Math.round(r.left));
       if (r.width >= 8 && r.height >= 8) visible++;
-      out.cells[g.dataset.library + '/' + g.dataset.predicate + '/' + td.dataset.code] =
-          getComputedStyle(td).backgroundColor;
+      const key = g.dataset.library + '/' + g.dataset.predicate + '/' + td.dataset.code;
+      out.cells[key] = getComputedStyle(td).backgroundColor;
+      if (getComputedStyle(td).outlineStyle !== 'none') out.marked[key] = true;
+      const a = td.querySelector('a');
+      if (a) out.links[key] = a.getAttribute('href');
     }
     out.grids.push({rows: tops.size, columns: lefts.size, visible: visible});
   }
-  out.differing = document.querySelectorAll('table.rows tr.differs').length;
+  for (const td of document.querySelectorAll('table.rows tr[id] td[data-judgement]'))
+    (out.judgements[td.parentElement.id] = out.judgements[td.parentElement.id] || []).push(td.dataset.judgement);
+  const header = document.querySelector('header');
+  out.header_position = header ? getComputedStyle(header).position : 'none';
+  window.scrollTo(0, document.body.scrollHeight);
+  out.header_top = header ? Math.round(header.getBoundingClientRect().top) : -1;
+  out.page_width = document.documentElement.scrollWidth;
+  out.window_width = window.innerWidth;
+  out.violations = [...document.querySelectorAll('#summary td.count.violates')].map(td => td.textContent);
+  out.facts = [...document.querySelectorAll('#builds dd')].map(dd => dd.textContent);
   const pre = document.createElement('pre');
   pre.id = 'probe-result';
   pre.textContent = JSON.stringify(out);
@@ -79,7 +91,16 @@ std::string unescape_html_text(std::string s)
     return s;
 }
 
-TEST(HtmlInBrowser, GridCellsShowTheLegendColourOfTheirValue)
+// glibc's transcript with 'A' (0x41, row 66) no longer printable: a truth that differs and violates.
+std::string edited_glibc()
+{
+    std::string text = test_support::fixture("glibc.txt");
+    const std::string from = "i=41 isdigit=0 iscntrl=0 isprint=16384\n";
+    text.replace(text.find(from), from.size(), "i=41 isdigit=0 iscntrl=0 isprint=0\n");
+    return text;
+}
+
+TEST(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
 {
     if (const char* off = std::getenv("LIBC_COMPARE_NO_BROWSER"); off && std::string(off) == "1")
         GTEST_SKIP() << "LIBC_COMPARE_NO_BROWSER=1: headless browser check skipped";
@@ -90,9 +111,15 @@ TEST(HtmlInBrowser, GridCellsShowTheLegendColourOfTheirValue)
     ASSERT_FALSE(timeout.empty()) << "coreutils timeout not found on PATH";
 
     TempDir dir;
+    const std::string edited = dir.write("edited.txt", edited_glibc());
+    // The facts a matrix run leaves beside a transcript.
+    dir.write("edited.json", R"({"schema_version": 1, "library": "edited", "status": "ok", "version": "9.99",
+                                 "target": {"architecture": "x86_64"}, "linkage": "dynamic",
+                                 "emulator": {"command": ["qemu-x86_64"], "machine": "any"},
+                                 "routines": {"printf": {"defined_in": "libc.so.6"}}})");
     const std::string page = dir.path() + "/report.html";
     CommandResult made = run_command({LIBC_COMPARE_EXE, "--format", "html", "-o", page, fixture_path("glibc.txt"),
-                                      fixture_path("variant.txt")});
+                                      edited});
     ASSERT_EQ(made.status, 1) << made.err;
     std::string html = test_support::read_file(page);
     std::size_t body_end = html.rfind("</body>");
@@ -102,7 +129,7 @@ TEST(HtmlInBrowser, GridCellsShowTheLegendColourOfTheirValue)
 
     std::vector<std::string> args = {timeout, "90", chromium, "--headless", "--disable-gpu", "--disable-quic",
                                      "--no-first-run", "--disable-background-networking",
-                                     "--disable-component-update", "--disable-sync",
+                                     "--disable-component-update", "--disable-sync", "--window-size=400,900",
                                      "--user-data-dir=" + dir.path() + "/profile"};
     if (geteuid() == 0)
         args.push_back("--no-sandbox");  // chromium refuses to start its sandbox as root
@@ -121,7 +148,7 @@ TEST(HtmlInBrowser, GridCellsShowTheLegendColourOfTheirValue)
 
     // Library 0 is glibc, library 1 the edited transcript.
     const auto& sw = seen["swatches"];
-    for (const char* value : {"0", "2", "4", "32", "2048", "16384", "none"})
+    for (const char* value : {"true", "false", "none", "damaged"})
         ASSERT_TRUE(sw.contains(value)) << "legend lacks " << value << ": " << sw.dump();
     for (auto a = sw.begin(); a != sw.end(); ++a)
         for (auto b = std::next(a); b != sw.end(); ++b)
@@ -129,13 +156,16 @@ TEST(HtmlInBrowser, GridCellsShowTheLegendColourOfTheirValue)
 
     const auto& cells = seen["cells"];
     const std::pair<const char*, const char*> expected[] = {
-        {"0/isdigit/30", "2048"}, {"1/isdigit/30", "4"},    {"0/isdigit/41", "0"},
-        {"1/isdigit/39", "4"},    {"0/iscntrl/00", "2"},    {"1/iscntrl/00", "32"},
-        {"1/iscntrl/7f", "32"},   {"0/iscntrl/41", "0"},    {"0/isprint/41", "16384"},
-        {"1/isprint/20", "16384"}, {"1/isprint/ff", "0"},
+        {"0/isdigit/30", "true"}, {"1/isdigit/30", "true"}, {"0/isdigit/41", "false"},
+        {"0/iscntrl/00", "true"}, {"0/isprint/41", "true"}, {"1/isprint/41", "false"}, {"1/isprint/ff", "false"},
     };
     for (const auto& [cell, value] : expected)
         EXPECT_EQ(cells.value(cell, std::string("missing")), sw[value]) << cell << " should show " << value;
+    EXPECT_EQ(seen["marked"], (nlohmann::json{{"1/isprint/41", true}})) << "only the differing cell is marked";
+    EXPECT_EQ(seen["links"], (nlohmann::json{{"1/isprint/41", "#row-66"}}));
+    EXPECT_EQ(seen["judgements"]["row-66"], (nlohmann::json{"conforms", "violates"}));
+    EXPECT_EQ(seen["violations"], (nlohmann::json{"1"}));
+    EXPECT_EQ(seen["facts"], (nlohmann::json{"9.99", "x86_64", "dynamic", "qemu-x86_64", "any", "libc.so.6"}));
 
     ASSERT_EQ(seen["grids"].size(), 6u);
     for (const auto& grid : seen["grids"]) {
@@ -143,7 +173,9 @@ TEST(HtmlInBrowser, GridCellsShowTheLegendColourOfTheirValue)
         EXPECT_EQ(grid["columns"], 16);
         EXPECT_EQ(grid["visible"], 256);
     }
-    EXPECT_EQ(seen["differing"], 45);
+    EXPECT_EQ(seen["header_position"], "sticky");
+    EXPECT_EQ(seen["header_top"], 0) << "the header stays in view when scrolled";
+    EXPECT_LE(seen["page_width"].get<int>(), seen["window_width"].get<int>()) << "the page scrolls sideways";
 }
 
 }  // namespace

@@ -39,15 +39,22 @@ bool contains(const std::string& haystack, const std::string& needle)
 
 TEST(RenderText, CountsPerGroupAndShowsOnlyDifferingRowsBracketed)
 {
+    // By truth the classification row agrees (both call 0x30 a printable digit); as written it differs.
     std::string text = render_to_string(small(), Format::Text);
-    EXPECT_TRUE(contains(text, "classification: 1 of 1 row differs")) << text;
+    EXPECT_TRUE(contains(text, "classification: 0 of 1 row differs")) << text;
+    EXPECT_FALSE(contains(text, "[isdigit=4 iscntrl=0 isprint=4]")) << text;
     EXPECT_TRUE(contains(text, "parse: 0 of 1 row differs")) << text;
     EXPECT_TRUE(contains(text, "integer conversions: 2 of 2 rows differ")) << text;
-    EXPECT_TRUE(contains(text, "[isdigit=2048 iscntrl=0 isprint=16384]")) << text;
-    EXPECT_TRUE(contains(text, "[isdigit=4 iscntrl=0 isprint=4]")) << text;
     EXPECT_TRUE(contains(text, "(none)")) << text;
     EXPECT_FALSE(contains(text, "[128]")) << "agreeing row shown without --all";
-    EXPECT_TRUE(contains(text, "total: 5 of 7 rows differ")) << text;
+    EXPECT_TRUE(contains(text, "total: 4 of 7 rows differ")) << text;
+
+    Comparison raw_c = compare_transcripts(small().transcripts, {Mode::Raw});
+    std::string raw = render_to_string(raw_c, Format::Text);
+    EXPECT_TRUE(contains(raw, "classification: 1 of 1 row differs")) << raw;
+    EXPECT_TRUE(contains(raw, "[isdigit=2048 iscntrl=0 isprint=16384]")) << raw;
+    EXPECT_TRUE(contains(raw, "[isdigit=4 iscntrl=0 isprint=4]")) << raw;
+    EXPECT_TRUE(contains(raw, "total: 5 of 7 rows differ")) << raw;
 }
 
 TEST(RenderText, EscapesBytesATerminalWouldHide)
@@ -69,9 +76,10 @@ TEST(RenderText, AllShowsAgreeingRowsAndColourOnlyWhenAsked)
     EXPECT_FALSE(contains(plain, "\x1b["));
     all.color = true;
     std::string coloured = render_to_string(small(), Format::Text, all);
-    EXPECT_TRUE(contains(coloured, "\x1b[31m[isdigit=2048 iscntrl=0 isprint=16384]\x1b[m"));
-    EXPECT_TRUE(contains(coloured, "\x1b[32m[isdigit=4 iscntrl=0 isprint=4]\x1b[m"));
-    EXPECT_TRUE(contains(coloured, "\x1b[31m(none)\x1b[m"));
+    // Colour follows the judgement: musl's missing %c line and the NUL it stores violate.
+    EXPECT_TRUE(contains(coloured, "\x1b[1;31m[s=     0x123xyz   n=1 c=\\0] !\x1b[m")) << coloured;
+    EXPECT_TRUE(contains(coloured, "\x1b[33m(none) ?\x1b[m")) << coloured;  // %+10% is undefined
+    EXPECT_FALSE(contains(coloured, "\x1b[32m")) << "no colour for merely differing";
 }
 
 TEST(RenderText, NotesAMissingFinalNewline)
@@ -94,12 +102,12 @@ TEST(RenderJson, RestoresEveryLineByteForByte)
         EXPECT_EQ(row["differs"], c.rows[r].differs);
         for (std::size_t k = 0; k < 2; ++k) {
             const nlohmann::json& v = row["values"][k];
-            if (!c.rows[r].values[k]) {
+            if (!test_support::value_of(c, c.rows[r], k)) {
                 EXPECT_TRUE(v.is_null());
                 continue;
             }
             bool latin1 = row.contains("latin1") && row["latin1"][k].get<bool>();
-            EXPECT_EQ(from_json_text(v.get<std::string>(), latin1), *c.rows[r].values[k]);
+            EXPECT_EQ(from_json_text(v.get<std::string>(), latin1), *test_support::value_of(c, c.rows[r], k));
         }
     }
 }
@@ -116,14 +124,40 @@ TEST(RenderJson, MapsANonUtf8ByteToTheSameCodePoint)
     EXPECT_TRUE(found);
 }
 
+TEST(RenderJson, LibraryNamesThatAreNotUtf8AreMappedAndMarked)
+{
+    struct Case {
+        std::vector<std::string> names;
+        bool marked;  // whether libraries_latin1 is expected at all
+    };
+    const Case cases[] = {
+        {{"glibc", "musl"}, false},
+        {{"caf\xc3\xa9", "musl"}, false},  // UTF-8 names stay as they are
+        {{"lib\xe9", "musl"}, true},
+        {{"glibc", "\xff\xfe"}, true},
+    };
+    for (const Case& c : cases) {
+        Comparison comparison = compare_transcripts(
+            {test_support::named(c.names[0], {"atoi=0"}), test_support::named(c.names[1], {"atoi=0"})});
+        nlohmann::json doc = nlohmann::json::parse(render_to_string(comparison, Format::Json));
+        ASSERT_EQ(doc.contains("libraries_latin1"), c.marked) << escape_visible(c.names[0] + " " + c.names[1]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            bool latin1 = c.marked && doc["libraries_latin1"][k].get<bool>();
+            EXPECT_EQ(latin1, !is_valid_utf8(c.names[k])) << escape_visible(c.names[k]);
+            EXPECT_EQ(from_json_text(doc["libraries"][k].get<std::string>(), latin1), c.names[k])
+                << escape_visible(c.names[k]);
+        }
+    }
+}
+
 TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});
     std::string md = render_to_string(c, Format::Markdown);
-    EXPECT_TRUE(contains(md, "| group | label | a | b |")) << md;
+    EXPECT_TRUE(contains(md, "| group | row | label | a | b | standard |")) << md;
     EXPECT_TRUE(contains(md, "`[a\\|b]`")) << md;
     EXPECT_FALSE(contains(md, "atoi")) << "agreeing row listed";
-    EXPECT_TRUE(contains(md, "1 of 2 rows differ")) << md;
+    EXPECT_TRUE(contains(md, "1 of 2 rows differ; 2 violations")) << md;
 }
 
 TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
@@ -138,10 +172,41 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
         ++cells;
     EXPECT_EQ(grids, 6u);
     EXPECT_EQ(cells, 6u * 256u);
-    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"2048\""));
-    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"4\""));
+    // Drawn by truth: 0x30 is a digit for both, whatever value each returns for true.
+    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"true\""));
+    EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=\"30\""));
     EXPECT_TRUE(contains(html, "data-code=\"31\" data-value=\"none\""));  // no line for code 0x31
     EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
+}
+
+TEST(Render, InvisibleCodePointsAreShownInTextMarkdownAndHtmlAndKeptInJson)
+{
+    const std::string zwsp = "\xe2\x80\x8b", rlo = "\xe2\x80\xae";
+    Comparison c = compare_transcripts({test_support::named("a", {"atoi=" + zwsp, "d    =:" + rlo + "1945:"}),
+                                        test_support::named("b", {"atoi=", "d    =:1945:"})});
+    for (Format f : {Format::Text, Format::Markdown}) {
+        std::string out = render_to_string(c, f);
+        EXPECT_TRUE(contains(out, "\\u{200B}")) << out;
+        EXPECT_TRUE(contains(out, "[\\u{202E}1945]")) << out;
+        EXPECT_FALSE(contains(out, zwsp) || contains(out, rlo)) << "raw invisible character in the output";
+    }
+    std::string html = render_to_string(c, Format::Html);
+    EXPECT_TRUE(contains(html, "[<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>]")) << html;
+    EXPECT_TRUE(contains(html, "<span class=\"hidden-char\" title=\"U+202E\">U+202E</span>1945]")) << html;
+    EXPECT_FALSE(contains(html, "\\u{")) << "HTML marks them, it does not escape them";
+    nlohmann::json doc = nlohmann::json::parse(render_to_string(c, Format::Json));
+    EXPECT_EQ(doc["rows"][0]["values"][0], "atoi=" + zwsp);
+    EXPECT_EQ(doc["rows"][1]["values"][0], "d    =:" + rlo + "1945:");
+}
+
+TEST(RenderHtml, InvisibleCharactersInANameAreEscapedInTheTitleAndMarkedInThePage)
+{
+    Comparison c = compare_transcripts(
+        {test_support::named("a\xe2\x80\x8b", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
+    std::string html = render_to_string(c, Format::Html);
+    // <title> shows no markup: a span there would be read as its literal text.
+    EXPECT_TRUE(contains(html, "<title>libc-compare: a\\u{200B}, b</title>")) << html;
+    EXPECT_TRUE(contains(html, "a<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>, b</h1>")) << html;
 }
 
 TEST(RenderHtml, NoGridsWithoutClassificationLines)

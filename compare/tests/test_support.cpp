@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace test_support {
 
@@ -55,9 +56,21 @@ std::string fixture(const std::string& name)
     return read_file(fixture_path(name));
 }
 
-CommandResult run_command(const std::vector<std::string>& argv)
+CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
-    child_result run = ::run_command(argv);
+    child_options options;
+    options.inherit_env = false;
+    auto replaced = [&](const std::string& entry) {
+        for (const std::string& e : env)
+            if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
+    for (char** entry = environ; *entry; ++entry)
+        if (!replaced(*entry))
+            options.env.emplace_back(*entry);
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    child_result run = ::run_command(argv, options);
     CommandResult r;
     r.status = run.exit_status >= 0 ? run.exit_status : 128 + run.signal;
     r.out = std::move(run.out);
@@ -71,6 +84,12 @@ libc_compare::Transcript named(const std::string& name, std::vector<std::string>
     t.name = name;
     t.lines = std::move(lines);
     return t;
+}
+
+std::optional<std::string> value_of(const libc_compare::Comparison& c, const libc_compare::Row& row, std::size_t k)
+{
+    const std::string* value = c.value(row, k);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 }  // namespace test_support

@@ -1,7 +1,10 @@
 // Helpers shared by the libc-compare tests: temporary files, fixtures, running a command.
 #pragma once
 
+#include "comparison.h"
 #include "transcript.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,9 @@ private:
 // A transcript of the given lines, as if read from NAME.txt.
 libc_compare::Transcript named(const std::string& name, std::vector<std::string> lines);
 
+// Library k's line in a row of the comparison, or nullopt.
+std::optional<std::string> value_of(const libc_compare::Comparison& c, const libc_compare::Row& row, std::size_t k);
+
 std::string read_file(const std::string& path);
 std::string fixture(const std::string& name);  // contents of tests/fixtures/<name>
 std::string fixture_path(const std::string& name);
@@ -38,6 +44,7 @@ struct CommandResult {
 };
 
 // Runs the program directly (no shell), capturing both output streams.
-CommandResult run_command(const std::vector<std::string>& argv);
+// `env` entries (NAME=VALUE) replace or add to the inherited environment.
+CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 }  // namespace test_support

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace libc_compare;
 using namespace std::string_literals;
 
@@ -27,6 +29,73 @@ TEST(EscapeVisible, HidesNothingATerminalWouldSwallow)
     };
     for (const auto& [raw, shown] : cases)
         EXPECT_EQ(escape_visible(raw), shown);
+}
+
+// UTF-8 of a code point below U+10000.
+std::string utf8(std::uint32_t cp)
+{
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xc0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3f));
+    } else {
+        s += static_cast<char>(0xe0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+        s += static_cast<char>(0x80 | (cp & 0x3f));
+    }
+    return s;
+}
+
+struct InvisibleCase {
+    std::uint32_t cp;
+    bool invisible;
+};
+
+// Each end of every range, and the visible neighbours just outside.
+const InvisibleCase invisible_cases[] = {
+    {0x00ac, false}, {0x00ad, true},  {0x00ae, false}, {0x061b, false}, {0x061c, true},  {0x061d, false},
+    {0x200a, false}, {0x200b, true},  {0x200c, true},  {0x200d, true},  {0x200e, true},  {0x200f, true},
+    {0x2010, false}, {0x2029, false}, {0x202a, true},  {0x202e, true},  {0x202f, false}, {0x205f, false},
+    {0x2060, true},  {0x2064, true},  {0x2065, false}, {0x2066, true},  {0x2069, true},  {0x206a, false},
+    {0xfefe, false}, {0xfeff, true},  {0xff00, false}, {0x00e9, false},
+};
+
+TEST(EscapeVisible, InvisibleCodePointsAreEscapedByNumberOthersStay)
+{
+    for (const auto& [cp, invisible] : invisible_cases) {
+        EXPECT_EQ(is_invisible_code_point(cp), invisible) << std::hex << cp;
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "\\u{%04X}", static_cast<unsigned>(cp));
+        const std::string raw = "a" + utf8(cp) + "b";
+        EXPECT_EQ(escape_visible(raw), invisible ? "a" + std::string(expected) + "b" : raw) << std::hex << cp;
+        EXPECT_EQ(escape_visible(raw, InvisibleChars::Keep), raw) << std::hex << cp;
+    }
+}
+
+TEST(EscapeVisible, ARowOfOnlyBidiControlsDoesNotLookEmpty)
+{
+    const std::string rlo_pdi = utf8(0x202e) + "1" + utf8(0x2069);
+    EXPECT_EQ(escape_visible(rlo_pdi), "\\u{202E}1\\u{2069}");
+    EXPECT_EQ(escape_visible("\\u{202E}"), "\\\\u{202E}") << "a literal escape must stay distinguishable";
+}
+
+TEST(HtmlVisibleMarks, NamesEachInvisibleCodePointAndKeepsTheRest)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain &amp; text", "plain &amp; text"},
+        {"x" + utf8(0x200b) + "y",
+         "x<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>y"},
+        {utf8(0x00ad), "<span class=\"hidden-char\" title=\"U+00AD\">U+00AD</span>"},
+        {utf8(0xfeff) + utf8(0x2066),
+         "<span class=\"hidden-char\" title=\"U+FEFF\">U+FEFF</span>"
+         "<span class=\"hidden-char\" title=\"U+2066\">U+2066</span>"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"bad \xe9 byte", "bad \xe9 byte"},  // left for the caller's escaping, not dropped
+    };
+    for (const auto& [html, marked] : cases)
+        EXPECT_EQ(html_visible_marks(html), marked) << escape_visible(html);
 }
 
 TEST(EscapeVisible, NoRawControlByteSurvivesAnyByte)

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"one_empty_line", "\n", {""}, true},
                       SplitCase{"two_lines", "atoi=0\nd    =:1945:\n", {"atoi=0", "d    =:1945:"}, true},
                       SplitCase{"no_final_newline", "atoi=0\nprint %d 128 = 12", {"atoi=0", "print %d 128 = 12"}, false},
-                      SplitCase{"crlf_keeps_cr", "atoi=0\r\nx\r\n", {"atoi=0\r", "x\r"}, true},
+                      SplitCase{"crlf_is_a_terminator", "atoi=0\r\nx\r\n", {"atoi=0", "x"}, true},
+                      SplitCase{"cr_on_some_lines_is_content", "atoi=0\r\nx\n", {"atoi=0\r", "x"}, true},
                       SplitCase{"lone_cr_is_not_a_break", "a\rb\n", {"a\rb"}, true},
                       SplitCase{"nul_bytes", "c=\0\n\0\0\n"s, {"c=\0"s, "\0\0"s}, true},
                       SplitCase{"blank_lines", "\n\n\n", {"", "", ""}, true},
@@ -93,3 +94,11 @@ TEST(NameFromPath, DropsDirectoryAndTxtEndingOnly)
 }
 
 }  // namespace
+
+TEST(SplitTranscript, MarksATranscriptWhoseEveryLineEndsInCrlf)
+{
+    EXPECT_TRUE(split_transcript("a\r\nb\r\n").crlf);
+    EXPECT_TRUE(split_transcript("a\r\nb").crlf);  // an unterminated last line keeps what it has
+    EXPECT_FALSE(split_transcript("a\r\nb\n").crlf);
+    EXPECT_FALSE(split_transcript("").crlf);
+}

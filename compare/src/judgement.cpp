@@ -1,0 +1,176 @@
+// Applies a line's verdict to what a library wrote: exact text, truth rules, or no constraint.
+#include "judgement.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace libc_compare {
+
+namespace {
+
+std::optional<long long> decimal_field(std::string_view line, std::string_view key)
+{
+    std::size_t pos = 0;
+    for (;;) {
+        pos = line.find(key, pos);
+        if (pos == std::string_view::npos)
+            return std::nullopt;
+        if (pos == 0 || line[pos - 1] == ' ')
+            break;
+        pos += key.size();
+    }
+    pos += key.size();
+    std::size_t end = pos;
+    if (end < line.size() && line[end] == '-')
+        ++end;
+    std::size_t digits = end;
+    while (end < line.size() && end - digits < 18 && line[end] >= '0' && line[end] <= '9')
+        ++end;
+    if (end == digits || (end < line.size() && line[end] != ' '))
+        return std::nullopt;
+    return std::strtoll(std::string(line.substr(pos, end - pos)).c_str(), nullptr, 10);
+}
+
+// "isdigit=0 iscntrl=nonzero isprint=any; not both iscntrl and isprint"
+struct TruthRule {
+    std::array<char, 3> want{'?', '?', '?'};  // '0', '1' (nonzero) or '?' (any)
+    bool cntrl_print_exclusive = false;
+};
+
+TruthRule parse_rule(std::string_view text)
+{
+    TruthRule rule;
+    std::size_t semi = text.find(';');
+    std::string_view terms = text.substr(0, semi);
+    if (semi != std::string_view::npos)
+        rule.cntrl_print_exclusive = text.find("not both iscntrl and isprint", semi) != std::string_view::npos;
+    for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+        std::string key = std::string(kPredicates[p]) + "=";
+        std::size_t at = terms.find(key);
+        if (at == std::string_view::npos)
+            continue;
+        std::string_view value = terms.substr(at + key.size());
+        value = value.substr(0, value.find(' '));
+        rule.want[p] = value == "0" ? '0' : value == "nonzero" ? '1' : '?';
+    }
+    return rule;
+}
+
+}  // namespace
+
+const char* judgement_name(Judgement j)
+{
+    switch (j) {
+    case Judgement::Conforms: return "conforms";
+    case Judgement::Violates: return "violates";
+    case Judgement::Undefined: return "undefined";
+    case Judgement::None: return nullptr;
+    }
+    return nullptr;
+}
+
+PredicateValues predicate_values(std::string_view line)
+{
+    PredicateValues values;
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        values[p] = decimal_field(line, std::string(kPredicates[p]) + "=");
+    return values;
+}
+
+std::string truth_of(std::string_view classification_line)
+{
+    std::string truth;
+    for (const std::optional<long long>& v : predicate_values(classification_line))
+        truth += !v ? '?' : *v ? '1' : '0';
+    return truth;
+}
+
+bool depends_on_earlier_cell(const Verdict& v)
+{
+    return v.standard == Standard::Fixed && v.expected.find("{i") != std::string::npos;
+}
+
+std::string expected_line(const Verdict& v, long long i_before)
+{
+    if (!depends_on_earlier_cell(v))
+        return v.expected;
+    std::string out;
+    const std::string& t = v.expected;
+    for (std::size_t k = 0; k < t.size();) {
+        if (t.compare(k, 3, "{i}") == 0) {
+            out += std::to_string(i_before);
+            k += 3;
+        } else if (t.compare(k, 5, "{i:x}") == 0) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(i_before));
+            out += hex;
+            k += 5;
+        } else {
+            out += t[k++];
+        }
+    }
+    return out;
+}
+
+Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, const std::string& expected)
+{
+    switch (v.standard) {
+    case Standard::Undefined:
+        return Judgement::Undefined;
+    case Standard::Fixed:
+        return line && *line == expected ? Judgement::Conforms : Judgement::Violates;
+    case Standard::Unspecified:
+    case Standard::Locale: {
+        if (!line)
+            return Judgement::Violates;
+        TruthRule rule = parse_rule(v.expected);
+        std::string truth = truth_of(*line);
+        for (std::size_t p = 0; p < truth.size(); ++p)
+            if (truth[p] == '?' || (rule.want[p] != '?' && rule.want[p] != truth[p]))
+                return Judgement::Violates;
+        if (rule.cntrl_print_exclusive && truth[1] == '1' && truth[2] == '1')
+            return Judgement::Violates;
+        return Judgement::Conforms;
+    }
+    }
+    return Judgement::None;
+}
+
+std::optional<long long> shown_i(const LineRow& row, std::string_view line)
+{
+    bool hex = row.results.find("i:hex") != std::string::npos;
+    if (!hex && row.results.find("i:dec") == std::string::npos)
+        return std::nullopt;
+    // The cell is the line's last field: after the last " i=", or after the label's end ("atoi=", " = ").
+    std::size_t at = line.rfind(" i=");
+    std::string_view digits;
+    if (at != std::string_view::npos)
+        digits = line.substr(at + 3);
+    else if (line.size() > row.label.size() && line.compare(0, row.label.size(), row.label) == 0)
+        digits = line.substr(row.label.size());
+    if (!digits.empty() && digits.front() == ' ' && digits.size() > 2 && digits[1] == '=')
+        digits.remove_prefix(3);  // radix lines: "<label> = <value>"
+    if (digits.empty() || digits.size() > 16)
+        return std::nullopt;
+    std::string text(digits);
+    char* end = nullptr;
+    long long value = hex ? static_cast<long long>(static_cast<int>(std::strtoul(text.c_str(), &end, 16)))
+                          : std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+std::optional<long long> set_by_call(const LineRow& row)
+{
+    const std::string prefix = "i = ";
+    if (row.call.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    char* end = nullptr;
+    long long value = std::strtoll(row.call.c_str() + prefix.size(), &end, 10);
+    if (end == row.call.c_str() + prefix.size() || *end != ';')
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace libc_compare

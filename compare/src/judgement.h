@@ -1,0 +1,45 @@
+// Judging one library's line against what the C standard and POSIX allow for that call.
+#pragma once
+
+#include "line_table.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace libc_compare {
+
+enum class Judgement { None, Conforms, Violates, Undefined };
+
+// "conforms", "violates", "undefined", or nullptr for None.
+const char* judgement_name(Judgement j);
+
+// The three predicates of a classification line, as printed; nullopt where a field is missing or
+// not a decimal integer (a damaged line is shown as such, not guessed at).
+using PredicateValues = std::array<std::optional<long long>, 3>;
+constexpr std::array<const char*, 3> kPredicates = {"isdigit", "iscntrl", "isprint"};
+
+PredicateValues predicate_values(std::string_view line);
+
+// Zero against nonzero for each predicate: "010" style; '?' for an unreadable field.
+std::string truth_of(std::string_view classification_line);
+
+// The whole line a conforming library writes for a fixed verdict, with {i} and {i:x} replaced by
+// `i_before` (the value i held before the call, as this library left it).
+std::string expected_line(const Verdict& v, long long i_before);
+
+// Whether the verdict's expected text depends on an earlier cell.
+bool depends_on_earlier_cell(const Verdict& v);
+
+// Judges `line` (nullopt: the library wrote no line) under the verdict. For fixed verdicts
+// `expected` is the line expected_line() gave.
+Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, const std::string& expected);
+
+// The value of i that a line shows, read as its result fields say (i:dec, i:hex), if any.
+std::optional<long long> shown_i(const LineRow& row, std::string_view line);
+
+// The value i is given by the call itself before the library runs ("i = 0; ..."), if any.
+std::optional<long long> set_by_call(const LineRow& row);
+
+}  // namespace libc_compare

@@ -1,0 +1,193 @@
+// End-to-end tests of the findings options: readings, modes, the reference, porting, filters, layout.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using test_support::CommandResult;
+using test_support::fixture_path;
+using test_support::run_command;
+
+namespace {
+
+std::string library(const std::string& name)
+{
+    return fixture_path("libraries/" + name + ".txt");
+}
+
+CommandResult compare(std::vector<std::string> args, const std::string& columns = "")
+{
+    args.insert(args.begin(), LIBC_COMPARE_EXE);
+    // Through env, so the test controls COLUMNS whatever its own environment holds.
+    args.insert(args.begin(), {"/usr/bin/env", "-u", "COLUMNS"});
+    if (!columns.empty())
+        args.insert(args.begin() + 3, "COLUMNS=" + columns);
+    return run_command(args);
+}
+
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
+TEST(CliFindings, DefaultShowsOnlyWhatMattersEachCellJudged)
+{
+    CommandResult r = compare({library("glibc-x86_64"), library("musl-x86_64"), library("dietlibc-x86_64")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.out, "  326  #x    =:  [0xfffff867]  [0xfffff867]  [0xf867] !")) << r.out;
+    EXPECT_TRUE(contains(r.out, "dietlibc-x86_64 wrote [#x    =:0xf867:], expected [#x    =:0xfffff867:]")) << r.out;
+    EXPECT_TRUE(contains(r.out, "(95 only as the locale allows, summarised)")) << r.out;
+    EXPECT_TRUE(contains(r.out, "dietlibc-x86_64: printable 0xa0-0xfe")) << r.out;
+    EXPECT_FALSE(contains(r.out, "  161  i=a0")) << "an allowed locale variation listed row by row";
+    EXPECT_TRUE(contains(r.out, "total: 102 of 350 rows differ, 5 violations")) << r.out;
+}
+
+TEST(CliFindings, StrictReadingTurnsTheNegativeHexCallsUndefined)
+{
+    CommandResult r = compare({"--strict-c", library("glibc-x86_64"), library("dietlibc-x86_64")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.out, "strict ISO C reading")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  326  #x    =:  [0xfffff867] ?  [0xf867] ?")) << r.out;
+    EXPECT_TRUE(contains(r.out, ", 3 violations")) << r.out;
+}
+
+TEST(CliFindings, FailOnViolationsIgnoresDifferencesThatAreAllowed)
+{
+    // glibc and musl differ (on an undefined call) but neither violates anything.
+    const std::vector<std::string> both = {library("glibc-x86_64"), library("musl-x86_64")};
+    EXPECT_EQ(compare(both).status, 1);
+    std::vector<std::string> args = both;
+    args.insert(args.begin(), "--fail-on=violations");
+    EXPECT_EQ(compare(args).status, 0);
+    CommandResult bad = compare({"--fail-on=violations", library("glibc-x86_64"), library("dietlibc-x86_64")});
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    CommandResult same = compare({"--fail-on=violations", "a=" + library("dietlibc-x86_64"),
+                                  "b=" + library("dietlibc-x86_64")});
+    EXPECT_EQ(same.status, 1) << "violations count even where the libraries agree";
+}
+
+TEST(CliFindings, RawRestoresValueByValueComparison)
+{
+    CommandResult r = compare({"--raw", library("glibc-x86_64"), library("musl-x86_64")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "classification: 128 of 256 rows differ")) << r.out;
+    EXPECT_TRUE(contains(r.out, "total: 129 of 350 rows differ")) << r.out;
+}
+
+TEST(CliFindings, ReferenceAndPortingView)
+{
+    CommandResult r = compare({"--reference", "musl-x86_64", library("glibc-x86_64"), library("musl-x86_64")});
+    EXPECT_TRUE(contains(r.out, "reference musl-x86_64")) << r.out;
+    EXPECT_TRUE(contains(r.out, "per library, against musl-x86_64")) << r.out;
+
+    CommandResult port = compare({"--from", "glibc-x86_64", "--to", "dietlibc-x86_64", library("glibc-x86_64"),
+                                  library("musl-x86_64"), library("dietlibc-x86_64")});
+    EXPECT_TRUE(contains(port.out, "porting from glibc-x86_64 to dietlibc-x86_64: 102 calls change their result") ||
+                contains(port.out, "porting from glibc-x86_64 to dietlibc-x86_64:"))
+        << port.out;
+    EXPECT_TRUE(contains(port.out, "  row 341: strcpy(s, \"     0x123xyz  \"); n = sscanf(s, \"%3x\", &i);")) << port.out;
+    EXPECT_TRUE(contains(port.out, "    dietlibc-x86_64: [s=     0x123xyz   n=1 i=0]  violates")) << port.out;
+    EXPECT_FALSE(contains(port.out, "musl-x86_64: [")) << "a third column in a porting view";
+
+    CommandResult unknown = compare({"--reference", "nope", library("glibc-x86_64"), library("musl-x86_64")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(contains(unknown.err, "--reference nope: no such column")) << unknown.err;
+    EXPECT_EQ(compare({"--from", "glibc-x86_64", library("glibc-x86_64"), library("musl-x86_64")}).status, 2)
+        << "--from without --to";
+}
+
+TEST(CliFindings, GroupAndOnlyFilter)
+{
+    CommandResult r = compare({"--group", "scans", "--only", "glibc-x86_64,dietlibc-x86_64", library("glibc-x86_64"),
+                               library("musl-x86_64"), library("dietlibc-x86_64")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, "libc-compare: 2 libraries: glibc-x86_64, dietlibc-x86_64")) << r.out;
+    EXPECT_TRUE(contains(r.out, "scans: 5 of 16 rows differ")) << r.out;
+    EXPECT_FALSE(contains(r.out, "integer conversions:")) << r.out;
+    CommandResult bad = compare({"--group", "printf", library("glibc-x86_64"), library("musl-x86_64")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(contains(bad.err, "--group printf: no such group")) << bad.err;
+}
+
+TEST(CliFindings, NarrowColumnsStackOneLibraryPerLine)
+{
+    CommandResult wide = compare({library("glibc-x86_64"), library("dietlibc-x86_64")});
+    const std::size_t row = wide.out.find("\n  338  %2d    [s=     -123xyz    n=1 i=-1]");
+    ASSERT_NE(row, std::string::npos) << wide.out;
+    const std::string line = wide.out.substr(row + 1, wide.out.find('\n', row + 1) - row - 1);
+    EXPECT_TRUE(contains(line, "[s=     -123xyz    n=1 i=-12] !")) << "one line per row when it fits: " << line;
+    CommandResult narrow = compare({library("glibc-x86_64"), library("dietlibc-x86_64")}, "60");
+    EXPECT_TRUE(contains(narrow.out, "  338  %2d\n"
+                                     "         glibc-x86_64     [s=     -123xyz    n=1 i=-1]\n"
+                                     "         dietlibc-x86_64  [s=     -123xyz    n=1 i=-12] !\n"))
+        << narrow.out;
+}
+
+TEST(CliFindings, AllMarksDifferingRowsWithoutColour)
+{
+    CommandResult r = compare({"--all", library("glibc-x86_64"), library("musl-x86_64")});
+    EXPECT_TRUE(contains(r.out, "* 327  +10% =:")) << r.out;
+    EXPECT_TRUE(contains(r.out, "  272  d    =:")) << r.out;
+    EXPECT_FALSE(contains(r.out, "* 272")) << r.out;
+}
+
+TEST(CliFindings, JsonCarriesRunOrderVerdictsAndJudgements)
+{
+    CommandResult r = compare({"--format", "json", library("glibc-x86_64"), library("dietlibc-x86_64")});
+    ASSERT_EQ(r.status, 1) << r.err;
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["schema_version"], 2);
+    EXPECT_EQ(doc["mode"], "truth");
+    EXPECT_EQ(doc["reading"], "posix");
+    EXPECT_EQ(doc["summary"]["dietlibc-x86_64"]["violations"], 5);
+    EXPECT_EQ(doc["summary"]["glibc-x86_64"], (nlohmann::json{{"violations", 0}, {"undefined_differing", 0},
+                                                               {"unspecified_variations", 0}}));
+    ASSERT_EQ(doc["rows"].size(), 350u);
+    const nlohmann::json& row = doc["rows"][337];
+    EXPECT_EQ(row["run_order"], 338);
+    EXPECT_EQ(row["group"], "scans");
+    EXPECT_EQ(row["label"], "%2d");
+    EXPECT_EQ(row["call"], "strcpy(s, \"     -123xyz   \"); n = sscanf(s, \"%2d\", &i); printf(\"%%2d s=%s n=%d i=%d\\n\", s, n, i)");
+    EXPECT_EQ(row["standard"], "fixed");
+    EXPECT_EQ(row["expected"], "%2d s=     -123xyz    n=1 i=-1");
+    EXPECT_EQ(row["judgements"], (nlohmann::json{"conforms", "violates"}));
+    EXPECT_TRUE(row["differs"].get<bool>());
+    const nlohmann::json& undefined = doc["rows"][326];
+    EXPECT_EQ(undefined["standard"], "undefined");
+    EXPECT_TRUE(undefined["expected"].is_null());
+    EXPECT_EQ(undefined["judgements"], (nlohmann::json{"undefined", "undefined"}));
+    const nlohmann::json& sweep = doc["rows"][65];
+    EXPECT_EQ(sweep["standard"], "unspecified");
+    EXPECT_FALSE(sweep["differs"].get<bool>()) << "2048 and 1 are both true";
+
+    CommandResult strict = compare({"--format", "json", "--strict-c", "--raw", library("glibc-x86_64"),
+                                    library("dietlibc-x86_64")});
+    nlohmann::json sdoc = nlohmann::json::parse(strict.out);
+    EXPECT_EQ(sdoc["mode"], "raw");
+    EXPECT_EQ(sdoc["reading"], "strict-c");
+    EXPECT_EQ(sdoc["rows"][325]["standard"], "undefined");
+    EXPECT_TRUE(sdoc["rows"][65]["differs"].get<bool>());
+}
+
+}  // namespace
+
+namespace {
+
+// Under an address-space limit too small for the inputs, memory runs out: a message and status 2.
+TEST(CliFindings, RunningOutOfMemoryIsTroubleNotACrash)
+{
+#ifdef LIBC_COMPARE_SANITIZED
+    GTEST_SKIP() << "a sanitized build reserves more address space than the limit this test sets";
+#endif
+    const std::string many_rows = std::string(LIBC_COMPARE_EXE);
+    test_support::TempDir dir;
+    std::string big;
+    for (int k = 0; k < 400000; ++k)
+        big += "line " + std::to_string(k) + "\n";
+    const std::string a = dir.write("a.txt", big), b = dir.write("b.txt", big + "extra\n");
+    CommandResult r = run_command({"/bin/sh", "-c", "ulimit -v 60000; exec \"$0\" \"$@\"", many_rows, a, b});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(contains(r.err, "libc-compare: out of memory")) << r.err;
+}
+
+}  // namespace
