@@ -30,9 +30,36 @@ endif()
 
 # The cross-reference table says which archive member or shared object defines each routine.
 set(_map "${PROJECT_BINARY_DIR}/probes/libc-probe.map")
-set(_map_options "LINKER:-Map=${_map}" "LINKER:--cref")
+set(_map_options "LINKER:-Map=${_map}")
+# wasm-ld writes a map without a cross-reference table; its toolchain file says so.
+if(NOT LIBC_PROBE_LINKER_NO_CREF)
+    list(APPEND _map_options "LINKER:--cref")
+endif()
 target_link_options(libc-probe PRIVATE ${_map_options})
 # The probe's compile flags: the facts file names compile_commands.json, which holds them.
 set_target_properties(libc-probe PROPERTIES EXPORT_COMPILE_COMMANDS ON)
 
 include(${CMAKE_CURRENT_LIST_DIR}/library-facts.cmake)
+
+# A runner that needs state of its own (Wine's prefix) has it made here, so that its
+# first-run messages land in a log rather than on a probe run's stderr.
+if(LIBC_PROBE_SETUP_COMMAND)
+    set(_log "${PROJECT_BINARY_DIR}/runner-setup.log")
+    execute_process(COMMAND ${LIBC_PROBE_SETUP_COMMAND} OUTPUT_FILE "${_log}" ERROR_FILE "${_log}"
+        RESULT_VARIABLE _status)
+    if(NOT _status EQUAL 0)
+        file(READ "${_log}" _out)
+        message(FATAL_ERROR "${LIBC_PROBE_LIBRARY}: '${LIBC_PROBE_SETUP_COMMAND}' failed (${_status}): ${_out}")
+    endif()
+endif()
+
+# A fact about the linked probe that the library's build settings alone cannot promise;
+# part of the default build, so a build that breaks it fails.
+if(LIBC_PROBE_POST_LINK_CHECK)
+    set(_stamp "${PROJECT_BINARY_DIR}/probes/libc-probe.checked")
+    add_custom_command(OUTPUT "${_stamp}"
+        COMMAND ${LIBC_PROBE_POST_LINK_CHECK} $<TARGET_FILE:libc-probe>
+        COMMAND "${CMAKE_COMMAND}" -E touch "${_stamp}"
+        DEPENDS libc-probe VERBATIM)
+    add_custom_target(libc-probe-check ALL DEPENDS "${_stamp}")
+endif()

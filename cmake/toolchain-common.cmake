@@ -89,3 +89,97 @@ function(libc_probe_properties)
     set(LIBC_PROBE_POSIX_LINES "${_p_POSIX_LINES}" PARENT_SCOPE)
     set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
 endfunction()
+
+# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
+# <triplet>, linked dynamically against that architecture's glibc, run by qemu-user with the
+# cross sysroot as its prefix. The statically linked qemu leaves LD_PRELOAD alone, so the
+# environment's preload reaches the guest program's own loader, not qemu's.
+macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
+    libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON
+        MACHINE "qemu-${qemu_arch} user mode, its default CPU")
+    libc_probe_require_program(_cc ${triplet}-gcc gcc-${triplet})
+    libc_probe_require_program(_cxx ${triplet}-g++ g++-${triplet})
+    libc_probe_require_file(_libc g++-${triplet} /usr/${triplet}/lib/libc.so.6)
+    libc_probe_require_program(_qemu qemu-${qemu_arch}-static qemu-user-static)
+
+    set(CMAKE_SYSTEM_NAME Linux)
+    set(CMAKE_SYSTEM_PROCESSOR ${processor})
+    set(CMAKE_C_COMPILER "${_cc}")
+    set(CMAKE_CXX_COMPILER "${_cxx}")
+    set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${_qemu}" -L /usr/${triplet})
+
+    # glibc's libc.so.6, run as a program, prints its release.
+    libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)" "${_qemu}" -L /usr/${triplet} "${_libc}")
+endmacro()
+
+# libc_probe_mingw_under_wine(): mingw-w64's 64-bit cross compiler, the program run by Wine
+# through run-wine in a Wine prefix of the build tree's own, which configure creates.
+macro(libc_probe_mingw_under_wine)
+    # POSIX_LINES OFF: every line ends in CRLF, so none matches POSIX's text byte for byte.
+    libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
+        BECAUSE "a Windows program: no ELF imports to list and no LD_PRELOAD; the PE import table is recorded instead"
+        MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of msvcrt.dll, not Microsoft's")
+    libc_probe_require_program(_cc x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
+    libc_probe_require_program(_cxx x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64)
+    libc_probe_require_program(_objdump x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64)
+    libc_probe_require_file(_wine wine64 /usr/lib/wine/wine64)
+    libc_probe_require_file(_wineserver wine64 /usr/lib/wine/wineserver64)
+
+    set(CMAKE_SYSTEM_NAME Windows)
+    set(CMAKE_SYSTEM_PROCESSOR x86_64)
+    set(CMAKE_C_COMPILER "${_cc}")
+    set(CMAKE_CXX_COMPILER "${_cxx}")
+    set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+    set(_wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-wine" "${_wine}" "${_wineserver}" "${_wine_prefix}")
+    set(LIBC_PROBE_SETUP_COMMAND
+        "${CMAKE_CURRENT_LIST_DIR}/run-wine" --create "${_wine}" "${_wineserver}" "${_wine_prefix}")
+    # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
+    libc_probe_version_from("^(wine-[^ \n]+)" "${_wine}" --version)
+endmacro()
+
+# libc_probe_release_root(<release>): the compilers of a root of Debian <release>, which
+# scripts/make-release-roots builds, entered through cmake/release-root/<release>/ (named after the
+# root's programs); the probe runs there too, through run-program. _root is the root's folder.
+macro(libc_probe_release_root release)
+    libc_probe_require_program(_unshare unshare util-linux)
+    libc_probe_require_program(_chroot chroot coreutils)
+    libc_probe_require_program(_debootstrap debootstrap debootstrap)
+    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${release}
+        OUTPUT_VARIABLE _root OUTPUT_STRIP_TRAILING_WHITESPACE)
+    libc_probe_require_file(_complete "debootstrap (scripts/install-libraries builds the ${release} root)"
+        "${_root}/.libc-probe-complete")
+    set(_wrappers "${CMAKE_CURRENT_LIST_DIR}/release-root/${release}")
+    # Not resolved: each wrapper knows the root and the program by the name it is called by.
+    set(CMAKE_C_COMPILER "${_wrappers}/gcc")
+    set(CMAKE_CXX_COMPILER "${_wrappers}/g++")
+    # The root's programs need its own C library, which may be newer than this machine's.
+    set(CMAKE_SYSTEM_NAME Linux)
+    set(CMAKE_SYSTEM_PROCESSOR x86_64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${_wrappers}/run-program")
+endmacro()
+
+# libc_probe_llvmlibc_overlay(<archive>): LLVM libc's archive linked ahead of glibc, every routine
+# it defines winning. glibc's <stdio.h> renames sscanf to __isoc99_sscanf (__isoc23_sscanf from
+# glibc 2.38 for C++), which LLVM libc does not define; both are bound to the archive's sscanf.
+macro(libc_probe_llvmlibc_overlay archive)
+    set(CMAKE_C_STANDARD_LIBRARIES "${archive}")
+    set(CMAKE_CXX_STANDARD_LIBRARIES "${archive}")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--defsym=__isoc99_sscanf=sscanf,--defsym=__isoc23_sscanf=sscanf")
+endmacro()
+
+# libc_probe_picolibc_mps2(<picolibc.specs>): picolibc on the Cortex-M3 of qemu's MPS2 AN385 board.
+macro(libc_probe_picolibc_mps2 specs qemu)
+    set(CMAKE_SYSTEM_NAME Generic)
+    set(CMAKE_SYSTEM_PROCESSOR arm)
+    set(CMAKE_C_FLAGS_INIT "-mcpu=cortex-m3 -mthumb --specs=${specs}")
+    set(CMAKE_CXX_FLAGS_INIT "-mcpu=cortex-m3 -mthumb --specs=${specs}")
+    # Semihosted stdio; the hosted start file passes main's status to exit; the board's
+    # 4 MiB of SSRAM at 0 and 4 MiB at 0x20000000 replace the linker script's placeholders.
+    set(CMAKE_EXE_LINKER_FLAGS_INIT
+        "--oslib=semihost --crt0=hosted -Wl,--defsym=__flash=0x0,--defsym=__flash_size=0x400000,--defsym=__ram=0x20000000,--defsym=__ram_size=0x400000")
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    # The board has no program loader of its own; the wrapper puts the console on stdout.
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-mps2-an385" "${qemu}")
+endmacro()

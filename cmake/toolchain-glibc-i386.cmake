@@ -1,5 +1,5 @@
 # Toolchain for the probe against glibc's 32-bit x86 build (multilib), linked dynamically, run natively.
-set(LIBC_PROBE_DEBIAN_PACKAGES gcc-multilib g++-multilib)
+set(LIBC_PROBE_DEBIAN_PACKAGES gcc-12-multilib g++-12-multilib)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON)
 
@@ -7,10 +7,10 @@ libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)
 # The driver answers with a bare name when it has no such file for -m32.
 execute_process(COMMAND "${_cc}" -m32 -print-file-name=libc.so.6 OUTPUT_VARIABLE _libc OUTPUT_STRIP_TRAILING_WHITESPACE)
-libc_probe_require_file(_libc gcc-multilib "${_libc}" /usr/lib32/libc.so.6)
+libc_probe_require_file(_libc gcc-12-multilib "${_libc}" /usr/lib32/libc.so.6)
 execute_process(COMMAND "${_cxx}" -m32 -print-file-name=libstdc++.so OUTPUT_VARIABLE _cxxlib OUTPUT_STRIP_TRAILING_WHITESPACE)
 # g++'s <stdlib.h> wrapper needs the 32-bit C++ configuration headers even for C-only code.
-libc_probe_require_file(_cxxlib g++-multilib "${_cxxlib}" /usr/lib32/libstdc++.so)
+libc_probe_require_file(_cxxlib g++-12-multilib "${_cxxlib}" /usr/lib32/libstdc++.so)
 
 set(CMAKE_C_COMPILER "${_cc}")
 set(CMAKE_CXX_COMPILER "${_cxx}")

@@ -10,9 +10,8 @@ libc_probe_require_file(_archive libllvmlibc-19-dev /usr/lib/llvm-19/lib/libllvm
 
 set(CMAKE_C_COMPILER "${_cc}")
 set(CMAKE_CXX_COMPILER "${_cxx}")
-# glibc's headers stay; every routine the archive defines wins, glibc supplies the rest.
-set(CMAKE_C_STANDARD_LIBRARIES "${_archive}")
-set(CMAKE_CXX_STANDARD_LIBRARIES "${_archive}")
+# glibc's headers stay; every routine the archive defines wins (sscanf too), glibc supplies the rest.
+libc_probe_llvmlibc_overlay("${_archive}")
 
 # The archive carries no version of its own; its package's upstream version stands in.
 libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${source:Upstream-Version} libllvmlibc-19-dev)

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Startup and runtime-support symbols every C program may import besides what it calls.
-const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail"};
+// Startup and runtime-support symbols every C program may import besides what it calls
+// (glibc's ARM and aarch64 start files call abort should __libc_start_main ever return).
+const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail", "abort"};
 
 std::set<std::string> undefined_functions(const std::string &binary)
 {
@@ -37,8 +38,11 @@ std::set<std::string> undefined_functions(const std::string &binary)
 TEST(DynamicImports, ExactlyTheProbedRoutines)
 {
     std::set<std::string> imported = undefined_functions(probe_binary());
-    // glibc's <stdio.h> maps sscanf to the name of its C99-conforming variant.
-    std::string scan = imported.count("__isoc99_sscanf") ? "__isoc99_sscanf" : "sscanf";
+    // glibc's <stdio.h> maps sscanf to the name of its C99-conforming variant (C23's from 2.38).
+    std::string scan = "sscanf";
+    for (const char *variant : {"__isoc99_sscanf", "__isoc23_sscanf"})
+        if (imported.count(variant))
+            scan = variant;
     std::set<std::string> expected = {"printf", "atoi", "strcpy", "isdigit", "iscntrl", "isprint", scan};
 
     std::string listed;

@@ -15,15 +15,17 @@ FACTS_VERSION = 1
 COMPILER_TIMEOUT = 60
 
 
-def detect(source, name, scratch):
-    """Runs the toolchain file's own checks (cmake/detect-toolchain.cmake).
+def detect(source, name, scratch, kind=None, defines=()):
+    """Runs the toolchain file's own checks (cmake/detect-toolchain.cmake): toolchain-<kind> (the
+    library's own name by default) with the given -D settings.
 
     Returns (None, the compilers it picks) when the library is present, else (the line that says
     what is missing, None). A missing piece is told by the file the toolchain's checks write; any
     other failure of the toolchain file is a failure of that library."""
     folder = scratch / name
     folder.mkdir()
-    step = Step("detect", ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={source / 'cmake' / f'toolchain-{name}.cmake'}",
+    toolchain = source / "cmake" / f"toolchain-{kind or name}.cmake"
+    step = Step("detect", ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={toolchain}", *defines,
                            f"-DLIBC_PROBE_DETECT_DIR={folder}", "-P", source / "cmake" / "detect-toolchain.cmake"])
     if step.ok():
         try:
@@ -45,11 +47,11 @@ def read_facts(build_dir):
     return facts if isinstance(facts, dict) and facts.get("facts_version") == FACTS_VERSION else None
 
 
-def configure(source, preset, build_dir, steps, fresh=False):
+def configure(source, preset, build_dir, steps, fresh=False, defines=()):
     # A configure that fails leaves no facts file, so the next run configures again.
     (build_dir / FACTS_FILE).unlink(missing_ok=True)
-    step = Step("configure", ["cmake", "--preset", preset, "-B", build_dir] + (["--fresh"] if fresh else []),
-                cwd=source)
+    step = Step("configure", ["cmake", "--preset", preset, "-B", build_dir, *defines]
+                + (["--fresh"] if fresh else []), cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)
@@ -93,19 +95,22 @@ def compiler_change(facts, found, steps):
     return None
 
 
-def build_library(source, name, build_dir, found):
-    """Builds one library's probe; configures first when the tree has no facts file, and from scratch
-    when a compiler changed since. Returns the steps that ran, the facts and why it reconfigured."""
+def build_library(source, name, build_dir, found, jobs=None, preset=None, defines=()):
+    """Builds one library's probe (with at most <jobs> compilers at once); configures first when the
+    tree has no facts file, and from scratch when a compiler changed since. Returns the steps that
+    ran, the facts and why it reconfigured. <preset> (the library's name by default) and <defines>
+    configure the tree."""
     steps = []
     facts = read_facts(build_dir)
     reconfigured = None
     if facts is None:
-        configure(source, name, build_dir, steps)
+        configure(source, preset or name, build_dir, steps, defines=defines)
     else:
         reconfigured = compiler_change(facts, found, steps)
         if reconfigured:
-            configure(source, name, build_dir, steps, fresh=True)
-    step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe"], cwd=source)
+            configure(source, preset or name, build_dir, steps, fresh=True, defines=defines)
+    parallel = ["--parallel", str(jobs)] if jobs else []
+    step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe", *parallel], cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)

@@ -4,25 +4,77 @@ import json
 import os
 import re
 import shlex
+import shutil
 from pathlib import Path
 
 from .steps import Failure, Step
 
 ROUTINES = ["printf", "sscanf", "atoi", "strcpy", "isdigit", "iscntrl", "isprint"]
-# Names a C library's headers may give a routine at the call site (glibc maps sscanf to these).
-ALIASES = ["{}", "__isoc99_{}", "__isoc23_{}"]
-ELF_MACHINES = {3: "i386", 40: "arm", 62: "x86_64", 183: "aarch64", 243: "riscv"}
+# Names a C library's headers may give a routine at the call site (glibc maps sscanf to the
+# __isoc names; mingw-w64's inline printf and sscanf call its __mingw_vfprintf and __mingw_vsscanf).
+# A routine the headers declare dllimport is called through its import slot, __imp_<name>.
+ALIASES = ["{}", "__isoc99_{}", "__isoc23_{}", "__mingw_vf{}", "__mingw_v{}", "__imp_{}"]
+ELF_MACHINES = {3: "i386", 8: "mips", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm", 62: "x86_64",
+                183: "aarch64", 243: "riscv"}
+PE_MACHINES = {0x14c: "i386", 0x8664: "x86_64", 0xaa64: "aarch64"}
+# A glibc loader's file name (ld-linux-*.so.N, ld64.so.N, ld.so.1), for its LD_DEBUG bindings.
+GLIBC_LOADER = re.compile(r"/ld(-linux[^/]*|64)?\.so\.[0-9]+$")
 
 
 def elf_target(program):
-    """Architecture and word size, read from the ELF header of the program itself."""
-    header = program.read_bytes()[:20]
-    if header[:4] != b"\x7fELF":
-        return {"architecture": "not ELF", "word_size": None}
-    order = "little" if header[5] == 1 else "big"
-    machine = int.from_bytes(header[18:20], order)
-    return {"architecture": ELF_MACHINES.get(machine, f"ELF machine {machine}"),
-            "word_size": 32 if header[4] == 1 else 64}
+    """Format, architecture, word size and byte order, read from the program's own header
+    (ELF; PE for Windows, whose header a DOS stub leads; WebAssembly, which is 32-bit)."""
+    header = program.read_bytes()[:4096]
+    if header[:4] == b"\x7fELF":
+        order = "little" if header[5] == 1 else "big"
+        machine = int.from_bytes(header[18:20], order)
+        return {"format": "ELF", "architecture": ELF_MACHINES.get(machine, f"ELF machine {machine}"),
+                "word_size": 32 if header[4] == 1 else 64, "byte_order": order}
+    if header[:2] == b"MZ" and len(header) >= 64:
+        pe = int.from_bytes(header[60:64], "little")
+        if header[pe:pe + 4] == b"PE\0\0" and len(header) >= pe + 26:
+            machine = int.from_bytes(header[pe + 4:pe + 6], "little")
+            magic = int.from_bytes(header[pe + 24:pe + 26], "little")
+            return {"format": "PE", "architecture": PE_MACHINES.get(machine, f"PE machine {machine:#x}"),
+                    "word_size": 64 if magic == 0x20b else 32, "byte_order": "little"}
+    if header[:4] == b"\0asm":
+        return {"format": "WebAssembly", "architecture": "wasm32", "word_size": 32, "byte_order": "little"}
+    return {"format": "unknown", "architecture": "unknown", "word_size": None, "byte_order": None}
+
+
+def pe_imports(program, objdump, timeout):
+    """A Windows program's import table as routine -> DLL, from objdump -p."""
+    step = Step("objdump", [objdump, "-p", program], timeout=timeout, binary_stdout=True)
+    if not step.ok():
+        raise Failure(step, f"objdump: {step.problem}")
+    imports, dll = {}, None
+    for line in step.stdout.decode(errors="replace").splitlines():
+        found = re.match(r"\s*DLL Name: (\S+)", line)
+        if found:
+            dll = found.group(1)
+        elif not line.strip():
+            dll = None
+        elif dll:
+            entry = re.match(r"\s*[0-9a-f]+\s+[0-9]+\s+(\S+)$", line)
+            if entry:
+                imports.setdefault(entry.group(1), dll)
+    return imports
+
+
+def linked_facts(program, target, timeout):
+    """dynamic_facts for an ELF program; for PE the DLLs it imports from; WebAssembly links statically."""
+    if target["format"] == "ELF":
+        return dynamic_facts(program, timeout)
+    if target["format"] == "PE":
+        objdump = shutil.which(f"{target['architecture']}-w64-mingw32-objdump")
+        if objdump is None:
+            raise Failure.plain("describe", f"no {target['architecture']}-w64-mingw32-objdump on PATH to read "
+                                "the import table of a Windows program (Debian: binutils-mingw-w64)")
+        imports = pe_imports(program, objdump, timeout)
+        return {"linkage": "dynamic", "interpreter": None,
+                "needed": sorted(set(imports.values()), key=str.lower), "imports": {},
+                "dll_imports": imports}
+    return {"linkage": "static", "interpreter": None, "needed": [], "imports": {}}
 
 
 def dynamic_facts(program, timeout):
@@ -65,30 +117,54 @@ def cross_references(map_file):
     return table
 
 
-def runtime_bindings(program, interpreter, timeout):
-    """Which object glibc's loader binds each of the probe's imports to, asked of the loader itself."""
-    if not interpreter or "ld-linux" not in interpreter:
+def runtime_bindings(program, interpreter, timeout, emulator=()):
+    """Which object glibc's loader binds each of the probe's imports to, asked of the loader itself
+    (through the build's emulator, which hands the environment to the program)."""
+    if not interpreter or not GLIBC_LOADER.search(interpreter):
         return {}
     environment = dict(os.environ, LD_DEBUG="bindings", LD_BIND_NOW="1")
-    step = Step("bindings", [program], env=environment, timeout=timeout, binary_stdout=True)
+    step = Step("bindings", [*emulator, program], env=environment, timeout=timeout, binary_stdout=True)
     if not step.ok():
         raise Failure(step, f"the run with LD_DEBUG=bindings: {step.problem}")
-    bindings = {}
+    bindings, target, resolved = {}, program.resolve(), {}
     for found in re.finditer(r"binding file (\S+) \[\d+\] to (\S+) \[\d+\]: normal symbol `([^']+)'",
                              step.stderr.decode(errors="replace")):
-        if Path(found.group(1)).resolve() == program.resolve():
+        if found.group(1) not in resolved:
+            resolved[found.group(1)] = Path(found.group(1)).resolve()
+        if resolved[found.group(1)] == target:
             bindings[found.group(3)] = found.group(2)
     return bindings
 
 
-def routine_origins(map_file, imports, bindings):
+def map_definitions(map_file):
+    """A map without a cross-reference table (wasm-ld's): symbol -> [defining file(member)], from
+    its "file(member):(symbol)" input-section lines; the probe's own references are not listed."""
+    table = {}
+    for found in re.finditer(r"^\s+-?\s*[0-9a-f-]+\s+[0-9a-f]+\s+[0-9a-f]+\s+(\S+\)):\(([^()\s]+)\)$",
+                             map_file.read_text(errors="replace"), re.M):
+        table.setdefault(found.group(2), [found.group(1), "libc-probe.dir (not listed in this map)"])
+    return table
+
+
+def defsyms(link_flags):
+    """Symbols the link itself defines as another (--defsym=NAME=OTHER): NAME -> OTHER."""
+    return dict(re.findall(r"--defsym[=,]([A-Za-z_][\w.]*)=([A-Za-z_][\w.]*)", link_flags or ""))
+
+
+def routine_origins(map_file, imports, bindings, link_flags="", dll_imports=None):
     """Where each probed routine came from: the symbol the probe called and the file that defined it."""
-    table = cross_references(map_file)
+    text = map_file.read_text(errors="replace")
+    table = cross_references(map_file) if "Cross Reference Table" in text else map_definitions(map_file)
+    aliased = defsyms(link_flags)
     origins = {}
     for routine in ROUTINES:
         origin = {"symbol": None, "defined_in": None, "member": None}
         for alias in (a.format(routine) for a in ALIASES):
             files = table.get(alias, [])
+            # A name the link binds to another symbol: the other symbol's definition is the routine.
+            if alias in aliased and files and "libc-probe.dir" in files[0]:
+                origin["bound_by_link_option"] = f"--defsym={alias}={aliased[alias]}"
+                files = table.get(aliased[alias], [])[:1] + files
             if files and any("libc-probe.dir" in f for f in files[1:]):
                 found = re.match(r"^(.*)\(([^()]*)\)$", files[0])
                 origin.update(symbol=alias, defined_in=os.path.normpath(found.group(1) if found else files[0]),
@@ -103,6 +179,9 @@ def routine_origins(map_file, imports, bindings):
             origin["import"] = imports[origin["symbol"]]
         if origin["symbol"] in bindings:
             origin["bound_at_run_time_to"] = bindings[origin["symbol"]]
+        imported_name = re.sub(r"^__imp_", "", origin["symbol"] or "")
+        if dll_imports and imported_name in dll_imports:
+            origin["imported_from_dll"] = dll_imports[imported_name]
         origins[routine] = origin
     return origins
 
@@ -143,10 +222,10 @@ def debian_versions(packages):
 
 
 def emulator_version(emulator, timeout):
-    """The first line the emulator prints for --version: its qemu when it is a runner that starts one."""
+    """The first line the emulator prints for --version: its qemu or Wine when it is a runner that starts one."""
     if not emulator:
         return None
-    program = next((word for word in emulator if Path(word).name.startswith("qemu")), emulator[0])
+    program = next((word for word in emulator if Path(word).name.startswith(("qemu", "wine"))), emulator[0])
     step = Step("emulator", [program, "--version"], timeout=timeout)
     return step.output().strip().split("\n", 1)[0] if step.ok() else None
 

@@ -26,9 +26,13 @@ RUN_TIMEOUT = 900
 
 # What is hidden, and the libraries that must then be skipped for want of it.
 HIDDEN_CASES = [
-    (["qemu-system-arm"], {"picolibc-arm"}, "qemu-system-arm"),
+    (["qemu-system-arm"], {"picolibc-arm", "picolibc-trixie"}, "qemu-system-arm"),
     (["diet"], {"dietlibc-x86_64"}, "dietlibc-dev"),
-    (["arm-none-eabi-gcc", "arm-none-eabi-g++"], {"newlib-arm", "picolibc-arm"}, "gcc-arm-none-eabi"),
+    (["arm-none-eabi-gcc", "arm-none-eabi-g++"], {"newlib-arm", "picolibc-arm", "newlib-nano-arm"},
+     "gcc-arm-none-eabi"),
+    (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64"}, "gcc-mingw-w64-x86-64"),
+    (["qemu-s390x-static"], {"glibc-s390x"}, "qemu-user-static"),
+    (["node"], {"wasi-wasm32"}, "nodejs"),
 ]
 
 BAD_ARGUMENTS = [
@@ -40,7 +44,18 @@ BAD_ARGUMENTS = [
     (["--only", "no-such-library"], "no library named 'no-such-library'"),
     (["--skip", ","], "names no library"),
     (["--timeout", "0"], "--timeout must be more than 0"),
+    (["--prefix", "mine"], "--prefix mine: expected NAME=DIR"),
+    (["--prefix", "=/usr"], "expected NAME=DIR"),
+    (["--prefix", "../up=/usr"], "NAME must be letters, digits"),
+    (["--prefix", "glibc-x86_64=/usr"], "the name 'glibc-x86_64' is taken"),
+    (["--prefix", "mine=/usr", "--prefix", "mine=/usr"], "the name 'mine' is taken"),
+    (["--prefix", "mine={file}"], "is not a folder"),
+    (["--prefix", "mine=/", "--build-root", "/tmp"], "the folder and the build tree /tmp/mine overlap"),
 ]
+
+# Debian's musl files, laid out as musl's own `make install` lays them out under a prefix.
+MUSL_HEADERS = Path("/usr/include/x86_64-linux-musl")
+MUSL_LIBRARIES = Path("/usr/lib/x86_64-linux-musl")
 
 # Folders the matrix cannot write: trouble the user can fix, so a message and exit status 2.
 UNWRITABLE = [
@@ -201,7 +216,9 @@ class EveryLibrary(unittest.TestCase):
                         self.assertTrue(in_archive, f"{routine}: {origin}")
                     else:
                         self.assertTrue(in_archive or "import" in origin, f"{routine}: {origin}")
-                if not record["interposable"]:
+                # A library the tests' stand-ins cannot yet stand in for says so; the others that are
+                # not interposable link something in.
+                if not record["interposable"] and "stand-ins" not in (record["not_interposable_because"] or ""):
                     self.assertTrue(from_archive, "not interposable, yet every routine is imported")
 
     def test_records_hold_flags_provenance_and_no_checkout_paths(self):
@@ -210,7 +227,8 @@ class EveryLibrary(unittest.TestCase):
                 self.assertEqual(record["schema_version"], 1)
                 self.assertEqual(record["transcript"]["sha256"], sha256_of(self.baseline / f"{name}.txt"))
                 self.assertIn("-fno-builtin", record["flags"]["compile"])
-                self.assertEqual(record["probe"]["file"], f"{name}/probes/libc-probe")
+                # A Windows program's name ends in .exe.
+                self.assertRegex(record["probe"]["file"], rf"^{re.escape(name)}/probes/libc-probe(\.exe)?$")
                 self.assertRegex(record["run"]["probe_sha256"], r"^[0-9a-f]{64}$")
                 self.assertTrue(record["run"]["source_revision"])
                 self.assertTrue(record["debian_packages"])
@@ -406,6 +424,50 @@ class BadArguments(unittest.TestCase):
                         arguments += ["--build-root", os.path.join(scratch, "root")]
                     run = self.run_refused(arguments)
                     self.assertIn(message, run.stderr)
+
+
+class PrefixLibrary(FreshRoot):
+    """--prefix: a library of one's own build, here a musl prefix made from Debian's musl files."""
+
+    def make_musl_prefix(self):
+        prefix = self.root / "prefixes" / "my-musl"
+        shutil.copytree(MUSL_HEADERS, prefix / "include")
+        (prefix / "lib").mkdir()
+        for name in ("libc.so", "crt1.o", "Scrt1.o", "crti.o", "crtn.o"):
+            shutil.copy2(MUSL_LIBRARIES / name, prefix / "lib" / name)
+        return prefix
+
+    def test_a_musl_prefix_writes_musl_s_transcript_and_runs_on_its_own_loader(self):
+        prefix = self.make_musl_prefix()
+        run = run_matrix(self.root, self.out, "--only", "musl-x86_64", "--prefix", f"my-musl={prefix}")
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assertEqual(outcome(run)[0], {"musl-x86_64", "my-musl"}, run.stdout)
+        own, debian = self.assert_fresh_pair("my-musl"), self.assert_fresh_pair("musl-x86_64")
+        self.assertEqual((self.out / "my-musl.txt").read_bytes(), (self.out / "musl-x86_64.txt").read_bytes())
+        self.assertEqual(own["version"], debian["version"])
+        self.assertEqual(own["interpreter"], str(prefix / "lib" / "libc.so"))
+        self.assertEqual(own["needed"], ["libc.so"])
+        for routine, origin in own["routines"].items():
+            # Written relative to the build root, which holds the prefix here.
+            self.assertTrue(origin["defined_in"].endswith("my-musl/lib/libc.so"), f"{routine}: {origin}")
+        groups = read_json(self.out / "matrix.json")["identical_transcripts"]
+        self.assertIn({"libraries": ["musl-x86_64", "my-musl"], "line_ends_differ": []}, groups)
+
+        # The same name for another folder is configured anew, not built against the old one.
+        moved = prefix.rename(self.root / "prefixes" / "moved-musl")
+        run = run_matrix(self.root, self.out, "--only", "musl-x86_64", "--prefix", f"my-musl={moved}")
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assertEqual(read_json(self.out / "my-musl.json")["interpreter"], str(moved / "lib" / "libc.so"))
+
+    def test_a_folder_with_no_c_library_fails_naming_what_was_looked_for(self):
+        empty = self.root / "empty"
+        (empty / "lib").mkdir(parents=True)
+        (empty / "lib" / "libc.so").write_text("/* a linker script, as glibc's libc.so is */\n")
+        run = run_matrix(self.root, self.out, "--only", "musl-x86_64", "--prefix", f"nothing={empty}")
+        self.assertEqual(run.returncode, 1, shown(run))
+        self.assertIn("matrix: FAILED nothing at detect", run.stderr)
+        self.assertIn(f"{empty} holds neither a glibc (looked for lib/libc.so.6", " ".join(run.stderr.split()))
+        self.assertEqual(read_json(self.out / "nothing.json")["status"], "failed")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,12 @@
+# Toolchain for the probe against Wine's msvcrt.dll on 64-bit Windows: every routine from the DLL.
+set(LIBC_PROBE_DEBIAN_PACKAGES g++-mingw-w64-x86-64 wine64)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+
+libc_probe_mingw_under_wine()
+# mingw-w64's headers otherwise route printf and sscanf to mingw's own implementation.
+set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=0")
+set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=0")
+# libstdc++'s os_defines.h sets that switch back to 1 whenever a C++ header comes first, and
+# nothing would show it: the build fails unless both are imported from msvcrt.dll.
+set(LIBC_PROBE_POST_LINK_CHECK
+    "${CMAKE_CURRENT_LIST_DIR}/check-pe-imports" "${_objdump}" msvcrt.dll printf sscanf)
