@@ -1,4 +1,4 @@
-# What a library build (LIBC_PROBE_LIBRARY set) records for scripts/matrix: version, emulator, linker map.
+# What a library build (LIBC_PROBE_LIBRARY set) records for scripts/matrix: its facts file and the linker map.
 
 if(NOT EXISTS "${PROJECT_SOURCE_DIR}/cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake")
     file(GLOB _known RELATIVE "${PROJECT_SOURCE_DIR}/cmake" "${PROJECT_SOURCE_DIR}/cmake/toolchain-*.cmake")
@@ -12,28 +12,27 @@ if(NOT LIBC_PROBE_TOOLCHAIN_NAME STREQUAL LIBC_PROBE_LIBRARY)
         "this build uses '${CMAKE_TOOLCHAIN_FILE}'")
 endif()
 
-# Asked once per build tree; an upgrade of the library calls for a fresh build tree anyway.
-if(NOT DEFINED CACHE{LIBC_PROBE_LIBRARY_VERSION})
-    execute_process(COMMAND ${LIBC_PROBE_VERSION_COMMAND}
-        OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _status)
-    if(_out MATCHES "${LIBC_PROBE_VERSION_REGEX}")
-        set(_version "${CMAKE_MATCH_1}")
-    else()
-        message(WARNING "${LIBC_PROBE_LIBRARY}: no version in the output of '${LIBC_PROBE_VERSION_COMMAND}' "
-            "(status ${_status}): ${_out}")
-        set(_version "unknown")
-    endif()
-    set(LIBC_PROBE_LIBRARY_VERSION "${_version}" CACHE INTERNAL "Version the library reports")
+# Asked at every configure (one short command), so an upgraded library is never reported by its old version.
+execute_process(COMMAND ${LIBC_PROBE_VERSION_COMMAND}
+    OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _status)
+if(_out MATCHES "${LIBC_PROBE_VERSION_REGEX}")
+    set(LIBC_PROBE_LIBRARY_VERSION "${CMAKE_MATCH_1}")
+else()
+    message(WARNING "${LIBC_PROBE_LIBRARY}: no version in the output of '${LIBC_PROBE_VERSION_COMMAND}' "
+        "(status ${_status}): ${_out}")
+    set(LIBC_PROBE_LIBRARY_VERSION "unknown")
 endif()
-# Toolchain settings are plain variables; the cache is where the matrix reads them back.
-set(LIBC_PROBE_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "Runs the probe")
-set(LIBC_PROBE_SYSTEM "${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}" CACHE INTERNAL "Target as CMake names it")
-foreach(_lang C CXX)
-    set(LIBC_PROBE_${_lang}_COMPILER "${CMAKE_${_lang}_COMPILER}" CACHE INTERNAL "${_lang} compiler")
-    set(LIBC_PROBE_${_lang}_COMPILER_VERSION "${CMAKE_${_lang}_COMPILER_ID} ${CMAKE_${_lang}_COMPILER_VERSION}"
-        CACHE INTERNAL "${_lang} compiler's make and version")
-endforeach()
+unset(LIBC_PROBE_LIBRARY_VERSION CACHE)
+if(NOT DEFINED LIBC_PROBE_LINKAGE)
+    message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake states no properties: "
+        "call libc_probe_properties(LINKAGE ... INTERPOSABLE ...) there (see cmake/toolchain-common.cmake)")
+endif()
 
 # The cross-reference table says which archive member or shared object defines each routine.
-target_link_options(libc-probe PRIVATE
-    "LINKER:-Map=${PROJECT_BINARY_DIR}/probes/libc-probe.map" "LINKER:--cref")
+set(_map "${PROJECT_BINARY_DIR}/probes/libc-probe.map")
+set(_map_options "LINKER:-Map=${_map}" "LINKER:--cref")
+target_link_options(libc-probe PRIVATE ${_map_options})
+# The probe's compile flags: the facts file names compile_commands.json, which holds them.
+set_target_properties(libc-probe PROPERTIES EXPORT_COMPILE_COMMANDS ON)
+
+include(${CMAKE_CURRENT_LIST_DIR}/library-facts.cmake)

@@ -1,6 +1,8 @@
 # Toolchain for the probe against dietlibc, 64-bit, linked statically.
 set(LIBC_PROBE_DEBIAN_PACKAGES g++ dietlibc-dev)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE static INTERPOSABLE OFF
+    BECAUSE "linked statically: the routines are part of the program")
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)
@@ -23,4 +25,5 @@ set(CMAKE_C_STANDARD_LIBRARIES "${_dietroot}/lib-x86_64/libc.a -lgcc")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_dietroot}/lib-x86_64/libc.a -lgcc")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-libc_probe_version_from("diet version ([^ \n]+)" "${_diet}" -v)
+# The version as dietlibc states it, without the Debian snapshot and revision it appends (0.34~cvs...-14).
+libc_probe_version_from("diet version ([0-9][0-9.]*)" "${_diet}" -v)

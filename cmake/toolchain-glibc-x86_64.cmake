@@ -1,6 +1,7 @@
 # Toolchain for the probe against the host's own glibc, 64-bit, linked dynamically (the default build).
 set(LIBC_PROBE_DEBIAN_PACKAGES gcc g++ libc6-dev)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON)
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)

@@ -1,6 +1,8 @@
 # Toolchain for the probe against LLVM libc 19 in overlay mode: its archive linked ahead of glibc.
 set(LIBC_PROBE_DEBIAN_PACKAGES g++ libllvmlibc-19-dev)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
+    BECAUSE "the probed routines come from the overlay archive, linked into the program")
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)
@@ -12,5 +14,5 @@ set(CMAKE_CXX_COMPILER "${_cxx}")
 set(CMAKE_C_STANDARD_LIBRARIES "${_archive}")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_archive}")
 
-# The archive carries no version of its own; its package does.
-libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${Version} libllvmlibc-19-dev)
+# The archive carries no version of its own; its package's upstream version stands in.
+libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${source:Upstream-Version} libllvmlibc-19-dev)

@@ -1,6 +1,7 @@
 # Toolchain for the probe against musl, 64-bit, linked dynamically and started by musl's own loader.
 set(LIBC_PROBE_DEBIAN_PACKAGES g++ musl musl-dev musl-tools)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON)
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)

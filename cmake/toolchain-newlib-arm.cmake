@@ -1,6 +1,9 @@
 # Toolchain for the probe against newlib on 32-bit ARM, static, semihosted (rdimon), run by qemu-arm.
 set(LIBC_PROBE_DEBIAN_PACKAGES gcc-arm-none-eabi libnewlib-arm-none-eabi qemu-user)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE static INTERPOSABLE OFF
+    BECAUSE "linked statically for a bare-metal target: the routines are part of the program"
+    MACHINE "qemu-arm user mode, its default CPU")
 
 libc_probe_require_program(_cc arm-none-eabi-gcc gcc-arm-none-eabi)
 libc_probe_require_program(_cxx arm-none-eabi-g++ gcc-arm-none-eabi)

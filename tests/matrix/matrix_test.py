@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Runs scripts/matrix end to end: with a toolchain hidden from PATH, and with bad arguments."""
+"""Runs scripts/matrix end to end: every library once, then with toolchains hidden, broken or swapped, and bad arguments.
 
+Usage: matrix_test.py MATRIX [--build-root DIR] [--host-build DIR] [unittest arguments]
+The build root is the tests' own (kept, so a second run is warm); the host build provides libc-compare."""
+
+import argparse
+import fcntl
+import hashlib
 import json
 import os
+import queue
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 from pathlib import Path
 
-MATRIX = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else None
+ROUTINES = {"printf", "sscanf", "atoi", "strcpy", "isdigit", "iscntrl", "isprint"}
+# Every wait in these tests ends; a matrix run over warm builds takes seconds, a cold one a minute or two.
+RUN_TIMEOUT = 900
 
 # What is hidden, and the libraries that must then be skipped for want of it.
 HIDDEN_CASES = [
@@ -25,27 +37,85 @@ BAD_ARGUMENTS = [
     (["stray-word"], "unrecognized arguments"),
     (["--out", "{file}"], "exists and is not a folder"),
     (["--build-root", "{file}"], "exists and is not a folder"),
+    (["--only", "no-such-library"], "no library named 'no-such-library'"),
+    (["--skip", ","], "names no library"),
+    (["--timeout", "0"], "--timeout must be more than 0"),
 ]
 
+# Folders the matrix cannot write: trouble the user can fix, so a message and exit status 2.
+UNWRITABLE = [
+    (["--out", "/proc/nope"], "--out /proc/nope: cannot write there"),
+    (["--out", "/sys/kernel"], "--out /sys/kernel: cannot write there"),
+    (["--out", "{file}/below"], "cannot write there"),
+    (["--build-root", "/proc/nope"], "--build-root /proc/nope: cannot write there"),
+]
 
-def masked_path(farm, hidden):
-    """A PATH of one folder holding a link to every program on the real PATH but the hidden ones."""
+# A printf that crashes the probe part-way, linked in by a gcc wrapper with ld's --wrap.
+CRASHING_PRINTF = r"""
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+int __wrap_printf(const char *format, ...)
+{
+    static int lines;
+    if (++lines > 100) {
+        fflush(stdout);
+        raise(SIGSEGV);
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    int written = vprintf(format, arguments);
+    va_end(arguments);
+    return written;
+}
+"""
+
+
+def options():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("matrix")
+    parser.add_argument("--build-root")
+    parser.add_argument("--host-build")
+    known, rest = parser.parse_known_args()
+    sys.argv[1:] = rest
+    return known
+
+
+ARGS = options() if __name__ == "__main__" else None
+REAL_GCC = os.path.realpath(shutil.which("gcc") or "/usr/bin/gcc")
+
+
+def farm_path(farm, hidden=(), scripts=None):
+    """A PATH of one folder holding a link to every program on the real PATH but the hidden ones,
+    and the given scripts (name -> text) in place of the programs of those names."""
+    scripts = scripts or {}
+    os.makedirs(farm, exist_ok=True)
     for folder in os.environ["PATH"].split(os.pathsep):
         if not os.path.isdir(folder):
             continue
         for entry in os.listdir(folder):
             target = os.path.join(folder, entry)
             link = os.path.join(farm, entry)
-            if entry in hidden or os.path.lexists(link) or not os.access(target, os.X_OK):
+            if (entry in hidden or entry in scripts or os.path.lexists(link)
+                    or not os.access(target, os.X_OK)):
                 continue
             os.symlink(os.path.realpath(target), link)
+    for name, text in scripts.items():
+        write_script(os.path.join(farm, name), text)
     return farm
 
 
-def run_matrix(out, path=None, *arguments):
+def write_script(path, text):
+    Path(path).unlink(missing_ok=True)
+    Path(path).write_text(text)
+    os.chmod(path, 0o755)
+
+
+def run_matrix(build_root, out, *arguments, path=None):
     environment = dict(os.environ, PATH=path) if path else None
-    return subprocess.run([sys.executable, MATRIX, "--out", out, *arguments], env=environment,
-                          capture_output=True, text=True, timeout=900)
+    return subprocess.run([sys.executable, ARGS.matrix, "--build-root", build_root, "--host-build", HOST_BUILD,
+                           "--out", out, *arguments], env=environment, capture_output=True, text=True,
+                          timeout=RUN_TIMEOUT)
 
 
 def outcome(run):
@@ -55,28 +125,122 @@ def outcome(run):
     return ran, skipped
 
 
-class HiddenToolchain(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.scratch = tempfile.TemporaryDirectory(prefix="matrix-test-")
-        run = run_matrix(os.path.join(cls.scratch.name, "baseline"))
-        if run.returncode != 0:
-            raise AssertionError(f"the unmasked matrix failed:\n{run.stdout}\n{run.stderr}")
-        cls.baseline_ran, cls.baseline_skipped = outcome(run)
+def read_json(path):
+    return json.loads(Path(path).read_text())
+
+
+def sha256_of(path):
+    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
+
+
+def shown(run):
+    return f"exit status {run.returncode}\n{run.stdout}\n{run.stderr}"
+
+
+class FreshRoot(unittest.TestCase):
+    """A build root of the test's own, emptied first, so its library builds start from nothing."""
+
+    def setUp(self):
+        self.root = Path(BUILD_ROOT, self.id().rsplit(".", 2)[-2] + "." + self._testMethodName)
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root.mkdir(parents=True)
+        self.out = self.root / "out"
+
+    def assert_failed_record(self, run, library, step, problem):
+        self.assertEqual(run.returncode, 1, shown(run))
+        self.assertNotIn("Traceback", run.stderr)
+        self.assertIn(f"matrix: FAILED {library} at {step}", run.stderr)
+        record = read_json(self.out / f"{library}.json")
+        self.assertEqual((record["status"], record["failure"]["step"]), ("failed", step), record)
+        self.assertIn(problem, record["failure"]["problem"])
+        self.assertFalse((self.out / f"{library}.txt").exists(), "a failed library keeps no transcript")
+        self.assertEqual(read_json(self.out / "matrix.json")["libraries"][library]["status"], "failed")
+        self.assertEqual([p.name for p in self.out.glob(".*.tmp*")], [])
+
+    def assert_fresh_pair(self, library):
+        record = read_json(self.out / f"{library}.json")
+        self.assertEqual(record["status"], "ok")
+        self.assertEqual(record["transcript"]["sha256"], sha256_of(self.out / f"{library}.txt"))
+        return record
+
+
+class EveryLibrary(unittest.TestCase):
+    """The whole matrix once, checked where it is most likely to break; then hidden toolchains."""
 
     @classmethod
-    def tearDownClass(cls):
-        cls.scratch.cleanup()
+    def setUpClass(cls):
+        cls.root = Path(BUILD_ROOT, "every-library")
+        cls.baseline = cls.root / "baseline"
+        cls.baseline_run = run_matrix(cls.root, cls.baseline)
+        if cls.baseline_run.returncode != 0:
+            raise AssertionError(f"the unmasked matrix failed:\n{shown(cls.baseline_run)}")
+        cls.baseline_ran, cls.baseline_skipped = outcome(cls.baseline_run)
+        cls.manifest = read_json(cls.baseline / "matrix.json")
+
+    def records(self):
+        return {name: read_json(self.baseline / f"{name}.json") for name in sorted(self.baseline_ran)}
+
+    def test_each_routine_comes_from_where_the_library_kind_puts_it(self):
+        self.assertTrue(self.baseline_ran, self.baseline_run.stdout)
+        for name, record in self.records().items():
+            routines = record["routines"]
+            with self.subTest(library=name, linkage=record["linkage"], interposable=record["interposable"]):
+                self.assertEqual(set(routines), ROUTINES)
+                from_archive = set()
+                for routine, origin in routines.items():
+                    self.assertTrue(origin["symbol"], f"{routine}: {origin}")
+                    shared = Path(origin.get("bound_at_run_time_to") or origin["defined_in"] or "").name
+                    in_archive = (origin["defined_in"] or "").endswith(".a") and bool(origin["member"])
+                    if in_archive:
+                        from_archive.add(routine)
+                    if record["interposable"]:
+                        # Imported, and from a shared C library, never an archive linked in.
+                        self.assertIn("import", origin, routine)
+                        self.assertRegex(shared, r"\.so(\.[0-9]+)*$", f"{routine}: {origin}")
+                    elif record["linkage"] == "static":
+                        self.assertTrue(in_archive, f"{routine}: {origin}")
+                    else:
+                        self.assertTrue(in_archive or "import" in origin, f"{routine}: {origin}")
+                if not record["interposable"]:
+                    self.assertTrue(from_archive, "not interposable, yet every routine is imported")
+
+    def test_records_hold_flags_provenance_and_no_checkout_paths(self):
+        for name, record in self.records().items():
+            with self.subTest(library=name):
+                self.assertEqual(record["schema_version"], 1)
+                self.assertEqual(record["transcript"]["sha256"], sha256_of(self.baseline / f"{name}.txt"))
+                self.assertIn("-fno-builtin", record["flags"]["compile"])
+                self.assertEqual(record["probe"]["file"], f"{name}/probes/libc-probe")
+                self.assertRegex(record["run"]["probe_sha256"], r"^[0-9a-f]{64}$")
+                self.assertTrue(record["run"]["source_revision"])
+                self.assertTrue(record["debian_packages"])
+                for package, version in record["debian_packages"].items():
+                    # None is a listed package that is not installed (a metapackage replaced, say).
+                    self.assertRegex(version or "0", r"^[0-9][A-Za-z0-9.+~:-]*$", package)
+                if record["emulator"]:
+                    self.assertTrue(record["emulator"]["version"], record["emulator"])
+                outside_run = json.dumps({k: v for k, v in record.items() if k != "run"})
+                self.assertNotIn(str(self.root), outside_run)
+                self.assertNotIn(str(Path(ARGS.matrix).resolve().parent.parent) + "/", outside_run)
+
+    def test_debian_versions_are_read(self):
+        versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
+        self.assertTrue(any(versions), "dpkg-query gave no package version at all")
+
+    def test_manifest_lists_what_ran(self):
+        libraries = self.manifest["libraries"]
+        self.assertEqual({n for n, e in libraries.items() if e["status"] == "ok"}, self.baseline_ran)
+        self.assertEqual({n for n, e in libraries.items() if e["status"] == "skipped"},
+                         set(self.baseline_skipped))
+        self.assertIn("total_s", self.manifest["timings"])
+        self.assertFalse((self.baseline / "timings.json").exists())
 
     def test_hidden_toolchain_is_skipped_with_its_package(self):
         for index, (hidden, libraries, package) in enumerate(HIDDEN_CASES):
-            with self.subTest(hidden=hidden):
-                case = os.path.join(self.scratch.name, f"case{index}")
-                farm = os.path.join(case, "bin")
-                os.makedirs(farm)
+            with self.subTest(hidden=hidden), tempfile.TemporaryDirectory(prefix="matrix-test-") as case:
                 out = os.path.join(case, "out")
-                run = run_matrix(out, masked_path(farm, set(hidden)))
-                self.assertEqual(run.returncode, 0, f"{run.stdout}\n{run.stderr}")
+                run = run_matrix(self.root, out, path=farm_path(os.path.join(case, "bin"), hidden))
+                self.assertEqual(run.returncode, 0, shown(run))
                 ran, skipped = outcome(run)
                 self.assertEqual(set(skipped), set(self.baseline_skipped) | libraries, run.stdout)
                 self.assertEqual(ran, self.baseline_ran - libraries, run.stdout)
@@ -88,14 +252,138 @@ class HiddenToolchain(unittest.TestCase):
                     self.assertEqual(run.stdout.count(f"matrix: skipped {library}:"), 1)
                     self.assertFalse(os.path.exists(os.path.join(out, f"{library}.txt")))
                 for library in ran:
-                    record = json.loads(Path(out, f"{library}.json").read_text())
+                    record = read_json(Path(out, f"{library}.json"))
                     self.assertEqual(record["exit_status"], 0)
                     transcript = Path(out, f"{library}.txt").read_bytes()
                     self.assertEqual(record["transcript"]["lines"], transcript.count(b"\n"))
                     self.assertGreater(len(transcript), 0)
 
+    def test_vanished_toolchain_loses_its_results_and_only_lists_the_rest_unrefreshed(self):
+        if "dietlibc-x86_64" not in self.baseline_ran:
+            self.skipTest("dietlibc is not installed here")
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as case:
+            out = Path(case, "out")
+            shutil.copytree(self.baseline, out)
+            # Every library, with dietlibc gone since the results were written.
+            run = run_matrix(self.root, out, path=farm_path(os.path.join(case, "bin"), ["diet"]))
+            self.assertEqual(run.returncode, 0, shown(run))
+            manifest = read_json(out / "matrix.json")
+            self.assertEqual(manifest["libraries"]["dietlibc-x86_64"]["status"], "skipped")
+            self.assertFalse((out / "dietlibc-x86_64.txt").exists())
+            self.assertFalse((out / "dietlibc-x86_64.json").exists())
+            self.assertIn("dietlibc-x86_64.json", manifest["removed"])
+
+            # One library refreshed: the others' results stay, listed as not refreshed, and are compared.
+            run = run_matrix(self.root, out, "--only", "glibc-x86_64")
+            self.assertEqual(run.returncode, 0, shown(run))
+            manifest = read_json(out / "matrix.json")
+            kept = self.baseline_ran - {"glibc-x86_64", "dietlibc-x86_64"}
+            for name in kept:
+                self.assertEqual(manifest["libraries"][name]["status"], "not refreshed", name)
+                self.assertIn(f"matrix: not refreshed: {name}", run.stdout)
+                self.assertEqual(sha256_of(out / f"{name}.txt"), sha256_of(self.baseline / f"{name}.txt"))
+            self.assertEqual(manifest["libraries"]["glibc-x86_64"]["status"], "ok")
+            self.assertEqual(manifest["libraries"]["dietlibc-x86_64"]["status"], "not selected")
+            self.assertEqual(set(manifest["compared"]), kept | {"glibc-x86_64"})
+
+
+class CrashingProbe(FreshRoot):
+    def test_a_crash_part_way_leaves_a_failure_record_and_no_transcript(self):
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assert_fresh_pair("glibc-x86_64")
+
+        farm = self.root / "bin"
+        farm.mkdir()
+        crash = farm / "crash.o"
+        source = farm / "crash.c"
+        source.write_text(CRASHING_PRINTF)
+        subprocess.run([REAL_GCC, "-c", "-o", crash, source], check=True, timeout=60)
+        wrapper = (f'#!/bin/sh\n# gcc, linking the probe with a printf that crashes after 100 lines\n'
+                   f'case " $* " in *" -o probes/libc-probe "*) exec {REAL_GCC} "$@" -Wl,--wrap=printf {crash};; esac\n'
+                   f'exec {REAL_GCC} "$@"\n')
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64",
+                         path=farm_path(farm, scripts={"gcc": wrapper}))
+        self.assert_failed_record(run, "glibc-x86_64", "run", "SIGSEGV")
+        # The record keeps what the crashed probe wrote before it died.
+        self.assertIn("i=", read_json(self.out / "glibc-x86_64.json")["failure"]["output"])
+
+        # Back to the real compiler: configured afresh, and a matching pair again.
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assert_fresh_pair("glibc-x86_64")
+        self.assertIn("now picks", read_json(self.out / "matrix.json")["libraries"]["glibc-x86_64"]
+                      ["configured_afresh_because"])
+
+
+class ChangedCompiler(FreshRoot):
+    def test_a_broken_compiler_fails_the_library_and_a_changed_one_reconfigures(self):
+        farm = self.root / "bin"
+        working = f'#!/bin/sh\nexec {REAL_GCC} "$@"\n'
+        path = farm_path(farm, scripts={"gcc": working})
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=path)
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assertEqual(read_json(self.root / "glibc-x86_64" / "libc-probe-facts.json")
+                         ["compilers"]["c"]["path"], str(farm / "gcc"))
+
+        write_script(farm / "gcc", "#!/bin/sh\necho 'gcc: this compiler is broken' >&2\nexit 1\n")
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=path)
+        self.assert_failed_record(run, "glibc-x86_64", "compiler", "no longer runs")
+
+        write_script(farm / "gcc", f'#!/bin/sh\n# the same compiler, reinstalled\nexec {REAL_GCC} "$@"\n')
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=path)
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assert_fresh_pair("glibc-x86_64")
+        self.assertIn("changed since configure", read_json(self.out / "matrix.json")["libraries"]
+                      ["glibc-x86_64"]["configured_afresh_because"])
+
+
+class StuckReadelf(FreshRoot):
+    def test_a_readelf_that_never_ends_is_a_failed_step(self):
+        path = farm_path(self.root / "bin", scripts={"readelf": "#!/bin/sh\nexec sleep 120\n"})
+        started = time.monotonic()
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", "--timeout", "3", path=path)
+        self.assert_failed_record(run, "glibc-x86_64", "readelf", "no exit after 3")
+        self.assertLess(time.monotonic() - started, 100, "the stuck readelf was waited for")
+
+
+class Locking(FreshRoot):
+    def test_a_second_run_waits_for_the_first_and_says_so(self):
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        for held in (self.root, self.out):
+            with self.subTest(held=held.name), open(held / ".matrix.lock", "a") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                second = subprocess.Popen(
+                    [sys.executable, ARGS.matrix, "--build-root", self.root, "--host-build", HOST_BUILD,
+                     "--out", self.out, "--only", "glibc-x86_64"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                try:
+                    lines = queue.Queue()
+                    threading.Thread(target=lambda: [lines.put(line) for line in second.stderr],
+                                     daemon=True).start()
+                    said = lines.get(timeout=60)
+                    self.assertIn("waiting for another matrix run", said)
+                    self.assertIn(str(held / ".matrix.lock"), said)
+                    time.sleep(1)
+                    self.assertIsNone(second.poll(), "the second run did not wait for the lock")
+                finally:
+                    fcntl.flock(lock, fcntl.LOCK_UN)
+                    second.wait(timeout=RUN_TIMEOUT)
+                    second.stderr.close()
+                self.assertEqual(second.returncode, 0)
+                self.assert_fresh_pair("glibc-x86_64")
+
 
 class BadArguments(unittest.TestCase):
+    def run_refused(self, arguments):
+        run = subprocess.run([sys.executable, ARGS.matrix, *arguments], capture_output=True, text=True,
+                             timeout=60)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertNotIn("Traceback", run.stderr)
+        self.assertEqual(run.stdout, "")
+        return run
+
     def test_refused_with_status_2_and_a_message(self):
         with tempfile.TemporaryDirectory(prefix="matrix-test-") as scratch:
             a_file = os.path.join(scratch, "a-file")
@@ -103,16 +391,33 @@ class BadArguments(unittest.TestCase):
             for arguments, message in BAD_ARGUMENTS:
                 arguments = [a.format(file=a_file) for a in arguments]
                 with self.subTest(arguments=arguments):
-                    run = subprocess.run([sys.executable, MATRIX, *arguments],
-                                         capture_output=True, text=True, timeout=60)
-                    self.assertEqual(run.returncode, 2, run.stderr)
+                    run = self.run_refused(arguments)
                     self.assertIn(message, run.stderr)
                     self.assertIn("usage: matrix", run.stderr)
-                    self.assertNotIn("Traceback", run.stderr)
-                    self.assertEqual(run.stdout, "")
+
+    def test_unwritable_folder_is_refused_with_status_2(self):
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as scratch:
+            a_file = os.path.join(scratch, "a-file")
+            Path(a_file).write_text("not a folder\n")
+            for arguments, message in UNWRITABLE:
+                arguments = [a.format(file=a_file) for a in arguments]
+                with self.subTest(arguments=arguments):
+                    if "--build-root" not in arguments:
+                        arguments += ["--build-root", os.path.join(scratch, "root")]
+                    run = self.run_refused(arguments)
+                    self.assertIn(message, run.stderr)
 
 
 if __name__ == "__main__":
-    if MATRIX is None:
-        sys.exit("usage: matrix_test.py PATH-TO-scripts/matrix")
-    unittest.main()
+    scratch = None
+    if ARGS.build_root:
+        BUILD_ROOT = Path(ARGS.build_root).resolve()
+    else:
+        scratch = tempfile.TemporaryDirectory(prefix="matrix-test-root-")
+        BUILD_ROOT = Path(scratch.name)
+    HOST_BUILD = Path(ARGS.host_build or Path(ARGS.matrix).resolve().parent.parent / "build" / "default")
+    try:
+        unittest.main()
+    finally:
+        if scratch:
+            scratch.cleanup()

@@ -1,0 +1,98 @@
+# Writes libc-probe-facts.json, the one file scripts/matrix reads to learn what a library build is.
+
+# Everything scripts/matrix needs to know about this build, so it never reads CMake's or Ninja's own
+# files. Written at generate time (file(GENERATE)), so the probe's path is the one CMake builds.
+
+# A JSON string literal of <value>.
+function(libc_probe_quote var value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    string(REPLACE "\n" "\\n" value "${value}")
+    string(REPLACE "\t" "\\t" value "${value}")
+    set(${var} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
+# A JSON array of strings from a CMake list.
+function(libc_probe_quote_list var)
+    set(_items)
+    foreach(_item IN LISTS ARGN)
+        libc_probe_quote(_q "${_item}")
+        list(APPEND _items "${_q}")
+    endforeach()
+    list(JOIN _items ", " _items)
+    set(${var} "[${_items}]" PARENT_SCOPE)
+endfunction()
+
+# How the compiler is recognised again later: path, what it says it is, size and modification time.
+function(libc_probe_compiler_facts var lang)
+    set(_path "${CMAKE_${lang}_COMPILER}")
+    execute_process(COMMAND "${_path}" --version OUTPUT_VARIABLE _said ERROR_QUIET RESULT_VARIABLE _status)
+    string(REGEX REPLACE "\n.*" "" _said "${_said}")
+    file(SIZE "${_path}" _size)
+    file(TIMESTAMP "${_path}" _mtime "%s" UTC)
+    libc_probe_quote(_qpath "${_path}")
+    libc_probe_quote(_qid "${CMAKE_${lang}_COMPILER_ID}")
+    libc_probe_quote(_qversion "${CMAKE_${lang}_COMPILER_VERSION}")
+    libc_probe_quote(_qsaid "${_said}")
+    set(${var} "{\"path\": ${_qpath}, \"id\": ${_qid}, \"version\": ${_qversion}, \"version_line\": ${_qsaid}, \"size\": ${_size}, \"mtime\": ${_mtime}}" PARENT_SCOPE)
+endfunction()
+
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
+libc_probe_compiler_facts(_c_compiler C)
+libc_probe_compiler_facts(_cxx_compiler CXX)
+foreach(_fact LIBRARY LIBRARY_VERSION LINKAGE NOT_INTERPOSABLE_BECAUSE MACHINE)
+    libc_probe_quote(_q_${_fact} "${LIBC_PROBE_${_fact}}")
+endforeach()
+foreach(_fact INTERPOSABLE POSIX_LINES)
+    if(LIBC_PROBE_${_fact})
+        set(_q_${_fact} true)
+    else()
+        set(_q_${_fact} false)
+    endif()
+endforeach()
+libc_probe_quote_list(_q_packages ${LIBC_PROBE_DEBIAN_PACKAGES})
+libc_probe_quote_list(_q_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+libc_probe_quote(_q_system_name "${CMAKE_SYSTEM_NAME}")
+libc_probe_quote(_q_system_processor "${CMAKE_SYSTEM_PROCESSOR}")
+libc_probe_quote(_q_build_type "${CMAKE_BUILD_TYPE}")
+libc_probe_quote(_q_source_dir "${PROJECT_SOURCE_DIR}")
+libc_probe_quote(_q_binary_dir "${PROJECT_BINARY_DIR}")
+libc_probe_quote(_q_toolchain "${CMAKE_TOOLCHAIN_FILE}")
+libc_probe_quote(_q_map "${_map}")
+libc_probe_quote(_q_compile_commands "${PROJECT_BINARY_DIR}/compile_commands.json")
+libc_probe_quote(_q_probe_source "${PROJECT_SOURCE_DIR}/probes/main.cpp")
+# The link line as the C driver gets it (the probe links as C): flags, the map options, then libraries.
+string(REPLACE "LINKER:" "-Wl," _map_flags "${_map_options}")
+string(JOIN " " _link_flags ${CMAKE_C_FLAGS} ${CMAKE_C_FLAGS_${_config}} ${CMAKE_EXE_LINKER_FLAGS}
+    ${CMAKE_EXE_LINKER_FLAGS_${_config}} ${_map_flags})
+string(REGEX REPLACE "  +" " " _link_flags "${_link_flags}")
+libc_probe_quote(_q_link_flags "${_link_flags}")
+libc_probe_quote(_q_link_libraries "${CMAKE_C_STANDARD_LIBRARIES}")
+file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
+  \"facts_version\": 1,
+  \"library\": ${_q_LIBRARY},
+  \"library_version\": ${_q_LIBRARY_VERSION},
+  \"debian_packages\": ${_q_packages},
+  \"linkage\": ${_q_LINKAGE},
+  \"interposable\": ${_q_INTERPOSABLE},
+  \"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
+  \"posix_lines\": ${_q_POSIX_LINES},
+  \"cmake_system\": {\"name\": ${_q_system_name}, \"processor\": ${_q_system_processor}},
+  \"build_type\": ${_q_build_type},
+  \"compilers\": {
+    \"c\": ${_c_compiler},
+    \"cxx\": ${_cxx_compiler}
+  },
+  \"emulator\": ${_q_emulator},
+  \"machine\": ${_q_MACHINE},
+  \"source_dir\": ${_q_source_dir},
+  \"binary_dir\": ${_q_binary_dir},
+  \"toolchain_file\": ${_q_toolchain},
+  \"probe\": \"$<TARGET_FILE:libc-probe>\",
+  \"probe_source\": ${_q_probe_source},
+  \"compile_commands\": ${_q_compile_commands},
+  \"link_flags\": ${_q_link_flags},
+  \"link_libraries\": ${_q_link_libraries},
+  \"link_map\": ${_q_map}
+}
+")

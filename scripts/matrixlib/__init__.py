@@ -1,0 +1,1 @@
+"""The parts of scripts/matrix: running steps, building, describing a probe, writing results."""

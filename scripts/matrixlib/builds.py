@@ -1,0 +1,112 @@
+"""Finding, configuring and building one library's probe; a build is known only by its facts file."""
+
+import json
+import os
+from pathlib import Path
+
+from .steps import Failure, Step
+
+# What configure writes in each library's build tree (cmake/library-facts.cmake): the one file of a
+# build the matrix reads.
+FACTS_FILE = "libc-probe-facts.json"
+# A compiler asked for its version answers at once; one that takes longer is as good as broken.
+COMPILER_TIMEOUT = 60
+
+
+def detect(source, name, scratch):
+    """Runs the toolchain file's own checks (cmake/detect-toolchain.cmake).
+
+    Returns (None, the compilers it picks) when the library is present, else (the line that says
+    what is missing, None). A missing piece is told by the file the toolchain's checks write; any
+    other failure of the toolchain file is a failure of that library."""
+    folder = scratch / name
+    folder.mkdir()
+    step = Step("detect", ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={source / 'cmake' / f'toolchain-{name}.cmake'}",
+                           f"-DLIBC_PROBE_DETECT_DIR={folder}", "-P", source / "cmake" / "detect-toolchain.cmake"])
+    if step.ok():
+        try:
+            return None, json.loads((folder / "found.json").read_text())
+        except (OSError, ValueError) as error:
+            raise Failure(step, f"the toolchain check wrote no list of compilers ({error})")
+    if (folder / "missing").is_file():
+        return (folder / "missing").read_text(errors="replace").strip(), None
+    raise Failure(step, "its toolchain file failed for a reason other than a missing piece")
+
+
+def read_facts(build_dir):
+    """The facts file configure wrote in a library's build tree; None when there is none."""
+    try:
+        return json.loads((build_dir / FACTS_FILE).read_text())
+    except FileNotFoundError:
+        return None
+
+
+def configure(source, preset, build_dir, steps, fresh=False):
+    # A configure that fails leaves no facts file, so the next run configures again.
+    (build_dir / FACTS_FILE).unlink(missing_ok=True)
+    step = Step("configure", ["cmake", "--preset", preset, "-B", build_dir] + (["--fresh"] if fresh else []),
+                cwd=source)
+    steps.append(step)
+    if not step.ok():
+        raise Failure(step)
+
+
+def build_host(source, build_dir, target):
+    """Builds <target> in the host build tree, configuring it first when the build cannot start."""
+    steps = []
+    argv = ["cmake", "--build", build_dir, "--target", target]
+    step = Step("build", argv, cwd=source)
+    if not step.ok():
+        configure(source, "default", build_dir, steps)
+        step = Step("build", argv, cwd=source)
+    steps.append(step)
+    if not step.ok():
+        raise Failure(step)
+    return steps
+
+
+def compiler_change(facts, found, steps):
+    """Why the build's compilers are no longer the ones configure recorded (None when they are): the
+    toolchain now picks another, or the file changed (size, modification time, what --version says).
+
+    A compiler that does not run any more fails the library here, whatever its file looks like."""
+    for language, compiler in facts["compilers"].items():
+        path = compiler["path"]
+        if found.get(language) and found[language] != path:
+            return f"the toolchain now picks {found[language]} as its {language} compiler, not {path}"
+        step = Step("compiler", [path, "--version"], timeout=COMPILER_TIMEOUT)
+        steps.append(step)
+        if not step.ok():
+            raise Failure(step, f"the {language} compiler {path} no longer runs ({step.problem})")
+        try:
+            stat = os.stat(path)
+        except OSError as error:
+            return f"{path}: {error.strerror}"
+        said = step.output().split("\n", 1)[0].strip()
+        if (stat.st_size, int(stat.st_mtime), said) != (compiler["size"], compiler["mtime"],
+                                                          compiler["version_line"]):
+            return f"the {language} compiler {path} changed since configure"
+    return None
+
+
+def build_library(source, name, build_dir, found):
+    """Builds one library's probe; configures first when the tree has no facts file, and from scratch
+    when a compiler changed since. Returns the steps that ran, the facts and why it reconfigured."""
+    steps = []
+    facts = read_facts(build_dir)
+    reconfigured = None
+    if facts is None:
+        configure(source, name, build_dir, steps)
+    else:
+        reconfigured = compiler_change(facts, found, steps)
+        if reconfigured:
+            configure(source, name, build_dir, steps, fresh=True)
+    step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe"], cwd=source)
+    steps.append(step)
+    if not step.ok():
+        raise Failure(step)
+    # A build configures again by itself when a CMake input changed, so the facts are read after it.
+    facts = read_facts(build_dir)
+    if facts is None:
+        raise Failure.plain("build", f"{Path(build_dir) / FACTS_FILE} is missing after a successful build")
+    return steps, facts, reconfigured
