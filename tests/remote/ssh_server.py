@@ -1,6 +1,7 @@
 """A throwaway OpenSSH server on 127.0.0.1 for the remote tests and the benchmark: own keys, config and account."""
 
 import os
+import pwd
 import secrets
 import shutil
 import socket
@@ -30,6 +31,24 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def kill_processes_of(account):
+    """SIGKILL to each process, by id, whose real user is the throwaway account."""
+    try:
+        uid = pwd.getpwnam(account).pw_uid
+    except KeyError:
+        return
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/status") as status:
+                line = next((l for l in status if l.startswith("Uid:")), "")
+            if line.split()[1:2] == [str(uid)]:
+                os.kill(int(entry), 9)
+        except (OSError, IndexError):
+            continue
 
 
 def run(argv, **kwargs):
@@ -152,8 +171,7 @@ class SshServer:
                 self.process.wait(timeout=STOP_TIMEOUT)
         if self.account:
             # Sessions still open would make userdel refuse; they belong to this account alone.
-            subprocess.run(["pkill", "-KILL", "-u", self.account], stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=10)
+            kill_processes_of(self.account)
             subprocess.run(["userdel", self.account], stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
             self.account = None
         if getattr(self, "log", None):

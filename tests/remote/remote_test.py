@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""cmake/run-ssh, LIBC_PROBE_REMOTE and `scripts/matrix --remote` against a throwaway sshd on 127.0.0.1.
+
+Usage: remote_test.py SOURCE_DIR PROBE PROBE_TESTS. Skipped (exit 77, with a message) when not root or
+when OpenSSH's server is missing; every wait is bounded."""
+
+import json
+import os
+import shlex
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import ssh_server  # noqa: E402
+
+SOURCE, PROBE, PROBE_TESTS = (Path(a).resolve() for a in sys.argv[1:4]) if len(sys.argv) >= 4 else (None,) * 3
+del sys.argv[1:4]
+RUN_SSH = SOURCE / "cmake" / "run-ssh" if SOURCE else None
+# Seconds any one run-ssh call may take here; the server is on this machine.
+RUN_TIMEOUT = 60
+SERVER = None
+
+# A program for the remote side: prints its arguments one per line between brackets, then acts on $1.
+ECHO_PROGRAM = """#!/bin/sh
+for a in "$@"; do printf '[%s]\\n' "$a"; done
+printf 'to stderr\\n' >&2
+case $1 in
+    exit) exit "$2" ;;
+    signal) kill -s "$2" $$; sleep 5; exit 99 ;;
+    where) printf '%s\\n' "${0%/*}" ;;
+    wait) printf '%s\\n' "${0%/*}"; exec sleep "$2" ;;
+esac
+exit 0
+"""
+
+
+def setUpModule():
+    global SERVER
+    SERVER = ssh_server.SshServer().__enter__()
+
+
+def tearDownModule():
+    if SERVER:
+        subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", "--close", SERVER.host], timeout=RUN_TIMEOUT)
+        SERVER.stop()
+
+
+def run_ssh(*arguments, ssh=None, env=None, timeout=RUN_TIMEOUT, host=None):
+    ssh = ssh or SERVER.ssh_command
+    environment = dict(os.environ if env is None else env)
+    environment.pop("LIBC_PROBE_SSH", None)
+    return subprocess.run([RUN_SSH, f"--ssh={ssh}", host or SERVER.host, *arguments], env=environment,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+class Scratch(unittest.TestCase):
+    """A temporary folder per test and the echo program in it."""
+
+    def setUp(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="libc-probe-remote-test."))
+        os.chmod(self.scratch, 0o755)
+        self.program = self.scratch / "echo-args"
+        self.program.write_text(ECHO_PROGRAM)
+        self.program.chmod(0o755)
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", self.scratch], timeout=60)
+
+
+class RunsLikeLocally(Scratch):
+    def test_probe_gives_the_same_bytes_as_a_local_run(self):
+        local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT)
+        remote = run_ssh(PROBE)
+        self.assertEqual(remote.returncode, 0, remote.stderr)
+        self.assertEqual(remote.stderr, b"")
+        self.assertGreater(len(local.stdout), 1000)
+        self.assertTrue(remote.stdout == local.stdout, "the transcript through run-ssh differs from a local run")
+
+    def test_arguments_reach_the_program_unchanged(self):
+        arguments = ["two words", "it's", "$HOME", "`id`", "$(id)", ";touch x", "*", "", "back\\slash",
+                     "new\nline", "-x", "--ssh=evil", "\"quoted\"", "tab\there", "!bang"]
+        run = run_ssh(self.program, *arguments)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.decode(), "".join(f"[{a}]\n" for a in arguments))
+        self.assertEqual(run.stderr, b"to stderr\n")
+        self.assertEqual(sorted(os.listdir(self.scratch)), ["echo-args"], "an argument ran as a command")
+
+    def test_exit_status_and_death_by_signal_come_back_as_such(self):
+        cases = [(["exit", "0"], 0), (["exit", "3"], 3), (["exit", "125"], 125), (["exit", "254"], 254),
+                 (["exit", "255"], 255), (["signal", "SEGV"], 128 + signal.SIGSEGV),
+                 (["signal", "KILL"], 128 + signal.SIGKILL), (["signal", "ABRT"], 128 + signal.SIGABRT),
+                 (["signal", "TERM"], 128 + signal.SIGTERM)]
+        for arguments, status in cases:
+            with self.subTest(arguments=arguments):
+                run = run_ssh(self.program, *arguments)
+                self.assertEqual(run.returncode, status, run.stderr)
+                # The program's stderr alone: no shell's "Segmentation fault", no run-ssh marker.
+                self.assertEqual(run.stderr, b"to stderr\n")
+
+    def test_a_program_whose_name_needs_quoting(self):
+        strange = self.scratch / "it's a $name; touch x"
+        strange.write_text(ECHO_PROGRAM)
+        strange.chmod(0o755)
+        run = run_ssh(strange, "exit", "7")
+        self.assertEqual(run.returncode, 7, run.stderr)
+        self.assertEqual(sorted(os.listdir(self.scratch)), sorted(["echo-args", strange.name]))
+
+    def test_empty_environment_reaches_the_host(self):
+        run = run_ssh(PROBE, env={})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout)
+
+
+class RemoteFolder(Scratch):
+    """The server is this machine, so the remote folder can be looked at directly."""
+
+    def folder_of(self, run):
+        folder = Path(run.stdout.decode().splitlines()[-1])
+        self.assertTrue(folder.name.startswith("libc-probe."), folder)
+        return folder
+
+    def test_gone_after_a_normal_run_and_after_a_crash(self):
+        run = run_ssh(self.program, "where")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertFalse(self.folder_of(run).exists())
+        crash = self.scratch / "crash"
+        crash.write_text('#!/bin/sh\nprintf "%s\\n" "${0%/*}"\nkill -s SEGV $$\n')
+        crash.chmod(0o755)
+        run = run_ssh(crash)
+        self.assertEqual(run.returncode, 128 + signal.SIGSEGV, run.stderr)
+        self.assertFalse(self.folder_of(run).exists())
+
+    def test_made_under_the_given_tmpdir(self):
+        under = self.scratch / "remote tmp"
+        under.mkdir(mode=0o777)
+        under.chmod(0o777)
+        run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", f"--tmpdir={under}", SERVER.host,
+                              self.program, "where"], capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.folder_of(run).parent, under)
+        self.assertEqual(os.listdir(under), [])
+
+    def test_gone_after_a_local_interrupt_or_kill(self):
+        for how in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=how.name):
+                process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program,
+                                            "wait", "30"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    line = b""
+                    deadline = time.monotonic() + RUN_TIMEOUT
+                    while not line.startswith(b"/") and time.monotonic() < deadline:
+                        line = process.stdout.readline()
+                        if not line:
+                            break
+                    folder = Path(line.decode().strip())
+                    self.assertTrue(folder.name.startswith("libc-probe."), line)
+                    self.assertTrue(folder.exists())
+                    started = time.monotonic()
+                    process.send_signal(how)
+                    status = process.wait(timeout=RUN_TIMEOUT)
+                    if how != signal.SIGKILL:
+                        self.assertEqual(status, 128 + how)
+                    # The remote side notices its input end; bounded wait for it to tidy up.
+                    while folder.exists() and time.monotonic() - started < 20:
+                        time.sleep(0.05)
+                    self.assertFalse(folder.exists(), f"{folder} left behind after {how.name}")
+                    self.assertLess(time.monotonic() - started, 20)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait(timeout=RUN_TIMEOUT)
+                    process.stdout.close()
+                    process.stderr.close()
+
+
+class Failures(Scratch):
+    def assert_fails(self, run, *phrases):
+        self.assertEqual(run.returncode, 125, run.stderr)
+        text = run.stderr.decode(errors="replace")
+        self.assertIn("run-ssh: ", text)
+        for phrase in phrases:
+            self.assertIn(phrase, text)
+
+    def test_a_refusing_host_fails_fast(self):
+        port = ssh_server.free_port()
+        started = time.monotonic()
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -p {port}")
+        self.assert_fails(run, "Connection refused", "ssh failed")
+        self.assertLess(time.monotonic() - started, 10)
+
+    def test_a_silent_listener_fails_within_the_timeout(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(8)
+            port = listener.getsockname()[1]
+            started = time.monotonic()
+            run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -p {port} -o ConnectTimeout=2")
+            elapsed = time.monotonic() - started
+        self.assert_fails(run, "timed out", "ssh failed")
+        self.assertGreaterEqual(elapsed, 1.5)
+        self.assertLess(elapsed, 15)
+
+    def test_an_unknown_host_key_says_how_to_accept_it(self):
+        empty = self.scratch / "known_hosts"
+        empty.write_text("")
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -o UserKnownHostsFile={empty}")
+        self.assert_fails(run, "connect once with 'ssh libc-probe-test'")
+
+    def test_a_refused_login_never_asks_for_a_password(self):
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -l nobody-here")
+        self.assert_fails(run, "Permission denied", "never asks for a password")
+
+    def test_hostile_host_names_are_refused_or_stay_one_word(self):
+        marker = self.scratch / "marker"
+        for host in (f"-oProxyCommand=touch {marker}", f"-F{marker}", "-", "",
+                     f"libc-probe-test;touch {marker}", f"$(touch {marker})", f"`touch {marker}`",
+                     f"x' 'touch {marker}", f"libc-probe-test touch {marker}"):
+            with self.subTest(host=host):
+                run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", host, self.program],
+                                     capture_output=True, timeout=RUN_TIMEOUT)
+                self.assertEqual(run.returncode, 125, run.stderr)
+                if host.startswith("-"):
+                    self.assertIn(b"refusing host", run.stderr)
+                self.assertFalse(marker.exists(), f"host {host!r} ran a command")
+        # The remote folder's parent and the ssh command are data too.
+        run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", f"--tmpdir=/tmp/none; touch {marker}",
+                              SERVER.host, self.program], capture_output=True, timeout=RUN_TIMEOUT)
+        self.assert_fails(run, "mktemp -d failed")
+        self.assertFalse(marker.exists())
+
+    def test_bad_arguments(self):
+        cases = [([], "no HOST given"), ([SERVER.host], "no PROGRAM given"),
+                 ([SERVER.host, str(self.scratch / "missing")], "cannot read the program"),
+                 (["--bogus", SERVER.host], "unknown option '--bogus'"),
+                 (["--ssh= ", SERVER.host, str(self.program)], "empty ssh command")]
+        for arguments, phrase in cases:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([RUN_SSH, *arguments], capture_output=True, timeout=RUN_TIMEOUT)
+                self.assert_fails(run, phrase)
+
+
+class LibraryBuildOnTheHost(unittest.TestCase):
+    """A library build configured with LIBC_PROBE_REMOTE runs its tests through run-ssh."""
+
+    def test_remote_library_build_passes_its_tests(self):
+        library = "musl-x86_64"
+        detect = subprocess.run(["cmake", "-P", SOURCE / "cmake" / f"toolchain-{library}.cmake"],
+                                capture_output=True, timeout=RUN_TIMEOUT)
+        if detect.returncode != 0:
+            self.skipTest(f"{library}'s toolchain is missing")
+        with tempfile.TemporaryDirectory(prefix="libc-probe-remote-build.") as build:
+            environment = dict(os.environ)
+            environment.pop("LIBC_PROBE_SSH", None)
+            configure = subprocess.run(
+                ["cmake", "--preset", library, "-B", build, f"-DLIBC_PROBE_REMOTE={SERVER.host}",
+                 f"-DLIBC_PROBE_SSH={SERVER.ssh_command}", f"-DLIBC_PROBE_HOST_TESTS={PROBE_TESTS}"],
+                cwd=SOURCE, env=environment, capture_output=True, text=True, timeout=300)
+            self.assertEqual(configure.returncode, 0, configure.stdout + configure.stderr)
+            built = subprocess.run(["cmake", "--build", build], env=environment, capture_output=True,
+                                   text=True, timeout=300)
+            self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+            # ctest with no LIBC_PROBE_SSH in its environment: configure recorded it.
+            tests = subprocess.run(["ctest", "--output-on-failure", "--no-tests=error"], cwd=build,
+                                   env=environment, capture_output=True, text=True, timeout=600)
+            self.assertEqual(tests.returncode, 0, tests.stdout + tests.stderr)
+            ran = tests.stdout
+            for suite in ("Transcript", "ProcessContract", "CloseSshConnection"):
+                self.assertIn(f"{library}.{suite}", ran)
+            self.assertNotIn(f"{library}.StandIns", ran)
+            facts = json.loads((Path(build) / "libc-probe-facts.json").read_text())
+            self.assertEqual(Path(facts["emulator"][0]).name, "run-ssh")
+            self.assertEqual(facts["emulator"][-1], SERVER.host)
+
+    def test_a_destination_beginning_with_a_dash_is_refused_at_configure(self):
+        with tempfile.TemporaryDirectory(prefix="libc-probe-remote-build.") as build:
+            configure = subprocess.run(["cmake", "--preset", "glibc-x86_64", "-B", build,
+                                        "-DLIBC_PROBE_REMOTE=-oProxyCommand=x"],
+                                       cwd=SOURCE, capture_output=True, text=True, timeout=300)
+            self.assertNotEqual(configure.returncode, 0)
+            self.assertIn("would be taken by ssh as an option", " ".join((configure.stdout + configure.stderr).split()))
+
+
+if __name__ == "__main__":
+    if SOURCE is None:
+        print("usage: remote_test.py SOURCE_DIR PROBE PROBE_TESTS", file=sys.stderr)
+        sys.exit(2)
+    reason = ssh_server.unavailable_reason()
+    if reason:
+        print(f"remote tests skipped: {reason}")
+        sys.exit(77)
+    unittest.main(verbosity=2)
