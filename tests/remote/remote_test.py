@@ -287,6 +287,135 @@ class LibraryBuildOnTheHost(unittest.TestCase):
             self.assertIn("would be taken by ssh as an option", " ".join((configure.stdout + configure.stderr).split()))
 
 
+MATRIX_TIMEOUT = 900
+RELEASE_ROOTS = Path("/var/cache/libc-probe")
+
+
+def run_matrix(out, *arguments, ssh):
+    """scripts/matrix with every local library skipped, so only the --remote hosts run."""
+    libraries = subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--list-libraries"],
+                               capture_output=True, text=True, timeout=60).stdout.split()
+    environment = dict(os.environ, LIBC_PROBE_SSH=ssh)
+    return subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--out", out, "--build-root", out / "root",
+                           "--host-build", PROBE.parent.parent, "--skip", ",".join(libraries), *arguments],
+                          env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=MATRIX_TIMEOUT)
+
+
+def program_farm(folder, hidden):
+    """A folder of links to every program in /usr/bin and /bin but the hidden ones: a host without them."""
+    folder.mkdir()
+    for bin_folder in ("/usr/bin", "/bin", "/usr/sbin"):
+        for entry in os.listdir(bin_folder):
+            link = folder / entry
+            if entry not in hidden and not link.exists():
+                link.symlink_to(os.path.join(bin_folder, entry))
+    return folder
+
+
+def dpkg_upstream_version(root, package):
+    """The upstream part of <package>'s version in the release root's dpkg database, or None."""
+    status = (root / "var" / "lib" / "dpkg" / "status").read_text(errors="replace")
+    for block in status.split("\n\n"):
+        if f"Package: {package}\n" in block + "\n" and "Status: install ok installed" in block:
+            version = next(l.split(": ", 1)[1] for l in block.splitlines() if l.startswith("Version: "))
+            return version.split(":")[-1].split("-")[0].split("+")[0]
+    return None
+
+
+def release_roots():
+    """Finished release roots that can hold a confined build (a shell, tar, a C++ compiler)."""
+    if not RELEASE_ROOTS.is_dir():
+        return []
+    roots = []
+    for root in sorted(RELEASE_ROOTS.iterdir()):
+        if root.name.endswith(".partial") or not root.is_dir() or root.is_symlink():
+            continue
+        if all((root / p).exists() for p in ("bin/sh", "usr/bin/tar", "usr/bin/c++", "usr/bin/getconf",
+                                              "var/lib/dpkg/status", "tmp", "dev/null")):
+            roots.append(root)
+    return roots
+
+
+class BuiltThere(Scratch):
+    """`scripts/matrix --remote NAME=HOST` against the test server."""
+
+    def test_build_there_gives_the_local_transcript_and_the_hosts_facts(self):
+        out = self.scratch / "out"
+        run = run_matrix(out, "--remote", f"here={SERVER.host}", ssh=SERVER.ssh_command)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout
+        self.assertTrue((out / "here.txt").read_bytes() == local, "the transcript built there differs")
+        record = json.loads((out / "here.json").read_text())
+        self.assertEqual(record["status"], "ok")
+        self.assertEqual(record["remote"]["build_method"], "cmake")
+        self.assertEqual(record["version"], os.confstr("CS_GNU_LIBC_VERSION").split()[1])
+        self.assertEqual(record["remote"]["uname"].split()[0], os.uname().sysname)
+        self.assertEqual(record["target"]["architecture"], os.uname().machine)
+        self.assertIn(subprocess.run(["c++", "-dumpfullversion"], capture_output=True, text=True,
+                                     timeout=60).stdout.strip(), record["compiler"]["cxx"]["version_line"])
+        self.assertIsNone(record["routines"])
+        self.assertEqual(record["transcript"]["bytes"], len(local))
+        self.assertIn("here: ran on libc-probe-test", run.stdout)
+        # Nothing is left behind on the host.
+        self.assertEqual([p for p in Path("/tmp").glob("libc-probe.*") if p.owner() == SERVER.account], [])
+
+    def test_without_cmake_the_host_compilers_build_it(self):
+        farm = program_farm(self.scratch / "bin", {"cmake", "ninja"})
+        with ssh_server.SshServer(extra_config=[f"SetEnv PATH={farm}"]) as bare:
+            out = self.scratch / "out"
+            run = run_matrix(out, "--remote", f"bare={bare.host}", ssh=bare.ssh_command)
+            subprocess.run([RUN_SSH, f"--ssh={bare.ssh_command}", "--close", bare.host], timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        record = json.loads((out / "bare.json").read_text())
+        self.assertEqual(record["remote"]["build_method"], "cc")
+        self.assertIn("-fno-builtin", record["flags"]["compile"])
+        local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout
+        self.assertTrue((out / "bare.txt").read_bytes() == local, "the transcript built with cc differs")
+
+    def test_an_unreachable_host_fails_the_run_with_its_output(self):
+        port = ssh_server.free_port()
+        out = self.scratch / "out"
+        run = run_matrix(out, "--remote", f"gone={SERVER.host}", ssh=f"{SERVER.ssh_command} -p {port}")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("FAILED gone at remote", run.stderr)
+        self.assertIn("Connection refused", run.stderr)
+        record = json.loads((out / "gone.json").read_text())
+        self.assertEqual(record["status"], "failed")
+        self.assertFalse((out / "gone.txt").exists())
+
+    def test_bad_remote_arguments(self):
+        cases = [("nohost", "expected NAME=HOST"), ("=host", "expected NAME=HOST"),
+                 ("a/b=host", "NAME must be"), ("glibc-x86_64=host", "already taken"),
+                 ("x=-oProxyCommand=touch", "beginning with '-'")]
+        for value, phrase in cases:
+            with self.subTest(value=value):
+                run = subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--out", self.scratch / "o",
+                                      "--remote", value], capture_output=True, text=True, timeout=60)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(phrase, run.stderr)
+
+    def test_a_confined_release_root_reports_its_own_glibc_and_compiler(self):
+        roots = release_roots()
+        if not roots:
+            self.skipTest(f"no finished release root under {RELEASE_ROOTS}")
+        for root in roots:
+            with self.subTest(root=root.name):
+                with ssh_server.SshServer(chroot=root) as confined:
+                    out = self.scratch / f"out-{root.name}"
+                    name = f"chroot-{root.name}"
+                    run = run_matrix(out, "--remote", f"{name}={confined.host}", ssh=confined.ssh_command)
+                    subprocess.run([RUN_SSH, f"--ssh={confined.ssh_command}", "--close", confined.host],
+                                   timeout=RUN_TIMEOUT)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                record = json.loads((out / f"{name}.json").read_text())
+                self.assertEqual(record["version"], dpkg_upstream_version(root, "libc6"))
+                expected = subprocess.run(["chroot", root, "c++", "-dumpfullversion"], capture_output=True,
+                                          text=True, timeout=60).stdout.strip()
+                self.assertIn(expected, record["compiler"]["cxx"]["version_line"])
+                self.assertEqual(record["transcript"]["lines"], 350)
+
+
 if __name__ == "__main__":
     if SOURCE is None:
         print("usage: remote_test.py SOURCE_DIR PROBE PROBE_TESTS", file=sys.stderr)
