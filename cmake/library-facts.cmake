@@ -1,6 +1,6 @@
 # Writes libc-probe-facts.json, the one file scripts/matrix reads to learn what a library build is.
-
-# Everything scripts/matrix needs to know about this build, so it never reads CMake's or Ninja's own
+#
+# Everything the matrix needs to know about this build, so it never reads CMake's or Ninja's own
 # files. Written at generate time (file(GENERATE)), so the probe's path is the one CMake builds.
 
 # A JSON string literal of <value>.
@@ -26,7 +26,7 @@ endfunction()
 # How the compiler is recognised again later: path, what it says it is, size and modification time.
 function(libc_probe_compiler_facts var lang)
     set(_path "${CMAKE_${lang}_COMPILER}")
-    execute_process(COMMAND "${_path}" --version OUTPUT_VARIABLE _said ERROR_QUIET RESULT_VARIABLE _status)
+    execute_process(COMMAND "${_path}" --version OUTPUT_VARIABLE _said ERROR_QUIET)
     string(REGEX REPLACE "\n.*" "" _said "${_said}")
     file(SIZE "${_path}" _size)
     file(TIMESTAMP "${_path}" _mtime "%s" UTC)

@@ -9,6 +9,8 @@ from .steps import Failure, Step
 # What configure writes in each library's build tree (cmake/library-facts.cmake): the one file of a
 # build the matrix reads.
 FACTS_FILE = "libc-probe-facts.json"
+# cmake/library-facts.cmake's facts_version: the layout this reader knows.
+FACTS_VERSION = 1
 # A compiler asked for its version answers at once; one that takes longer is as good as broken.
 COMPILER_TIMEOUT = 60
 
@@ -34,11 +36,13 @@ def detect(source, name, scratch):
 
 
 def read_facts(build_dir):
-    """The facts file configure wrote in a library's build tree; None when there is none."""
+    """The facts file configure wrote in a library's build tree; None when there is none, or when it
+    is unreadable or of another layout (configure writes it again)."""
     try:
-        return json.loads((build_dir / FACTS_FILE).read_text())
-    except FileNotFoundError:
+        facts = json.loads((build_dir / FACTS_FILE).read_text())
+    except (OSError, ValueError):
         return None
+    return facts if isinstance(facts, dict) and facts.get("facts_version") == FACTS_VERSION else None
 
 
 def configure(source, preset, build_dir, steps, fresh=False):

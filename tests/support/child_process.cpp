@@ -39,8 +39,14 @@ std::vector<char *> pointers_to(std::vector<std::string> &words)
 child_result run_command(const std::vector<std::string> &argv, const child_options &options)
 {
     int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    if (pipe(out_pipe) != 0)
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    if (pipe(err_pipe) != 0) {
+        int error = errno;
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(error));
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -82,12 +88,17 @@ child_result run_command(const std::vector<std::string> &argv, const child_optio
     child_result result;
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
-        pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        // A pipe at end of file keeps reporting POLLHUP; a negative descriptor takes it out of the
+        // poll, which otherwise returns at once and spins until the other pipe closes too.
+        pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
             break;
-        if (out_open && (fds[0].revents & (POLLIN | POLLHUP)))
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
             read_into(out_pipe[0], result.out, out_open);
-        if (err_open && (fds[1].revents & (POLLIN | POLLHUP)))
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
             read_into(err_pipe[0], result.err, err_open);
     }
     close(out_pipe[0]);
