@@ -424,4 +424,12 @@ if __name__ == "__main__":
     if reason:
         print(f"remote tests skipped: {reason}")
         sys.exit(77)
-    unittest.main(verbosity=2)
+    # A stopped test run (ctest's timeout sends SIGTERM first) still stops sshd and removes the account.
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupted)
+    try:
+        unittest.main(verbosity=2)
+    finally:
+        if SERVER:
+            SERVER.stop()
