@@ -277,6 +277,13 @@ class LibraryBuildOnTheHost(unittest.TestCase):
             facts = json.loads((Path(build) / "libc-probe-facts.json").read_text())
             self.assertEqual(Path(facts["emulator"][0]).name, "run-ssh")
             self.assertEqual(facts["emulator"][-1], SERVER.host)
+            # The cross-built probe gives the same bytes through the recorded runner as run here.
+            local = subprocess.run([facts["probe"]], capture_output=True, timeout=RUN_TIMEOUT)
+            remote = subprocess.run(facts["emulator"] + [facts["probe"]], env={}, capture_output=True,
+                                    timeout=RUN_TIMEOUT)
+            self.assertEqual((remote.returncode, remote.stderr), (0, b""))
+            self.assertTrue(remote.stdout == local.stdout and len(local.stdout) > 1000,
+                            f"{library}'s transcript through run-ssh differs from a local run")
 
     def test_a_destination_beginning_with_a_dash_is_refused_at_configure(self):
         with tempfile.TemporaryDirectory(prefix="libc-probe-remote-build.") as build:
