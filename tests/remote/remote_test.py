@@ -125,6 +125,16 @@ class RemoteFolder(Scratch):
         self.assertTrue(folder.name.startswith("libc-probe."), folder)
         return folder
 
+    def announced_folder(self, process):
+        """The folder the echo program, started with `wait`, prints after its arguments."""
+        for _ in range(3):
+            line = process.stdout.readline()
+            if line.startswith(b"/"):
+                folder = Path(line.decode().strip())
+                self.assertTrue(folder.name.startswith("libc-probe."), folder)
+                return folder
+        self.fail("the program did not print its folder")
+
     def test_gone_after_a_normal_run_and_after_a_crash(self):
         run = run_ssh(self.program, "where")
         self.assertEqual(run.returncode, 0, run.stderr)
@@ -153,14 +163,7 @@ class RemoteFolder(Scratch):
                                             "wait", "30"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE)
                 try:
-                    line = b""
-                    deadline = time.monotonic() + RUN_TIMEOUT
-                    while not line.startswith(b"/") and time.monotonic() < deadline:
-                        line = process.stdout.readline()
-                        if not line:
-                            break
-                    folder = Path(line.decode().strip())
-                    self.assertTrue(folder.name.startswith("libc-probe."), line)
+                    folder = self.announced_folder(process)
                     self.assertTrue(folder.exists())
                     started = time.monotonic()
                     process.send_signal(how)
@@ -178,6 +181,34 @@ class RemoteFolder(Scratch):
                         process.wait(timeout=RUN_TIMEOUT)
                     process.stdout.close()
                     process.stderr.close()
+
+
+    def test_gone_after_the_connection_drops(self):
+        process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program, "wait", "30"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            folder = self.announced_folder(process)
+            # The server's processes for the connection: killing them is the connection dropping.
+            connection = SERVER.connection_processes()
+            self.assertTrue(connection, "no sshd process serves the connection")
+            for pid in connection:
+                os.kill(pid, signal.SIGKILL)
+            started = time.monotonic()
+            status = process.wait(timeout=RUN_TIMEOUT)
+            self.assertEqual(status, 125)
+            self.assertIn(b"run-ssh: ", process.stderr.read())
+            while folder.exists() and time.monotonic() - started < 20:
+                time.sleep(0.05)
+            self.assertFalse(folder.exists(), f"{folder} left behind after the connection dropped")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=RUN_TIMEOUT)
+            process.stdout.close()
+            process.stderr.close()
+        # The next run opens a new shared connection in place of the dead one.
+        run = run_ssh(self.program, "exit", "4")
+        self.assertEqual(run.returncode, 4, run.stderr)
 
 
 class Failures(Scratch):

@@ -155,6 +155,25 @@ class SshServer:
 
     host = "libc-probe-test"
 
+    def connection_processes(self):
+        """The ids of the sshd processes serving connections: the listener's sshd descendants."""
+        parents, names = {}, {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    text = stat.read()
+            except OSError:
+                continue
+            names[int(entry)] = text[text.index("(") + 1:text.rindex(")")]
+            parents[int(entry)] = int(text.rsplit(")", 1)[1].split()[1])
+        served = {self.process.pid}
+        for _ in range(8):
+            served |= {pid for pid, parent in parents.items() if parent in served and names[pid] == "sshd"}
+        served.discard(self.process.pid)
+        return sorted(served)
+
     def log_text(self):
         try:
             return (self.folder / "sshd.log").read_text(errors="replace")
