@@ -22,6 +22,8 @@ import ssh_server  # noqa: E402
 SOURCE, PROBE, PROBE_TESTS = (Path(a).resolve() for a in sys.argv[1:4]) if len(sys.argv) >= 4 else (None,) * 3
 del sys.argv[1:4]
 RUN_SSH = SOURCE / "cmake" / "run-ssh" if SOURCE else None
+if SOURCE:
+    sys.path.insert(0, str(SOURCE / "scripts"))
 # Seconds any one run-ssh call may take here; the server is on this machine.
 RUN_TIMEOUT = 60
 SERVER = None
@@ -362,17 +364,47 @@ def dpkg_upstream_version(root, package):
 
 
 def release_roots():
-    """Finished release roots that can hold a confined build (a shell, tar, a C++ compiler)."""
+    """Finished release roots that can hold a confined build (a shell, tar, a C++ compiler), root's alone."""
     if not RELEASE_ROOTS.is_dir():
         return []
     roots = []
     for root in sorted(RELEASE_ROOTS.iterdir()):
         if root.name.endswith(".partial") or not root.is_dir() or root.is_symlink():
             continue
-        if all((root / p).exists() for p in ("bin/sh", "usr/bin/tar", "usr/bin/c++", "usr/bin/getconf",
-                                              "var/lib/dpkg/status", "tmp", "dev/null")):
+        # sshd confines an account only to a folder that root alone can write, up to /.
+        components = [root, *root.parents]
+        safe = all(p.stat().st_uid == 0 and not p.stat().st_mode & 0o022 for p in components)
+        if safe and all((root / p).exists() for p in ("bin/sh", "usr/bin/tar", "usr/bin/c++", "usr/bin/getconf",
+                                                      "var/lib/dpkg/status", "tmp", "dev/null")):
             roots.append(root)
     return roots
+
+
+class HostReports(unittest.TestCase):
+    """How the matrix reads what a remote host says about its C library, and the build script's frames."""
+
+    def test_c_library_version_from_each_way_of_asking(self):
+        from matrixlib import remote
+        glibc_ldd = b"ldd (Debian GLIBC 2.31-13+deb11u11) 2.31\nCopyright (C) 2020 Free Software Foundation, Inc."
+        cases = [({"ldd_version": glibc_ldd, "getconf_gnu_libc_version": b"glibc 2.31"}, ("2.31", "ldd --version")),
+                 ({"ldd_version": b"musl libc (x86_64)\nVersion 1.2.5", "getconf_gnu_libc_version": b""},
+                  ("1.2.5", "ldd --version")),
+                 ({"ldd_version": b"sh: ldd: not found", "getconf_gnu_libc_version": b"glibc 2.41"},
+                  ("2.41", "getconf GNU_LIBC_VERSION")),
+                 ({"ldd_version": b"ldd: unknown option", "freebsd_version": b"14.1-RELEASE"},
+                  ("14.1-RELEASE", "freebsd-version")),
+                 ({"ldd_version": b"", "getconf_gnu_libc_version": b"", "freebsd_version": b""}, ("unknown", None))]
+        for facts, (version, how) in cases:
+            with self.subTest(facts=facts):
+                self.assertEqual(remote.c_library_version(facts)[:2], (version, how))
+
+    def test_frames_keep_every_byte(self):
+        from matrixlib import remote
+        transcript = b"line\x00one\r\n\xff\n" + b"12 34\n"
+        data = b"uname 5\nLinux" + b"transcript %d\n" % len(transcript) + transcript + b"exit_status 1\n0"
+        self.assertEqual(remote.frames(data), {"uname": b"Linux", "transcript": transcript, "exit_status": b"0"})
+        with self.assertRaises(ValueError):
+            remote.frames(b"no frame here")
 
 
 class BuiltThere(Scratch):
