@@ -113,6 +113,11 @@ class RunsLikeLocally(Scratch):
         self.assertEqual(run.returncode, 7, run.stderr)
         self.assertEqual(sorted(os.listdir(self.scratch)), sorted(["echo-args", strange.name]))
 
+    def test_an_ssh_url_is_a_destination(self):
+        run = run_ssh(self.program, "exit", "5", host=f"ssh://{SERVER.account}@127.0.0.1:{SERVER.port}")
+        self.assertEqual(run.returncode, 5, run.stderr)
+        self.assertEqual(run.stdout, b"[exit]\n[5]\n")
+
     def test_empty_environment_reaches_the_host(self):
         run = run_ssh(PROBE, env={})
         self.assertEqual(run.returncode, 0, run.stderr)
