@@ -230,7 +230,7 @@ class Failures(Scratch):
         port = ssh_server.free_port()
         started = time.monotonic()
         run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -p {port}")
-        self.assert_fails(run, "Connection refused", "ssh failed")
+        self.assert_fails(run, "Connection refused", "the connection was refused")
         self.assertLess(time.monotonic() - started, 10)
 
     def test_a_silent_listener_fails_within_the_timeout(self):
@@ -241,7 +241,7 @@ class Failures(Scratch):
             started = time.monotonic()
             run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -p {port} -o ConnectTimeout=2")
             elapsed = time.monotonic() - started
-        self.assert_fails(run, "timed out", "ssh failed")
+        self.assert_fails(run, "timed out", "no answer within the connection timeout")
         self.assertGreaterEqual(elapsed, 1.5)
         self.assertLess(elapsed, 15)
 
