@@ -161,7 +161,10 @@ def probe_remote(name, host, source, ctx):
             script.unlink(missing_ok=True)
         steps.append(step)
         if step.status == 10:
-            failed = frames(step.stdout).get("failed_step", b"?").decode()
+            try:
+                failed = frames(step.stdout).get("failed_step", b"?").decode(errors="replace")
+            except (ValueError, UnicodeDecodeError):
+                failed = "?"
             raise Failure(step, f"the {failed} step failed on {host}")
         if not step.ok():
             raise Failure(step, f"{step.problem} (cmake/run-ssh could not reach {host} or run there)"

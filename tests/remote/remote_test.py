@@ -448,6 +448,19 @@ class BuiltThere(Scratch):
         local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout
         self.assertTrue((out / "bare.txt").read_bytes() == local, "the transcript built with cc differs")
 
+    def test_a_failed_build_fails_the_run_with_its_output(self):
+        farm = program_farm(self.scratch / "bin", {"cmake", "ninja", "c++", "g++", "cc", "gcc"})
+        with ssh_server.SshServer(extra_config=[f"SetEnv PATH={farm}"]) as bare:
+            out = self.scratch / "out"
+            run = run_matrix(out, "--remote", f"nocompiler={bare.host}", ssh=bare.ssh_command)
+            subprocess.run([RUN_SSH, f"--ssh={bare.ssh_command}", "--close", bare.host], timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("FAILED nocompiler at remote (the build step failed on libc-probe-test)", run.stderr)
+        self.assertIn("c++", run.stderr)
+        self.assertIn("not found", run.stderr)
+        record = json.loads((out / "nocompiler.json").read_text())
+        self.assertEqual((record["status"], record["remote"]["host"]), ("failed", bare.host))
+
     def test_an_unreachable_host_fails_the_run_with_its_output(self):
         port = ssh_server.free_port()
         out = self.scratch / "out"
