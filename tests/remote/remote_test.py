@@ -182,6 +182,9 @@ class RemoteFolder(Scratch):
                         time.sleep(0.05)
                     self.assertFalse(folder.exists(), f"{folder} left behind after {how.name}")
                     self.assertLess(time.monotonic() - started, 20)
+                    # Its FIFO and error file on this side: removed by it, or (after SIGKILL) by the next run.
+                    run_ssh(self.program)
+                    self.assertEqual(list(Path.home().glob(f".ssh/libc-probe-control/run.{process.pid}.*")), [])
                 finally:
                     if process.poll() is None:
                         process.kill()
