@@ -39,6 +39,8 @@ target_link_options(libc-probe PRIVATE ${_map_options})
 # The probe's compile flags: the facts file names compile_commands.json, which holds them.
 set_target_properties(libc-probe PROPERTIES EXPORT_COMPILE_COMMANDS ON)
 
+# Before the facts, which name the runner as the emulator.
+include(${CMAKE_CURRENT_LIST_DIR}/remote.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/library-facts.cmake)
 
 # A runner that needs state of its own (Wine's prefix) has it made here, so that its

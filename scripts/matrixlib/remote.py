@@ -1,0 +1,195 @@
+"""`scripts/matrix --remote NAME=HOST`: the probe built and run on another machine, through cmake/run-ssh."""
+
+import io
+import os
+import re
+import subprocess
+import tarfile
+from pathlib import Path
+
+from .results import SCHEMA_VERSION, failure_record, sha256, write_failure, write_success
+from .steps import Failure, Step
+
+BUILD_SCRIPT = Path(__file__).resolve().parent / "remote-build.sh"
+# A remote build compiles the probe from nothing; a slow board may take minutes.
+BUILD_TIMEOUT = 1800
+NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
+
+
+def parse(values, library_names):
+    """[(name, host)] from the NAME=HOST values; ValueError with the message for a bad one."""
+    remotes = []
+    for value in values or []:
+        name, sep, host = value.partition("=")
+        if not sep or not name or not host:
+            raise ValueError(f"--remote {value!r}: expected NAME=HOST")
+        if not NAME.match(name):
+            raise ValueError(f"--remote {value!r}: NAME must be letters, digits, '.', '_' or '-' "
+                             "(it names the result files)")
+        if name in library_names or name in (n for n, _ in remotes):
+            raise ValueError(f"--remote {value!r}: the name {name} is already taken")
+        if host.startswith("-"):
+            raise ValueError(f"--remote {value!r}: a host beginning with '-' would be taken by ssh as an option")
+        remotes.append((name, host))
+    return remotes
+
+
+def tracked_files(source):
+    """The checkout's tracked files that exist in the working tree (build folders are never tracked)."""
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached"], capture_output=True,
+                            timeout=60)
+    if listed.returncode != 0:
+        raise Failure.plain("sources", f"{source} is not a git checkout, so its tracked files are unknown",
+                            listed.stderr.decode(errors="replace"))
+    names = [n for n in listed.stdout.decode(errors="surrogateescape").split("\0") if n]
+    return [n for n in names if (source / n).is_file() and not n.startswith("build/")]
+
+
+def probe_build_inputs(source):
+    """The probe's compile flags and source files, from probes/CMakeLists.txt (their one owner)."""
+    text = (source / "probes" / "CMakeLists.txt").read_text()
+    code = "\n".join(line.split("#", 1)[0] for line in text.splitlines())
+    flags = re.search(r"target_compile_options\(\s*probe_call_library\s+INTERFACE\s+([^)]*)\)", code)
+    files = re.search(r"add_executable\(\s*libc-probe\s+([^)]*)\)", code)
+    if not flags or not files:
+        raise Failure.plain("sources", "probes/CMakeLists.txt no longer names the probe's flags and files "
+                            "where the remote build looks for them")
+    return flags.group(1).split(), [f"probes/{f}" for f in files.group(1).split()]
+
+
+def payload(source):
+    """The build script with the sources' tar stream appended, and the offset of that stream."""
+    script = BUILD_SCRIPT.read_bytes()
+    if not script.endswith(b"\n"):
+        script += b"\n"
+    archive = io.BytesIO()
+    with tarfile.open(fileobj=archive, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for name in tracked_files(source):
+            info = tar.gettarinfo(source / name, arcname=name)
+            info.uid = info.gid = 0
+            info.uname = info.gname = ""
+            with open(source / name, "rb") as stream:
+                tar.addfile(info, stream)
+    return script + archive.getvalue(), len(script) + 1
+
+
+def frames(data):
+    """NAME -> bytes from the build script's framed standard output."""
+    found, at = {}, 0
+    while at < len(data):
+        end = data.index(b"\n", at)
+        name, size = data[at:end].decode().split(" ")
+        start = end + 1
+        found[name] = data[start:start + int(size)]
+        at = start + int(size)
+    return found
+
+
+def c_library_version(facts):
+    """The C library's version as the host reports it, and how it was asked."""
+    getconf = facts.get("getconf_gnu_libc_version", b"").decode(errors="replace").strip()
+    ldd = facts.get("ldd_version", b"").decode(errors="replace").strip()
+    freebsd = facts.get("freebsd_version", b"").decode(errors="replace").strip()
+    found = re.search(r"\bVersion ([0-9][0-9.]*)", ldd) or re.search(r"\) ([0-9]+\.[0-9.]+)\s*$", ldd.split("\n")[0])
+    if found:
+        return found.group(1), "ldd --version", ldd
+    found = re.match(r"^\S+ ([0-9][0-9.]*)$", getconf)
+    if found:
+        return found.group(1), "getconf GNU_LIBC_VERSION", getconf
+    if freebsd:
+        return freebsd, "freebsd-version", freebsd
+    return "unknown", None, None
+
+
+def run_ssh_command(source, host):
+    ssh = os.environ.get("LIBC_PROBE_SSH") or "ssh"
+    command = [source / "cmake" / "run-ssh", f"--ssh={ssh}"]
+    if os.environ.get("LIBC_PROBE_REMOTE_TMPDIR"):
+        command.append(f"--tmpdir={os.environ['LIBC_PROBE_REMOTE_TMPDIR']}")
+    return command + [host]
+
+
+def describe(name, host, facts, transcript, ctx):
+    """<name>.json for a remote host: what it reports; what it cannot give is null."""
+    version, how, said = c_library_version(facts)
+    text = {key: value.decode(errors="replace").strip() for key, value in facts.items() if key != "transcript"}
+    uname = text.get("uname", "")
+    return {
+        "schema_version": SCHEMA_VERSION,
+        "library": name,
+        "status": "ok",
+        "version": version,
+        "debian_packages": None,
+        "target": {"architecture": text.get("machine") or None, "word_size": None, "cmake_system": None},
+        "linkage": None,
+        "interpreter": None,
+        "needed": None,
+        "interposable": None,
+        "not_interposable_because": None,
+        "posix_lines": None,
+        "compiler": {"cxx": {"path": text.get("compiler_path"), "id": None, "version": None,
+                             "version_line": text.get("compiler")},
+                     "build_type": text.get("build_type")},
+        "flags": {"compile": text.get("compile_flags"), "link": None, "link_libraries": None},
+        "emulator": None,
+        "probe": {"file": None},
+        "exit_status": int(text["exit_status"]),
+        "transcript": {"file": f"{name}.txt", "sha256": sha256(transcript),
+                       "lines": transcript.count(b"\n"), "bytes": len(transcript)},
+        "routines": None,
+        "remote": {"host": host, "uname": uname, "build_method": text.get("build_method"),
+                   "c_library": {"version": version, "asked_with": how, "answer": said}},
+        "run": ctx.run | {"probe_sha256": None},
+    }
+
+
+def probe_remote(name, host, source, ctx):
+    """Builds and runs the probe on <host> and writes its results, as matrix's probe_library does.
+
+    Returns (status, steps, None, record or Failure)."""
+    steps = []
+    try:
+        data, offset = payload(source)
+        flags, files = probe_build_inputs(source)
+        script = Path(ctx.out) / f".{name}.remote-build.tmp{os.getpid()}"
+        try:
+            script.write_bytes(data)
+            script.chmod(0o700)
+            step = Step("remote", run_ssh_command(source, host) + [script, offset, len(flags), *flags, *files],
+                        timeout=BUILD_TIMEOUT, binary_stdout=True)
+        finally:
+            script.unlink(missing_ok=True)
+        steps.append(step)
+        if step.status == 10:
+            try:
+                failed = frames(step.stdout).get("failed_step", b"?").decode(errors="replace")
+            except (ValueError, UnicodeDecodeError):
+                failed = "?"
+            raise Failure(step, f"the {failed} step failed on {host}")
+        if not step.ok():
+            raise Failure(step, f"{step.problem} (cmake/run-ssh could not reach {host} or run there)"
+                          if step.status == 125 else None)
+        try:
+            facts = frames(step.stdout)
+        except (ValueError, UnicodeDecodeError):
+            raise Failure(step, "the remote build script's output is not the frames it writes")
+        transcript = facts.get("transcript", b"")
+        if facts.get("exit_status", b"").strip() != b"0":
+            raise Failure(step, f"the probe exited with status {facts.get('exit_status', b'?').decode()} on {host}")
+        if facts.get("probe_stderr"):
+            raise Failure(step, "the probe wrote to stderr, which it never does")
+        record = describe(name, host, facts, transcript, ctx)
+    except Failure as failure:
+        write_failure(ctx.out, name, failure_record(name, failure, ctx.run, ctx.relative)
+                      | {"remote": {"host": host}})
+        return "failed", steps, None, failure
+    write_success(ctx.out, name, transcript, record)
+    return "ok", steps, None, record
+
+
+def close(source, remotes):
+    """Ends the shared connection to each host (cmake/run-ssh --close)."""
+    for _, host in remotes:
+        command = run_ssh_command(source, host)
+        command.insert(-1, "--close")
+        subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)

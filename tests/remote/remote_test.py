@@ -1,0 +1,526 @@
+#!/usr/bin/env python3
+"""cmake/run-ssh, LIBC_PROBE_REMOTE and `scripts/matrix --remote` against a throwaway sshd on 127.0.0.1.
+
+Usage: remote_test.py SOURCE_DIR PROBE PROBE_TESTS. Skipped (exit 77, with a message) when not root or
+when OpenSSH's server is missing; every wait is bounded."""
+
+import json
+import os
+import shlex
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import ssh_server  # noqa: E402
+
+SOURCE, PROBE, PROBE_TESTS = (Path(a).resolve() for a in sys.argv[1:4]) if len(sys.argv) >= 4 else (None,) * 3
+del sys.argv[1:4]
+RUN_SSH = SOURCE / "cmake" / "run-ssh" if SOURCE else None
+if SOURCE:
+    sys.path.insert(0, str(SOURCE / "scripts"))
+# Seconds any one run-ssh call may take here; the server is on this machine.
+RUN_TIMEOUT = 60
+SERVER = None
+
+# A program for the remote side: prints its arguments one per line between brackets, then acts on $1.
+ECHO_PROGRAM = """#!/bin/sh
+for a in "$@"; do printf '[%s]\\n' "$a"; done
+printf 'to stderr\\n' >&2
+case $1 in
+    exit) exit "$2" ;;
+    signal) kill -s "$2" $$; sleep 5; exit 99 ;;
+    where) printf '%s\\n' "${0%/*}" ;;
+    wait) printf '%s\\n' "${0%/*}"; exec sleep "$2" ;;
+esac
+exit 0
+"""
+
+
+def setUpModule():
+    global SERVER
+    SERVER = ssh_server.SshServer().__enter__()
+
+
+def tearDownModule():
+    if SERVER:
+        subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", "--close", SERVER.host], timeout=RUN_TIMEOUT)
+        SERVER.stop()
+
+
+def run_ssh(*arguments, ssh=None, env=None, timeout=RUN_TIMEOUT, host=None):
+    ssh = ssh or SERVER.ssh_command
+    environment = dict(os.environ if env is None else env)
+    environment.pop("LIBC_PROBE_SSH", None)
+    return subprocess.run([RUN_SSH, f"--ssh={ssh}", host or SERVER.host, *arguments], env=environment,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+class Scratch(unittest.TestCase):
+    """A temporary folder per test and the echo program in it."""
+
+    def setUp(self):
+        self.scratch = Path(tempfile.mkdtemp(prefix="libc-probe-remote-test."))
+        os.chmod(self.scratch, 0o755)
+        self.program = self.scratch / "echo-args"
+        self.program.write_text(ECHO_PROGRAM)
+        self.program.chmod(0o755)
+
+    def tearDown(self):
+        subprocess.run(["rm", "-rf", self.scratch], timeout=60)
+
+
+class RunsLikeLocally(Scratch):
+    def test_probe_gives_the_same_bytes_as_a_local_run(self):
+        local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT)
+        remote = run_ssh(PROBE)
+        self.assertEqual(remote.returncode, 0, remote.stderr)
+        self.assertEqual(remote.stderr, b"")
+        self.assertGreater(len(local.stdout), 1000)
+        self.assertTrue(remote.stdout == local.stdout, "the transcript through run-ssh differs from a local run")
+
+    def test_arguments_reach_the_program_unchanged(self):
+        arguments = ["two words", "it's", "$HOME", "`id`", "$(id)", ";touch x", "*", "", "back\\slash",
+                     "new\nline", "-x", "--ssh=evil", "\"quoted\"", "tab\there", "!bang"]
+        run = run_ssh(self.program, *arguments)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.decode(), "".join(f"[{a}]\n" for a in arguments))
+        self.assertEqual(run.stderr, b"to stderr\n")
+        self.assertEqual(sorted(os.listdir(self.scratch)), ["echo-args"], "an argument ran as a command")
+
+    def test_exit_status_and_death_by_signal_come_back_as_such(self):
+        cases = [(["exit", "0"], 0), (["exit", "3"], 3), (["exit", "125"], 125), (["exit", "254"], 254),
+                 (["exit", "255"], 255), (["signal", "SEGV"], 128 + signal.SIGSEGV),
+                 (["signal", "KILL"], 128 + signal.SIGKILL), (["signal", "ABRT"], 128 + signal.SIGABRT),
+                 (["signal", "TERM"], 128 + signal.SIGTERM)]
+        for arguments, status in cases:
+            with self.subTest(arguments=arguments):
+                run = run_ssh(self.program, *arguments)
+                self.assertEqual(run.returncode, status, run.stderr)
+                # The program's stderr alone: no shell's "Segmentation fault", no run-ssh marker.
+                self.assertEqual(run.stderr, b"to stderr\n")
+
+    def test_a_program_whose_name_needs_quoting(self):
+        strange = self.scratch / "it's a $name; touch x"
+        strange.write_text(ECHO_PROGRAM)
+        strange.chmod(0o755)
+        run = run_ssh(strange, "exit", "7")
+        self.assertEqual(run.returncode, 7, run.stderr)
+        self.assertEqual(sorted(os.listdir(self.scratch)), sorted(["echo-args", strange.name]))
+
+    def test_an_ssh_url_is_a_destination(self):
+        run = run_ssh(self.program, "exit", "5", host=f"ssh://{SERVER.account}@127.0.0.1:{SERVER.port}")
+        self.assertEqual(run.returncode, 5, run.stderr)
+        self.assertEqual(run.stdout, b"[exit]\n[5]\n")
+
+    def test_empty_environment_reaches_the_host(self):
+        run = run_ssh(PROBE, env={})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout, subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout)
+
+
+class RemoteFolder(Scratch):
+    """The server is this machine, so the remote folder can be looked at directly."""
+
+    def folder_of(self, run):
+        folder = Path(run.stdout.decode().splitlines()[-1])
+        self.assertTrue(folder.name.startswith("libc-probe."), folder)
+        return folder
+
+    def announced_folder(self, process):
+        """The folder the echo program, started with `wait`, prints after its arguments."""
+        for _ in range(3):
+            line = process.stdout.readline()
+            if line.startswith(b"/"):
+                folder = Path(line.decode().strip())
+                self.assertTrue(folder.name.startswith("libc-probe."), folder)
+                return folder
+        self.fail("the program did not print its folder")
+
+    def test_gone_after_a_normal_run_and_after_a_crash(self):
+        run = run_ssh(self.program, "where")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertFalse(self.folder_of(run).exists())
+        crash = self.scratch / "crash"
+        crash.write_text('#!/bin/sh\nprintf "%s\\n" "${0%/*}"\nkill -s SEGV $$\n')
+        crash.chmod(0o755)
+        run = run_ssh(crash)
+        self.assertEqual(run.returncode, 128 + signal.SIGSEGV, run.stderr)
+        self.assertFalse(self.folder_of(run).exists())
+
+    def test_made_under_the_given_tmpdir(self):
+        under = self.scratch / "remote tmp"
+        under.mkdir(mode=0o777)
+        under.chmod(0o777)
+        run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", f"--tmpdir={under}", SERVER.host,
+                              self.program, "where"], capture_output=True, timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(self.folder_of(run).parent, under)
+        self.assertEqual(os.listdir(under), [])
+
+    def test_gone_after_a_local_interrupt_or_kill(self):
+        for how in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=how.name):
+                process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program,
+                                            "wait", "30"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    folder = self.announced_folder(process)
+                    self.assertTrue(folder.exists())
+                    started = time.monotonic()
+                    process.send_signal(how)
+                    status = process.wait(timeout=RUN_TIMEOUT)
+                    if how != signal.SIGKILL:
+                        self.assertEqual(status, 128 + how)
+                    # The remote side notices its input end; bounded wait for it to tidy up.
+                    while folder.exists() and time.monotonic() - started < 20:
+                        time.sleep(0.05)
+                    self.assertFalse(folder.exists(), f"{folder} left behind after {how.name}")
+                    self.assertLess(time.monotonic() - started, 20)
+                    # Its FIFO and error file on this side: removed by it, or (after SIGKILL) by the next run.
+                    run_ssh(self.program)
+                    self.assertEqual(list(Path.home().glob(f".ssh/libc-probe-control/run.{process.pid}.*")), [])
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait(timeout=RUN_TIMEOUT)
+                    process.stdout.close()
+                    process.stderr.close()
+
+
+    def test_gone_after_the_connection_drops(self):
+        process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program, "wait", "30"],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            folder = self.announced_folder(process)
+            # The server's processes for the connection: killing them is the connection dropping.
+            connection = SERVER.connection_processes()
+            self.assertTrue(connection, "no sshd process serves the connection")
+            for pid in connection:
+                os.kill(pid, signal.SIGKILL)
+            started = time.monotonic()
+            status = process.wait(timeout=RUN_TIMEOUT)
+            self.assertEqual(status, 125)
+            self.assertIn(b"run-ssh: ", process.stderr.read())
+            while folder.exists() and time.monotonic() - started < 20:
+                time.sleep(0.05)
+            self.assertFalse(folder.exists(), f"{folder} left behind after the connection dropped")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=RUN_TIMEOUT)
+            process.stdout.close()
+            process.stderr.close()
+        # The next run opens a new shared connection in place of the dead one.
+        run = run_ssh(self.program, "exit", "4")
+        self.assertEqual(run.returncode, 4, run.stderr)
+
+
+class Failures(Scratch):
+    def assert_fails(self, run, *phrases):
+        self.assertEqual(run.returncode, 125, run.stderr)
+        text = run.stderr.decode(errors="replace")
+        self.assertIn("run-ssh: ", text)
+        for phrase in phrases:
+            self.assertIn(phrase, text)
+
+    def test_a_refusing_host_fails_fast(self):
+        port = ssh_server.free_port()
+        started = time.monotonic()
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -p {port}")
+        self.assert_fails(run, "Connection refused", "the connection was refused")
+        self.assertLess(time.monotonic() - started, 10)
+
+    def test_a_silent_listener_fails_within_the_timeout(self):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(8)
+            port = listener.getsockname()[1]
+            started = time.monotonic()
+            run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -p {port} -o ConnectTimeout=2")
+            elapsed = time.monotonic() - started
+        self.assert_fails(run, "timed out", "no answer within the connection timeout")
+        self.assertGreaterEqual(elapsed, 1.5)
+        self.assertLess(elapsed, 15)
+
+    def test_an_unknown_host_key_says_how_to_accept_it(self):
+        empty = self.scratch / "known_hosts"
+        empty.write_text("")
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -o UserKnownHostsFile={empty}")
+        self.assert_fails(run, "connect once with 'ssh libc-probe-test'")
+
+    def test_a_refused_login_never_asks_for_a_password(self):
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -l nobody-here")
+        self.assert_fails(run, "Permission denied", "never asks for a password")
+
+    def test_hostile_host_names_are_refused_or_stay_one_word(self):
+        marker = self.scratch / "marker"
+        for host in (f"-oProxyCommand=touch {marker}", f"-F{marker}", "-", "",
+                     f"libc-probe-test;touch {marker}", f"$(touch {marker})", f"`touch {marker}`",
+                     f"x' 'touch {marker}", f"libc-probe-test touch {marker}"):
+            with self.subTest(host=host):
+                run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", host, self.program],
+                                     capture_output=True, timeout=RUN_TIMEOUT)
+                self.assertEqual(run.returncode, 125, run.stderr)
+                if host.startswith("-"):
+                    self.assertIn(b"refusing host", run.stderr)
+                self.assertFalse(marker.exists(), f"host {host!r} ran a command")
+        # The remote folder's parent and the ssh command are data too.
+        run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", f"--tmpdir=/tmp/none; touch {marker}",
+                              SERVER.host, self.program], capture_output=True, timeout=RUN_TIMEOUT)
+        self.assert_fails(run, "mktemp -d failed")
+        self.assertFalse(marker.exists())
+
+    def test_bad_arguments(self):
+        cases = [([], "no HOST given"), ([SERVER.host], "no PROGRAM given"),
+                 ([SERVER.host, str(self.scratch / "missing")], "cannot read the program"),
+                 (["--bogus", SERVER.host], "unknown option '--bogus'"),
+                 (["--ssh= ", SERVER.host, str(self.program)], "empty ssh command")]
+        for arguments, phrase in cases:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run([RUN_SSH, *arguments], capture_output=True, timeout=RUN_TIMEOUT)
+                self.assert_fails(run, phrase)
+
+
+class LibraryBuildOnTheHost(unittest.TestCase):
+    """A library build configured with LIBC_PROBE_REMOTE runs its tests through run-ssh."""
+
+    def test_remote_library_build_passes_its_tests(self):
+        library = "musl-x86_64"
+        detect = subprocess.run(["cmake", "-P", SOURCE / "cmake" / f"toolchain-{library}.cmake"],
+                                capture_output=True, timeout=RUN_TIMEOUT)
+        if detect.returncode != 0:
+            self.skipTest(f"{library}'s toolchain is missing")
+        with tempfile.TemporaryDirectory(prefix="libc-probe-remote-build.") as build:
+            environment = dict(os.environ)
+            environment.pop("LIBC_PROBE_SSH", None)
+            configure = subprocess.run(
+                ["cmake", "--preset", library, "-B", build, f"-DLIBC_PROBE_REMOTE={SERVER.host}",
+                 f"-DLIBC_PROBE_SSH={SERVER.ssh_command}", f"-DLIBC_PROBE_HOST_TESTS={PROBE_TESTS}"],
+                cwd=SOURCE, env=environment, capture_output=True, text=True, timeout=300)
+            self.assertEqual(configure.returncode, 0, configure.stdout + configure.stderr)
+            built = subprocess.run(["cmake", "--build", build], env=environment, capture_output=True,
+                                   text=True, timeout=300)
+            self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+            # ctest with no LIBC_PROBE_SSH in its environment: configure recorded it.
+            tests = subprocess.run(["ctest", "--output-on-failure", "--no-tests=error"], cwd=build,
+                                   env=environment, capture_output=True, text=True, timeout=600)
+            self.assertEqual(tests.returncode, 0, tests.stdout + tests.stderr)
+            ran = tests.stdout
+            for suite in ("Transcript", "ProcessContract", "CloseSshConnection"):
+                self.assertIn(f"{library}.{suite}", ran)
+            self.assertNotIn(f"{library}.StandIns", ran)
+            facts = json.loads((Path(build) / "libc-probe-facts.json").read_text())
+            self.assertEqual(Path(facts["emulator"][0]).name, "run-ssh")
+            self.assertEqual(facts["emulator"][-1], SERVER.host)
+            # The cross-built probe gives the same bytes through the recorded runner as run here.
+            local = subprocess.run([facts["probe"]], capture_output=True, timeout=RUN_TIMEOUT)
+            remote = subprocess.run(facts["emulator"] + [facts["probe"]], env={}, capture_output=True,
+                                    timeout=RUN_TIMEOUT)
+            self.assertEqual((remote.returncode, remote.stderr), (0, b""))
+            self.assertTrue(remote.stdout == local.stdout and len(local.stdout) > 1000,
+                            f"{library}'s transcript through run-ssh differs from a local run")
+
+    def test_a_destination_beginning_with_a_dash_is_refused_at_configure(self):
+        with tempfile.TemporaryDirectory(prefix="libc-probe-remote-build.") as build:
+            configure = subprocess.run(["cmake", "--preset", "glibc-x86_64", "-B", build,
+                                        "-DLIBC_PROBE_REMOTE=-oProxyCommand=x"],
+                                       cwd=SOURCE, capture_output=True, text=True, timeout=300)
+            self.assertNotEqual(configure.returncode, 0)
+            self.assertIn("would be taken by ssh as an option", " ".join((configure.stdout + configure.stderr).split()))
+
+
+MATRIX_TIMEOUT = 900
+RELEASE_ROOTS = Path("/var/cache/libc-probe")
+
+
+def run_matrix(out, *arguments, ssh):
+    """scripts/matrix with every local library skipped, so only the --remote hosts run."""
+    libraries = subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--list-libraries"],
+                               capture_output=True, text=True, timeout=60).stdout.split()
+    environment = dict(os.environ, LIBC_PROBE_SSH=ssh)
+    return subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--out", out, "--build-root", out / "root",
+                           "--host-build", PROBE.parent.parent, "--skip", ",".join(libraries), *arguments],
+                          env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=MATRIX_TIMEOUT)
+
+
+def program_farm(folder, hidden):
+    """A folder of links to every program in /usr/bin and /bin but the hidden ones: a host without them."""
+    folder.mkdir()
+    for bin_folder in ("/usr/bin", "/bin", "/usr/sbin"):
+        for entry in os.listdir(bin_folder):
+            link = folder / entry
+            if entry not in hidden and not link.exists():
+                link.symlink_to(os.path.join(bin_folder, entry))
+    return folder
+
+
+def dpkg_upstream_version(root, package):
+    """The upstream part of <package>'s version in the release root's dpkg database, or None."""
+    status = (root / "var" / "lib" / "dpkg" / "status").read_text(errors="replace")
+    for block in status.split("\n\n"):
+        if f"Package: {package}\n" in block + "\n" and "Status: install ok installed" in block:
+            version = next(l.split(": ", 1)[1] for l in block.splitlines() if l.startswith("Version: "))
+            return version.split(":")[-1].split("-")[0].split("+")[0]
+    return None
+
+
+def release_roots():
+    """Finished release roots that can hold a confined build (a shell, tar, a C++ compiler), root's alone."""
+    if not RELEASE_ROOTS.is_dir():
+        return []
+    roots = []
+    for root in sorted(RELEASE_ROOTS.iterdir()):
+        if root.name.endswith(".partial") or not root.is_dir() or root.is_symlink():
+            continue
+        # sshd confines an account only to a folder that root alone can write, up to /.
+        components = [root, *root.parents]
+        safe = all(p.stat().st_uid == 0 and not p.stat().st_mode & 0o022 for p in components)
+        if safe and all((root / p).exists() for p in ("bin/sh", "usr/bin/tar", "usr/bin/c++", "usr/bin/getconf",
+                                                      "var/lib/dpkg/status", "tmp", "dev/null")):
+            roots.append(root)
+    return roots
+
+
+class HostReports(unittest.TestCase):
+    """How the matrix reads what a remote host says about its C library, and the build script's frames."""
+
+    def test_c_library_version_from_each_way_of_asking(self):
+        from matrixlib import remote
+        glibc_ldd = b"ldd (Debian GLIBC 2.31-13+deb11u11) 2.31\nCopyright (C) 2020 Free Software Foundation, Inc."
+        cases = [({"ldd_version": glibc_ldd, "getconf_gnu_libc_version": b"glibc 2.31"}, ("2.31", "ldd --version")),
+                 ({"ldd_version": b"musl libc (x86_64)\nVersion 1.2.5", "getconf_gnu_libc_version": b""},
+                  ("1.2.5", "ldd --version")),
+                 ({"ldd_version": b"sh: ldd: not found", "getconf_gnu_libc_version": b"glibc 2.41"},
+                  ("2.41", "getconf GNU_LIBC_VERSION")),
+                 ({"ldd_version": b"ldd: unknown option", "freebsd_version": b"14.1-RELEASE"},
+                  ("14.1-RELEASE", "freebsd-version")),
+                 ({"ldd_version": b"", "getconf_gnu_libc_version": b"", "freebsd_version": b""}, ("unknown", None))]
+        for facts, (version, how) in cases:
+            with self.subTest(facts=facts):
+                self.assertEqual(remote.c_library_version(facts)[:2], (version, how))
+
+    def test_frames_keep_every_byte(self):
+        from matrixlib import remote
+        transcript = b"line\x00one\r\n\xff\n" + b"12 34\n"
+        data = b"uname 5\nLinux" + b"transcript %d\n" % len(transcript) + transcript + b"exit_status 1\n0"
+        self.assertEqual(remote.frames(data), {"uname": b"Linux", "transcript": transcript, "exit_status": b"0"})
+        with self.assertRaises(ValueError):
+            remote.frames(b"no frame here")
+
+
+class BuiltThere(Scratch):
+    """`scripts/matrix --remote NAME=HOST` against the test server."""
+
+    def test_build_there_gives_the_local_transcript_and_the_hosts_facts(self):
+        out = self.scratch / "out"
+        run = run_matrix(out, "--remote", f"here={SERVER.host}", ssh=SERVER.ssh_command)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout
+        self.assertTrue((out / "here.txt").read_bytes() == local, "the transcript built there differs")
+        record = json.loads((out / "here.json").read_text())
+        self.assertEqual(record["status"], "ok")
+        self.assertEqual(record["remote"]["build_method"], "cmake")
+        self.assertEqual(record["version"], os.confstr("CS_GNU_LIBC_VERSION").split()[1])
+        self.assertEqual(record["remote"]["uname"].split()[0], os.uname().sysname)
+        self.assertEqual(record["target"]["architecture"], os.uname().machine)
+        self.assertIn(subprocess.run(["c++", "-dumpfullversion"], capture_output=True, text=True,
+                                     timeout=60).stdout.strip(), record["compiler"]["cxx"]["version_line"])
+        self.assertIsNone(record["routines"])
+        self.assertEqual(record["transcript"]["bytes"], len(local))
+        self.assertIn("here: ran on libc-probe-test", run.stdout)
+        # Nothing is left behind on the host.
+        self.assertEqual([p for p in Path("/tmp").glob("libc-probe.*") if p.owner() == SERVER.account], [])
+
+    def test_without_cmake_the_host_compilers_build_it(self):
+        farm = program_farm(self.scratch / "bin", {"cmake", "ninja"})
+        with ssh_server.SshServer(extra_config=[f"SetEnv PATH={farm}"]) as bare:
+            out = self.scratch / "out"
+            run = run_matrix(out, "--remote", f"bare={bare.host}", ssh=bare.ssh_command)
+            subprocess.run([RUN_SSH, f"--ssh={bare.ssh_command}", "--close", bare.host], timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        record = json.loads((out / "bare.json").read_text())
+        self.assertEqual(record["remote"]["build_method"], "cc")
+        self.assertIn("-fno-builtin", record["flags"]["compile"])
+        local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout
+        self.assertTrue((out / "bare.txt").read_bytes() == local, "the transcript built with cc differs")
+
+    def test_a_failed_build_fails_the_run_with_its_output(self):
+        farm = program_farm(self.scratch / "bin", {"cmake", "ninja", "c++", "g++", "cc", "gcc"})
+        with ssh_server.SshServer(extra_config=[f"SetEnv PATH={farm}"]) as bare:
+            out = self.scratch / "out"
+            run = run_matrix(out, "--remote", f"nocompiler={bare.host}", ssh=bare.ssh_command)
+            subprocess.run([RUN_SSH, f"--ssh={bare.ssh_command}", "--close", bare.host], timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("FAILED nocompiler at remote (the build step failed on libc-probe-test)", run.stderr)
+        self.assertIn("c++", run.stderr)
+        self.assertIn("not found", run.stderr)
+        record = json.loads((out / "nocompiler.json").read_text())
+        self.assertEqual((record["status"], record["remote"]["host"]), ("failed", bare.host))
+
+    def test_an_unreachable_host_fails_the_run_with_its_output(self):
+        port = ssh_server.free_port()
+        out = self.scratch / "out"
+        run = run_matrix(out, "--remote", f"gone={SERVER.host}", ssh=f"{SERVER.ssh_command} -p {port}")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("FAILED gone at remote", run.stderr)
+        self.assertIn("Connection refused", run.stderr)
+        record = json.loads((out / "gone.json").read_text())
+        self.assertEqual(record["status"], "failed")
+        self.assertFalse((out / "gone.txt").exists())
+
+    def test_bad_remote_arguments(self):
+        cases = [("nohost", "expected NAME=HOST"), ("=host", "expected NAME=HOST"),
+                 ("a/b=host", "NAME must be"), ("glibc-x86_64=host", "already taken"),
+                 ("x=-oProxyCommand=touch", "beginning with '-'")]
+        for value, phrase in cases:
+            with self.subTest(value=value):
+                run = subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--out", self.scratch / "o",
+                                      "--remote", value], capture_output=True, text=True, timeout=60)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(phrase, run.stderr)
+
+    def test_a_confined_release_root_reports_its_own_glibc_and_compiler(self):
+        roots = release_roots()
+        if not roots:
+            self.skipTest(f"no finished release root under {RELEASE_ROOTS}")
+        for root in roots:
+            with self.subTest(root=root.name):
+                with ssh_server.SshServer(chroot=root) as confined:
+                    out = self.scratch / f"out-{root.name}"
+                    name = f"chroot-{root.name}"
+                    run = run_matrix(out, "--remote", f"{name}={confined.host}", ssh=confined.ssh_command)
+                    subprocess.run([RUN_SSH, f"--ssh={confined.ssh_command}", "--close", confined.host],
+                                   timeout=RUN_TIMEOUT)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                record = json.loads((out / f"{name}.json").read_text())
+                self.assertEqual(record["version"], dpkg_upstream_version(root, "libc6"))
+                expected = subprocess.run(["chroot", root, "c++", "-dumpfullversion"], capture_output=True,
+                                          text=True, timeout=60).stdout.strip()
+                self.assertIn(expected, record["compiler"]["cxx"]["version_line"])
+                self.assertEqual(record["transcript"]["lines"], 350)
+
+
+if __name__ == "__main__":
+    if SOURCE is None:
+        print("usage: remote_test.py SOURCE_DIR PROBE PROBE_TESTS", file=sys.stderr)
+        sys.exit(2)
+    reason = ssh_server.unavailable_reason()
+    if reason:
+        print(f"remote tests skipped: {reason}")
+        sys.exit(77)
+    # A stopped test run (ctest's timeout sends SIGTERM first) still stops sshd and removes the account.
+    def interrupted(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupted)
+    try:
+        unittest.main(verbosity=2)
+    finally:
+        if SERVER:
+            SERVER.stop()
