@@ -330,6 +330,16 @@ int __isoc99_sscanf(const char *text, const char *format, ...)
     return result;
 }
 
+/* glibc 2.38 and later name sscanf so in C23-aware headers. */
+int __isoc23_sscanf(const char *text, const char *format, ...)
+{
+    va_list targets;
+    va_start(targets, format);
+    int result = record_sscanf(text, format, targets);
+    va_end(targets);
+    return result;
+}
+
 static void write_count(void) __attribute__((destructor));
 
 static void write_count(void)

@@ -216,9 +216,8 @@ class EveryLibrary(unittest.TestCase):
                         self.assertTrue(in_archive, f"{routine}: {origin}")
                     else:
                         self.assertTrue(in_archive or "import" in origin, f"{routine}: {origin}")
-                # A library the tests' stand-ins cannot yet stand in for says so; the others that are
-                # not interposable link something in.
-                if not record["interposable"] and "stand-ins" not in (record["not_interposable_because"] or ""):
+                # A library that is not interposable links something in.
+                if not record["interposable"]:
                     self.assertTrue(from_archive, "not interposable, yet every routine is imported")
 
     def test_records_hold_flags_provenance_and_no_checkout_paths(self):
