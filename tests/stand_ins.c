@@ -312,33 +312,21 @@ static int record_sscanf(const char *text, const char *format, va_list targets)
     return result;
 }
 
-int sscanf(const char *text, const char *format, ...)
-{
-    va_list targets;
-    va_start(targets, format);
-    int result = record_sscanf(text, format, targets);
-    va_end(targets);
-    return result;
-}
+/* The names C libraries' headers give sscanf at the call site: its own, glibc's C99 name, and
+ * glibc 2.38's C23 name. Variadic functions cannot forward to one another, hence the macro. */
+#define SSCANF_STAND_IN(name)                                     \
+    int name(const char *text, const char *format, ...)           \
+    {                                                             \
+        va_list targets;                                          \
+        va_start(targets, format);                                \
+        int result = record_sscanf(text, format, targets);        \
+        va_end(targets);                                          \
+        return result;                                            \
+    }
 
-int __isoc99_sscanf(const char *text, const char *format, ...)
-{
-    va_list targets;
-    va_start(targets, format);
-    int result = record_sscanf(text, format, targets);
-    va_end(targets);
-    return result;
-}
-
-/* glibc 2.38 and later name sscanf so in C23-aware headers. */
-int __isoc23_sscanf(const char *text, const char *format, ...)
-{
-    va_list targets;
-    va_start(targets, format);
-    int result = record_sscanf(text, format, targets);
-    va_end(targets);
-    return result;
-}
+SSCANF_STAND_IN(sscanf)
+SSCANF_STAND_IN(__isoc99_sscanf)
+SSCANF_STAND_IN(__isoc23_sscanf)
 
 static void write_count(void) __attribute__((destructor));
 
