@@ -16,14 +16,10 @@ namespace {
 
 constexpr int kNoRow = -1;
 
-// Group and label together form the key: a stray line whose whole text
-// happens to equal some label must not join that probe's row.
-std::string key_of(Group group, std::string_view label)
-{
-    std::string key(1, static_cast<char>('0' + static_cast<int>(group)));
-    key.append(label);
-    return key;
-}
+// A line's key is its label: a table label, or for a line that starts with none, the whole
+// line, which then cannot equal any table label (it would start with it). Keys view the
+// table's labels and the transcripts' lines, which outlive them.
+using Ids = std::unordered_map<std::string_view, LabelId>;
 
 // Whether a line is the fixed text of a row, with any earlier-cell placeholder taken as a wildcard.
 bool matches_fixed_text(const LineRow& row, std::string_view line)
@@ -91,13 +87,13 @@ struct Placement {
 };
 
 Placement place(const std::vector<LineRow>& table, const std::vector<LabelId>& table_ids, const Transcript& t,
-                std::unordered_map<std::string, LabelId>& ids)
+                Ids& ids)
 {
     Placement p;
     p.ids.reserve(t.lines.size());
     for (const std::string& line : t.lines) {
         LineShape shape = classify_line(line);
-        auto [it, fresh] = ids.try_emplace(key_of(shape.group, shape.label), static_cast<LabelId>(ids.size()));
+        auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
         (void)fresh;
         p.ids.push_back(it->second);
     }
@@ -184,10 +180,10 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         c.options.reference = 0;
     const std::vector<LineRow>& table = line_table();
 
-    std::unordered_map<std::string, LabelId> ids;
+    Ids ids;
     std::vector<LabelId> table_ids;
     for (const LineRow& row : table) {
-        auto [it, fresh] = ids.try_emplace(key_of(row.group, row.label), static_cast<LabelId>(ids.size()));
+        auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
         (void)fresh;
         table_ids.push_back(it->second);
     }
@@ -239,6 +235,10 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     // library did not show.
     std::vector<std::optional<long long>> i_shown(n);
     std::optional<long long> i_conforming;
+    std::size_t stray_lines = 0;
+    for (const auto& input_strays : strays)
+        stray_lines += input_strays.size();
+    c.rows.reserve(table.size() + stray_lines);  // the most rows there can be
     std::vector<std::size_t> next_stray(n, 0);
     for (std::size_t g = 0; g < gaps; ++g) {
         if (gap_has_strays[g]) {
@@ -324,14 +324,14 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     // A stray line with a table row's label repeats that row; say so rather than keep one silently
     // (the first few in full, then how many more, for an input that repeats the whole transcript).
     constexpr std::size_t kRepeatsNamed = 8;
-    std::unordered_map<std::string, int> run_order_of;
+    std::unordered_map<std::string_view, int> run_order_of;
     for (const LineRow& line : table)
-        run_order_of.emplace(key_of(line.group, line.label), line.run_order);
+        run_order_of.emplace(line.label, line.run_order);
     std::vector<std::size_t> repeats_of(n, 0);
     for (const Row& row : c.rows) {
         if (row.line || row.group == Group::Other)
             continue;
-        auto found = run_order_of.find(key_of(row.group, row.label));
+        auto found = run_order_of.find(row.label);
         if (found == run_order_of.end())
             continue;
         const std::size_t index = static_cast<std::size_t>(found->second - 1);
