@@ -26,7 +26,7 @@ bool read_c_literal(const std::string &code, size_t &pos, std::string &text);
 // One piece of a printf or scanf format: literal text, or one conversion specification.
 struct format_piece {
     bool conversion = false;
-    std::string text;     // the literal text (%% as one %), or the whole specification ("%+10%")
+    std::string text;     // the literal text (%% as one %), or the whole conversion specification ("%+10%")
     char kind = 0;        // the conversion character ('[' for a scan set)
     bool suppressed = false;  // scanf's '*': assigns nothing
     std::string field;    // printf: the name the literal before it gives the field ("s" in " s=%s")

@@ -119,7 +119,7 @@ static void finish(struct record *r)
 
 /* One conversion specification of a printf or scanf format, as far as its argument's type goes. */
 struct conversion {
-    const char *next;   /* the character after the specification */
+    const char *next;   /* the character after the conversion specification */
     char kind;          /* the conversion character */
     int star_width;     /* printf: a '*' width or precision takes an int first (counted) */
     int suppressed;     /* scanf: '*' assigns nothing */
@@ -134,7 +134,7 @@ static int is_one_of(char c, const char *set)
     return 0;
 }
 
-/* Reads the specification that starts just after a '%'. */
+/* Reads the conversion specification that starts just after a '%'. */
 static struct conversion read_conversion(const char *p)
 {
     struct conversion c = {0, 0, 0, 0, 0};
