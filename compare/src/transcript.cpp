@@ -1,6 +1,7 @@
 // Reads transcript files and splits them into lines without losing a byte.
 #include "transcript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@ namespace libc_compare {
 Transcript split_transcript(std::string_view text)
 {
     Transcript t;
+    t.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
