@@ -134,6 +134,18 @@ static int is_one_of(char c, const char *set)
     return 0;
 }
 
+/* Skips a width or precision: digits, or a '*' that takes an int argument. */
+static const char *skip_count(const char *p, struct conversion *c)
+{
+    if (*p == '*') {
+        c->star_width++;
+        return p + 1;
+    }
+    while (*p >= '0' && *p <= '9')
+        p++;
+    return p;
+}
+
 /* Reads the conversion specification that starts just after a '%'. */
 static struct conversion read_conversion(const char *p)
 {
@@ -145,21 +157,9 @@ static struct conversion read_conversion(const char *p)
     }
     while (is_one_of(*p, "-+ #0'"))
         p++;
-    if (*p == '*') {
-        c.star_width++;
-        p++;
-    }
-    while (*p >= '0' && *p <= '9')
-        p++;
-    if (*p == '.') {
-        p++;
-        if (*p == '*') {
-            c.star_width++;
-            p++;
-        }
-        while (*p >= '0' && *p <= '9')
-            p++;
-    }
+    p = skip_count(p, &c); /* the width */
+    if (*p == '.')
+        p = skip_count(p + 1, &c); /* the precision */
     while (is_one_of(*p, "hlLqjzt"))
         p++;
     if (*p == '[') { /* a scan set: ] right after [ or [^ belongs to the set */

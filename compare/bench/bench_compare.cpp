@@ -95,39 +95,6 @@ struct Measured {
     int status = -1;    // exit status, or 128 + signal
 };
 
-// Runs argv with standard output to `out_path` and standard error to
-// `err_path`, under the memory cap.
-Measured run_measured(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path)
-{
-    Measured m;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        rlimit cap{kMemoryCap, kMemoryCap};
-        setrlimit(RLIMIT_AS, &cap);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0)
-            _exit(127);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peak_kib = usage.ru_maxrss;
-    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return m;
-}
-
 // Runs `work` in a child process, so that its peak memory is its own.
 Measured measure_in_child(const std::function<void()>& work)
 {
@@ -153,6 +120,26 @@ Measured measure_in_child(const std::function<void()>& work)
     m.peak_kib = usage.ru_maxrss;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return m;
+}
+
+// Runs argv with standard output to `out_path` and standard error to
+// `err_path`, under the memory cap.
+Measured run_measured(const std::vector<std::string>& argv, const std::string& out_path, const std::string& err_path)
+{
+    return measure_in_child([&] {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0)
+            _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    });
 }
 
 // Label sequences as classify_line gives them (group and label), for timing
