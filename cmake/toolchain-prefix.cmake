@@ -79,6 +79,12 @@ endif()
 # configured for.
 if(NOT LIBC_PROBE_PREFIX_LINK)
     set(LIBC_PROBE_PREFIX_LINK "${CMAKE_BINARY_DIR}/libc-probe-prefix")
+    if(LIBC_PROBE_PREFIX_LINK MATCHES "[] \t\r\n\"'`$\\\\;&|<>()*?#~!{}[,]")
+        message(FATAL_ERROR "prefix: the build tree ${CMAKE_BINARY_DIR} cannot hold the link to the "
+            "C library: its path has a space, a line break or one of \"'`$\\;&|<>()*?#~!{}[], which "
+            "the compiler flags naming the link cannot carry; build in a folder whose path has none "
+            "of them (the C library's own folder may have any but a line break)")
+    endif()
     # The commands stay the same when the link is turned to another folder, so nothing would be
     # built again: a tree serves one folder.
     if(IS_SYMLINK "${LIBC_PROBE_PREFIX_LINK}")
@@ -91,12 +97,6 @@ if(NOT LIBC_PROBE_PREFIX_LINK)
     file(CREATE_LINK "${_prefix}" "${LIBC_PROBE_PREFIX_LINK}" SYMBOLIC)
 endif()
 set(_link "${LIBC_PROBE_PREFIX_LINK}")
-if(_link MATCHES "[] \t\r\n\"'`$\\\\;&|<>()*?#~!{}[,]")
-    message(FATAL_ERROR "prefix: the build tree ${CMAKE_BINARY_DIR} cannot hold the link to the "
-        "C library: its path has a space, a line break or one of \"'`$\\;&|<>()*?#~!{}[], which "
-        "the compiler flags naming the link cannot carry; build in a folder whose path has none "
-        "of them (the C library's own folder may have any but a line break)")
-endif()
 set(_lib "${_link}/lib")
 # The compiler's own headers (stddef.h, stdarg.h) and runtime pieces, which the prefix lacks.
 execute_process(COMMAND "${_cc}" -print-file-name=include OUTPUT_VARIABLE _gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
