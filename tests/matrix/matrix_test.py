@@ -56,6 +56,8 @@ BAD_ARGUMENTS = [
 # Debian's musl files, laid out as musl's own `make install` lays them out under a prefix.
 MUSL_HEADERS = Path("/usr/include/x86_64-linux-musl")
 MUSL_LIBRARIES = Path("/usr/lib/x86_64-linux-musl")
+# The link to a --prefix library's folder in its build tree, which the compiler flags name.
+PREFIX_LINK = "libc-probe-prefix"
 
 # Folders the matrix cannot write: trouble the user can fix, so a message and exit status 2.
 UNWRITABLE = [
@@ -444,11 +446,14 @@ class PrefixLibrary(FreshRoot):
         own, debian = self.assert_fresh_pair("my-musl"), self.assert_fresh_pair("musl-x86_64")
         self.assertEqual((self.out / "my-musl.txt").read_bytes(), (self.out / "musl-x86_64.txt").read_bytes())
         self.assertEqual(own["version"], debian["version"])
-        self.assertEqual(own["interpreter"], str(prefix / "lib" / "libc.so"))
+        # The loader is the build tree's link to the prefix, which leads to the prefix's own.
+        self.assertEqual(own["interpreter"], str(self.root / "my-musl" / PREFIX_LINK / "lib" / "libc.so"))
+        self.assertEqual(Path(own["interpreter"]).resolve(), prefix / "lib" / "libc.so")
+        self.assertEqual(own["prefix"], str(prefix))
         self.assertEqual(own["needed"], ["libc.so"])
         for routine, origin in own["routines"].items():
-            # Written relative to the build root, which holds the prefix here.
-            self.assertTrue(origin["defined_in"].endswith("my-musl/lib/libc.so"), f"{routine}: {origin}")
+            # Written relative to the build root, which holds the build tree here.
+            self.assertEqual(origin["defined_in"], f"my-musl/{PREFIX_LINK}/lib/libc.so", f"{routine}: {origin}")
         groups = read_json(self.out / "matrix.json")["identical_transcripts"]
         self.assertIn({"libraries": ["musl-x86_64", "my-musl"], "line_ends_differ": []}, groups)
 
@@ -456,7 +461,9 @@ class PrefixLibrary(FreshRoot):
         moved = prefix.rename(self.root / "prefixes" / "moved-musl")
         run = run_matrix(self.root, self.out, "--only", "musl-x86_64", "--prefix", f"my-musl={moved}")
         self.assertEqual(run.returncode, 0, shown(run))
-        self.assertEqual(read_json(self.out / "my-musl.json")["interpreter"], str(moved / "lib" / "libc.so"))
+        moved_record = read_json(self.out / "my-musl.json")
+        self.assertEqual(moved_record["prefix"], str(moved))
+        self.assertEqual(Path(moved_record["interpreter"]).resolve(), moved / "lib" / "libc.so")
 
     def test_a_folder_with_no_c_library_fails_naming_what_was_looked_for(self):
         empty = self.root / "empty"
@@ -469,6 +476,93 @@ class PrefixLibrary(FreshRoot):
         self.assertEqual(read_json(self.out / "nothing.json")["status"], "failed")
 
 
+# Prefix folders whose paths the shell would take apart or run, were they pasted into a command:
+# (library name, folder below the test's prefixes folder; {root} is the build root).
+AWKWARD_PREFIXES = [
+    ("p-space", "with space"),
+    ("p-quote", "single'quote"),
+    ("p-double-quote", 'double"quote'),
+    ("p-semicolon", "semi;colon"),
+    ("p-dollar", "dollar$(touch INJECTED-dollar)$HOME"),
+    ("p-backquote", "back`touch INJECTED-backquote`quote"),
+    ("p-backslash", "back\\slash"),
+    ("p-trailing-blank", "trailing blank "),
+    ("p-absolute", "abs $(touch {root}/INJECTED-absolute)"),
+    ("p-all", "all ' \" ; $(touch INJECTED-all) `touch INJECTED-all-too` & | < > * ? # ~ !"),
+]
+
+
+class AwkwardPrefixPaths(FreshRoot):
+    """A prefix folder may have any path CMake can carry; the shell that runs the compiler never sees it."""
+
+    def make_musl_prefix(self, folder):
+        shutil.copytree(MUSL_HEADERS, folder / "include")
+        (folder / "lib").mkdir()
+        for name in ("libc.so", "crt1.o", "Scrt1.o", "crti.o", "crtn.o"):
+            shutil.copy2(MUSL_LIBRARIES / name, folder / "lib" / name)
+
+    def setUp(self):
+        super().setUp()
+        self.earlier_injected = self.injected_files()
+
+    def injected_files(self):
+        """Files a command in a prefix's path would have made (a folder of the path may be named so)."""
+        places = {self.root, SOURCE_TREE, Path.cwd()}
+        return {str(Path(top, name)) for place in places for top, _, files in os.walk(place)
+                for name in files if name.startswith("INJECTED")}
+
+    def assert_nothing_injected(self):
+        self.assertEqual(sorted(self.injected_files() - self.earlier_injected), [])
+
+    def test_musl_under_awkward_paths_writes_musl_s_transcript_and_runs_nothing(self):
+        folders = {name: self.root / "prefixes" / path.format(root=self.root) for name, path in AWKWARD_PREFIXES}
+        for folder in folders.values():
+            self.make_musl_prefix(folder)
+        prefix_arguments = [f"--prefix={name}={folder}" for name, folder in folders.items()]
+        run = run_matrix(self.root, self.out, "--only", "musl-x86_64", *prefix_arguments)
+        self.assert_nothing_injected()
+        self.assertEqual(run.returncode, 0, shown(run))
+        musl = (self.out / "musl-x86_64.txt").read_bytes()
+        for name, folder in folders.items():
+            with self.subTest(name=name, folder=str(folder)):
+                record = self.assert_fresh_pair(name)
+                self.assertEqual((self.out / f"{name}.txt").read_bytes(), musl)
+                self.assertEqual(record["prefix"], str(folder))
+                self.assertEqual(Path(record["interpreter"]).resolve(), folder / "lib" / "libc.so")
+                self.assertNotEqual(record["version"], "unknown")
+
+    def test_a_line_break_in_the_path_is_refused_with_status_2(self):
+        folder = self.root / "line\nbreak"
+        folder.mkdir()
+        run = run_matrix(self.root, self.out, "--prefix", f"p-line-break={folder}")
+        self.assertEqual(run.returncode, 2, shown(run))
+        self.assertNotIn("Traceback", run.stderr)
+        self.assertIn("holds a line break, which CMake's cache cannot carry", run.stderr)
+        self.assertFalse((self.root / "p-line-break").exists())
+
+    def test_a_build_root_the_flags_cannot_carry_fails_naming_it(self):
+        folder = self.root / "my-musl"
+        self.make_musl_prefix(folder)
+        spaced = self.root / "spaced root"
+        run = run_matrix(spaced, self.out, "--only", "p-musl", "--prefix", f"p-musl={folder}")
+        self.assert_nothing_injected()
+        self.assert_failed_record(run, "p-musl", "configure", "")
+        self.assertIn(f"the build tree {spaced / 'p-musl'} cannot hold the link", " ".join(run.stderr.split()))
+
+    def test_a_tree_configured_for_one_folder_refuses_another(self):
+        first, second = self.root / "first musl", self.root / "second musl"
+        self.make_musl_prefix(first)
+        self.make_musl_prefix(second)
+        tree = self.root / "tree"
+        configures = [subprocess.run(["cmake", "--preset", "prefix", "-B", tree, f"-DLIBC_PROBE_PREFIX='{folder}'"],
+                                     cwd=SOURCE_TREE, capture_output=True, text=True, timeout=RUN_TIMEOUT)
+                      for folder in (first, first, second)]
+        self.assertEqual([c.returncode for c in configures[:2]], [0, 0], configures[1].stderr)
+        self.assertNotEqual(configures[2].returncode, 0)
+        self.assertIn(f"was configured for {first}, not {second}", " ".join(configures[2].stderr.split()))
+        self.assertEqual((tree / PREFIX_LINK).resolve(), first)
+
+
 if __name__ == "__main__":
     scratch = None
     if ARGS.build_root:
@@ -476,7 +570,8 @@ if __name__ == "__main__":
     else:
         scratch = tempfile.TemporaryDirectory(prefix="matrix-test-root-")
         BUILD_ROOT = Path(scratch.name)
-    HOST_BUILD = Path(ARGS.host_build or Path(ARGS.matrix).resolve().parent.parent / "build" / "default")
+    SOURCE_TREE = Path(ARGS.matrix).resolve().parent.parent
+    HOST_BUILD = Path(ARGS.host_build or SOURCE_TREE / "build" / "default")
     try:
         unittest.main()
     finally:
