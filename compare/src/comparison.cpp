@@ -76,8 +76,9 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
 
         // Runs are two or three rows long: try every order-keeping choice of a row or kRepeat for
         // each line. A line is a repeat only where it matches a row that an earlier line holds and
-        // matches. Best: the most lines on rows they match (as before repeats were tried); then
-        // the earlier lines matching; then the most lines on the table; then the earliest rows.
+        // matches. Best: the most lines on rows they match; then the earlier lines matching (the
+        // line that skips a row wins over the one after it); then the most lines on the table, so
+        // that a wrong answer stays on its own row; then the earliest rows.
         struct Score {
             std::size_t matched = 0;
             std::vector<bool> matched_by_line;
