@@ -132,6 +132,8 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
             }
         };
         search(search, run_start);
+        if (!best_score)
+            continue;  // cannot happen: the rows the match chose are one order-keeping choice
         for (std::size_t k = 0; k < lines.size(); ++k)
             row_of_line[lines[k]] = best[k] == kRepeat ? kNoRow : static_cast<int>(best[k]);
     }
@@ -346,8 +348,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 c.warnings.push_back(name + ": most lines (" + std::to_string(t.lines.size() - placed) + " of " +
                                      std::to_string(t.lines.size()) + ") are not lines of the probe's transcript");
             }
-        }
-        else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
+        } else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
             const LineRow& missing = table[static_cast<std::size_t>(last_row[k]) + 1];
             c.warnings.push_back(name + ": stops before row " + std::to_string(missing.run_order) + " (" +
                                  group_name(missing.group) + ", '" + missing.label + "'): cut short?");
