@@ -37,48 +37,124 @@ bool matches_fixed_text(const LineRow& row, std::string_view line)
            line.substr(line.size() - tail.size()) == tail;
 }
 
-// Lines matched to a run of table rows that share a label go, in order, to the rows whose
-// fixed text they match; where that does not decide, to the earliest rows.
+// The rows of one run of table rows that share a label ("twins": one label, different calls),
+// [first, last), around table row `row`.
+std::pair<std::size_t, std::size_t> twin_run(const std::vector<LineRow>& table, std::size_t row)
+{
+    auto twins = [&](std::size_t a, std::size_t b) {
+        return table[a].label == table[b].label && table[a].group == table[b].group;
+    };
+    std::size_t first = row, last = row + 1;
+    while (first > 0 && twins(first - 1, row))
+        --first;
+    while (last < table.size() && twins(last, row))
+        ++last;
+    return {first, last};
+}
+
+// Lines matched to a run of twin rows go, in order, to the rows whose fixed text they match;
+// where that does not decide, to the earliest rows. A line may skip a row to reach the twin it
+// matches: a transcript without the first call's line that writes the second call's line twice
+// has the second row written twice and the first row empty, not the first row violated.
 void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::vector<int>& row_of_line,
                   const std::vector<std::pair<std::size_t, std::size_t>>& pairs)
 {
+    constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
     while (p < pairs.size()) {
-        std::size_t run_start = pairs[p].first;
-        while (run_start > 0 && table[run_start - 1].label == table[run_start].label &&
-               table[run_start - 1].group == table[run_start].group)
-            --run_start;
-        std::size_t run_end = pairs[p].first + 1;
-        while (run_end < table.size() && table[run_end].label == table[run_start].label &&
-               table[run_end].group == table[run_start].group)
-            ++run_end;
+        const auto [run_start, run_end] = twin_run(table, pairs[p].first);
         std::vector<std::size_t> lines;
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
-        const std::size_t width = run_end - run_start;
-        if (width == 1 || lines.size() == width)
+        if (run_end - run_start == 1)
             continue;
-        // Runs are two or three rows long: try every order-keeping choice of rows.
+        // fits[l][r]: line l matches the fixed text of the run's row r.
+        std::vector<std::vector<bool>> fits(lines.size(), std::vector<bool>(run_end - run_start));
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            for (std::size_t r = run_start; r < run_end; ++r)
+                fits[l][r - run_start] = matches_fixed_text(table[r], t.lines[lines[l]]);
+
+        // Runs are two or three rows long: try every order-keeping choice of a row or kRepeat for
+        // each line. A line is a repeat only where it matches a row that an earlier line holds and
+        // matches. Best: the most lines on rows they match; then the earlier lines matching (the
+        // line that skips a row wins over the one after it); then the most lines on the table, so
+        // that a wrong answer stays on its own row; then the earliest rows.
+        struct Score {
+            std::size_t matched = 0;
+            std::vector<bool> matched_by_line;
+            std::size_t placed = 0;
+            bool operator>(const Score& o) const
+            {
+                if (matched != o.matched)
+                    return matched > o.matched;
+                if (matched_by_line != o.matched_by_line)
+                    return matched_by_line > o.matched_by_line;
+                return placed > o.placed;
+            }
+        };
         std::vector<std::size_t> best, choice;
-        int best_score = -1;
-        auto search = [&](auto&& self, std::size_t next_row, int score) -> void {
-            if (choice.size() == lines.size()) {
-                if (score > best_score) {
-                    best_score = score;
+        std::optional<Score> best_score;
+        auto score_of = [&] {
+            Score s;
+            for (std::size_t l = 0; l < choice.size(); ++l) {
+                const bool matched = choice[l] != kRepeat && fits[l][choice[l] - run_start];
+                s.matched += matched;
+                s.matched_by_line.push_back(matched);
+                s.placed += choice[l] != kRepeat;
+            }
+            return s;
+        };
+        auto repeats_a_match = [&](std::size_t l) {
+            for (std::size_t e = 0; e < l; ++e)
+                if (choice[e] != kRepeat && fits[e][choice[e] - run_start] && fits[l][choice[e] - run_start])
+                    return true;
+            return false;
+        };
+        auto search = [&](auto&& self, std::size_t next_row) -> void {
+            const std::size_t l = choice.size();
+            if (l == lines.size()) {
+                Score s = score_of();
+                if (!best_score || s > *best_score) {
+                    best_score = std::move(s);
                     best = choice;
                 }
                 return;
             }
-            for (std::size_t r = next_row; r + (lines.size() - choice.size()) <= run_end; ++r) {
+            for (std::size_t r = next_row; r < run_end; ++r) {
                 choice.push_back(r);
-                self(self, r + 1, score + (matches_fixed_text(table[r], t.lines[lines[choice.size() - 1]]) ? 1 : 0));
+                self(self, r + 1);
+                choice.pop_back();
+            }
+            if (repeats_a_match(l)) {
+                choice.push_back(kRepeat);
+                self(self, next_row);
                 choice.pop_back();
             }
         };
-        search(search, run_start, 0);
+        search(search, run_start);
+        if (!best_score)
+            continue;  // cannot happen: the rows the match chose are one order-keeping choice
         for (std::size_t k = 0; k < lines.size(); ++k)
-            row_of_line[lines[k]] = static_cast<int>(best[k]);
+            row_of_line[lines[k]] = best[k] == kRepeat ? kNoRow : static_cast<int>(best[k]);
     }
+}
+
+// The table row a stray line repeats, given the first row with its label: of those rows (one, or
+// a run of twins), the one input k wrote whose fixed text the line matches; else, where k wrote
+// all of them, the first. kNoRow otherwise: a line that may belong on a twin k left empty is out
+// of place, not repeated.
+int repeated_row(const std::vector<LineRow>& table, std::size_t first_with_label,
+                 const std::vector<std::vector<int>>& line_at, std::size_t k, std::string_view line)
+{
+    const auto [run_start, run_end] = twin_run(table, first_with_label);
+    bool all_written = true;
+    for (std::size_t r = run_start; r < run_end; ++r) {
+        if (line_at[r][k] < 0)
+            all_written = false;
+        else if (matches_fixed_text(table[r], line))
+            return static_cast<int>(r);
+    }
+    return all_written ? static_cast<int>(run_start) : kNoRow;
 }
 
 struct Placement {
@@ -111,6 +187,41 @@ Placement place(const std::vector<LineRow>& table, const std::vector<LabelId>& t
         p.row_of_line[line] = static_cast<int>(row);
     settle_twins(table, t, p.row_of_line, pairs);
     return p;
+}
+
+// Lines of an input left off the table that have the label of a row the input left empty: the
+// probe's own lines, out of run order.
+struct OutOfOrder {
+    std::size_t lines = 0;
+    std::size_t first_line = 0, first_row = 0;  // the first such line and the row it belongs on
+};
+
+OutOfOrder out_of_order(const std::vector<LineRow>& table, const std::vector<std::vector<std::size_t>>& rows_of_label,
+                        const Transcript& t, const Placement& p, const std::vector<std::vector<int>>& line_at,
+                        std::size_t k)
+{
+    OutOfOrder out;
+    std::vector<bool> claimed(table.size(), false);
+    for (std::size_t line = 0; line < t.lines.size(); ++line) {
+        if (p.row_of_line[line] != kNoRow || p.ids[line] >= rows_of_label.size())
+            continue;
+        // Of the empty rows with its label, the one whose fixed text it matches, else the first.
+        std::optional<std::size_t> row;
+        for (std::size_t r : rows_of_label[p.ids[line]]) {
+            if (line_at[r][k] >= 0 || claimed[r])
+                continue;
+            if (!row || (matches_fixed_text(table[r], t.lines[line]) && !matches_fixed_text(table[*row], t.lines[line])))
+                row = r;
+        }
+        if (!row)
+            continue;
+        claimed[*row] = true;
+        if (out.lines++ == 0) {
+            out.first_line = line;
+            out.first_row = *row;
+        }
+    }
+    return out;
 }
 
 std::string_view content(const std::optional<std::string_view>& v)
@@ -187,6 +298,9 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         (void)fresh;
         table_ids.push_back(it->second);
     }
+    std::vector<std::vector<std::size_t>> rows_of_label(ids.size());  // table label id -> its rows
+    for (std::size_t r = 0; r < table.size(); ++r)
+        rows_of_label[table_ids[r]].push_back(r);
 
     // Every input's lines on table rows; the rest, by gap (the number of table rows before them),
     // kept per input so that memory follows the lines, not inputs times gaps.
@@ -221,10 +335,20 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             c.notes.push_back(name + ": lines end in CRLF (a text-mode stream); compared on content");
         if (!t.ends_with_newline)
             c.notes.push_back(name + ": no newline at end of file");
-        if (!t.lines.empty() && placed * 2 < t.lines.size())
-            c.warnings.push_back(name + ": most lines (" + std::to_string(t.lines.size() - placed) + " of " +
-                                 std::to_string(t.lines.size()) + ") are not lines of the probe's transcript");
-        else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
+        if (!t.lines.empty() && placed * 2 < t.lines.size()) {
+            OutOfOrder moved = out_of_order(table, rows_of_label, t, p, line_at, k);
+            if ((placed + moved.lines) * 2 >= t.lines.size()) {
+                const LineRow& row = table[moved.first_row];
+                c.warnings.push_back(name + ": most lines are the probe's but out of order: " +
+                                     std::to_string(moved.lines) + " of " + std::to_string(t.lines.size()) +
+                                     " lines are out of place; the first, line " +
+                                     std::to_string(moved.first_line + 1) + ", belongs on row " +
+                                     std::to_string(row.run_order) + " ('" + row.label + "')");
+            } else {
+                c.warnings.push_back(name + ": most lines (" + std::to_string(t.lines.size() - placed) + " of " +
+                                     std::to_string(t.lines.size()) + ") are not lines of the probe's transcript");
+            }
+        } else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
             const LineRow& missing = table[static_cast<std::size_t>(last_row[k]) + 1];
             c.warnings.push_back(name + ": stops before row " + std::to_string(missing.run_order) + " (" +
                                  group_name(missing.group) + ", '" + missing.label + "'): cut short?");
@@ -334,16 +458,18 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         auto found = run_order_of.find(row.label);
         if (found == run_order_of.end())
             continue;
-        const std::size_t index = static_cast<std::size_t>(found->second - 1);
         for (auto [k, extra] : row.cells) {
-            if (line_at[index][k] < 0)
+            const int index = repeated_row(table, static_cast<std::size_t>(found->second - 1), line_at, k,
+                                           c.transcripts[k].lines[extra]);
+            if (index == kNoRow)
                 continue;
-            const auto placed = static_cast<std::uint32_t>(line_at[index][k]);
+            const int run_order = table[static_cast<std::size_t>(index)].run_order;
+            const auto placed = static_cast<std::uint32_t>(line_at[static_cast<std::size_t>(index)][k]);
             if (row.group == Group::Classification)
-                c.repeats.push_back({k, found->second, placed, extra});
+                c.repeats.push_back({k, run_order, placed, extra});
             if (++repeats_of[k] > kRepeatsNamed)
                 continue;
-            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(found->second) + " ('" + row.label +
+            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + row.label +
                                  "') written twice, at lines " + std::to_string(placed + 1) + " and " +
                                  std::to_string(extra + 1) + ": [" + c.transcripts[k].lines[placed] + "] and [" +
                                  c.transcripts[k].lines[extra] + "]");

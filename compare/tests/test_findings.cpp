@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 #include <set>
 
@@ -188,6 +189,145 @@ TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
     // copy: 349 differing rows, as diff counts 349 added lines.
     twice.lines.erase(twice.lines.begin() + 3);
     EXPECT_EQ(compare_transcripts({library("glibc-x86_64"), twice}).differing_rows(), 349u);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows that share a label ("twins": 301 and 302 are "10d  =:" of 1945 and of -1945) take the
+// line whose text matches their call, edited into a real transcript.
+using Lines = std::vector<std::string>;
+
+Lines without(Lines lines, int run_order)
+{
+    lines.erase(lines.begin() + (run_order - 1));
+    return lines;
+}
+
+// The line at 1-based `line` written `extra` more times right after it.
+Lines repeated(Lines lines, int line, int extra)
+{
+    const std::string copy = lines[static_cast<std::size_t>(line - 1)];
+    lines.insert(lines.begin() + line, static_cast<std::size_t>(extra), copy);
+    return lines;
+}
+
+// The 1-based line number of library k's line in a table row, or 0 where it wrote none.
+std::uint32_t line_on_row(const Comparison& c, int run_order, std::size_t k)
+{
+    const Row* row = c.table_row(run_order);
+    if (!row)
+        return 0;
+    for (auto [library, line] : row->cells)
+        if (library == k)
+            return line + 1;
+    return 0;
+}
+
+TEST(Findings, ATwinRowTakesTheLineThatMatchesItsCallAndRepeatsAreNamedByTheirOwnRow)
+{
+    const Lines glibc = library("glibc-x86_64").lines;
+    const std::string ten = "('10d  =:') written twice, at lines 301 and ";
+    const std::string minus = "[10d  =:     -1945:]";
+    struct Case {
+        const char* what;
+        Lines lines;
+        std::vector<std::pair<int, std::uint32_t>> rows;  // run order, 1-based line (0: none)
+        std::vector<std::string> warnings;
+    };
+    Lines moved = without(glibc, 302);
+    moved.push_back(glibc[301]);
+    Lines swapped = glibc;
+    std::swap(swapped[300], swapped[301]);
+    Lines first_twice = glibc;
+    first_twice[301] = glibc[300];  // a library that writes 1945 for -1945
+    const Case cases[] = {
+        {"without row 301, row 302 twice", repeated(without(glibc, 301), 301, 1), {{301, 0}, {302, 301}, {303, 303}},
+         {"edited: row 302 " + ten + "302: " + minus + " and " + minus}},
+        {"without row 301, row 302 three times", repeated(without(glibc, 301), 301, 2),
+         {{301, 0}, {302, 301}, {303, 304}},
+         {"edited: row 302 " + ten + "302: " + minus + " and " + minus,
+          "edited: row 302 " + ten + "303: " + minus + " and " + minus}},
+        {"without row 272, row 273 twice", repeated(without(glibc, 272), 272, 1), {{272, 0}, {273, 272}, {274, 274}},
+         {"edited: row 273 ('d    =:') written twice, at lines 272 and 273: [d    =:-1945:] and [d    =:-1945:]"}},
+        {"of three %2d scans, without the first, the second twice", repeated(without(glibc, 337), 337, 1),
+         {{337, 0}, {338, 337}, {339, 339}},
+         {"edited: row 338 ('%2d') written twice, at lines 337 and 338: [" + glibc[337] + "] and [" + glibc[337] +
+          "]"}},
+        // Out of place rather than repeated: it matches the twin left empty.
+        {"row 302's line moved to the end", moved, {{301, 301}, {302, 0}, {350, 349}}, {}},
+        // A library's wrong answers stay on their own rows.
+        {"row 302 answered as row 301", first_twice, {{301, 301}, {302, 302}}, {}},
+        {"rows 301 and 302 swapped", swapped, {{301, 301}, {302, 302}}, {}},
+    };
+    for (const Case& test : cases) {
+        Comparison c = compare_transcripts({library("glibc-x86_64"), test_support::named("edited", test.lines)});
+        for (auto [run_order, line] : test.rows)
+            EXPECT_EQ(line_on_row(c, run_order, 1), line) << test.what << ": row " << run_order;
+        EXPECT_EQ(c.warnings, test.warnings) << test.what;
+    }
+}
+
+// Fisher-Yates on mt19937's own output, which is the same on every platform (std::shuffle's
+// use of it is not).
+Lines shuffled(Lines lines, std::vector<int>& run_order_of_line)
+{
+    std::mt19937 random(15);
+    run_order_of_line.resize(lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        run_order_of_line[k] = static_cast<int>(k) + 1;
+    for (std::size_t k = lines.size() - 1; k > 0; --k) {
+        const std::size_t other = random() % (k + 1);
+        std::swap(lines[k], lines[other]);
+        std::swap(run_order_of_line[k], run_order_of_line[other]);
+    }
+    return lines;
+}
+
+TEST(Findings, ReorderedTranscriptsAreWarnedAboutAsOutOfOrder)
+{
+    const Lines glibc = library("glibc-x86_64").lines;
+    const std::string prefix = "edited: most lines are the probe's but out of order: ";
+
+    // Reversed: only the three %2d scans, one label, stay matched in order.
+    Lines reversed(glibc.rbegin(), glibc.rend());
+    // Shuffled: the count is what the alignment left off the table, the first line the first of those.
+    std::vector<int> run_order_of_line;
+    Lines mixed = shuffled(glibc, run_order_of_line);
+    Comparison shuffled_c = compare_transcripts({library("glibc-x86_64"), test_support::named("edited", mixed)});
+    std::size_t on_table = 0;
+    for (const Row& row : shuffled_c.rows)
+        on_table += row.line && row.cells.size() == 2;
+    std::size_t first_off = 0;
+    while (first_off < mixed.size() && shuffled_c.table_row(run_order_of_line[first_off]) &&
+           line_on_row(shuffled_c, run_order_of_line[first_off], 1) == first_off + 1)
+        ++first_off;
+    ASSERT_LT(on_table, 175u) << "the shuffle leaves most lines in order";
+    const LineRow& first_row = line_table()[static_cast<std::size_t>(run_order_of_line[first_off] - 1)];
+    // With more unrelated lines than the probe's, it is no transcript, as before.
+    Lines padded = reversed;
+    padded.insert(padded.end(), 700, "no line of the probe");
+
+    struct Case {
+        const char* what;
+        Lines lines;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"reversed", reversed,
+         prefix + "347 of 350 lines are out of place; the first, line 1, belongs on row 350 ('print %d 128')"},
+        {"shuffled", mixed,
+         prefix + std::to_string(350 - on_table) + " of 350 lines are out of place; the first, line " +
+             std::to_string(first_off + 1) + ", belongs on row " + std::to_string(first_row.run_order) + " ('" +
+             first_row.label + "')"},
+        {"reversed among unrelated lines", padded,
+         "edited: most lines (1047 of 1050) are not lines of the probe's transcript"},
+    };
+    for (const Case& test : cases) {
+        Comparison c = compare_transcripts({library("glibc-x86_64"), test_support::named("edited", test.lines)});
+        EXPECT_EQ(c.warnings, std::vector<std::string>{test.warning}) << test.what;
+    }
 }
 
 }  // namespace
