@@ -15,7 +15,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t pos);
 bool is_valid_utf8(std::string_view s);
 
 // Code points a terminal shows as nothing, or that reorder the text around
-// them: zero-width and other invisible format characters, bidi controls.
+// them: Unicode's Default_Ignorable_Code_Point set and every format character
+// (category Cf), from the table compare/data/generate-invisible-ranges writes.
 bool is_invisible_code_point(std::uint32_t cp);
 
 // What escape_visible does with invisible code points.
