@@ -160,6 +160,19 @@ std::string escape_visible(std::string_view s, InvisibleChars invisible)
     return out;
 }
 
+std::string escape_lines(std::string_view message)
+{
+    std::string out;
+    for (std::size_t start = 0; start <= message.size();) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        out += escape_visible(message.substr(start, end - start));
+        if (end < message.size())
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string html_visible_marks(std::string_view html)
 {
     std::string out;

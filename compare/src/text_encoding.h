@@ -29,6 +29,10 @@ enum class InvisibleChars { Escape, Keep };
 // text, non-ASCII included, stays.
 std::string escape_visible(std::string_view s, InvisibleChars invisible = InvisibleChars::Escape);
 
+// escape_visible for each line of a message that is not ours (a library's
+// exception text), keeping its line breaks.
+std::string escape_lines(std::string_view message);
+
 // For HTML already escaped but with invisible code points kept: replaces each
 // of them with a visible mark naming it,
 // <span class="hidden-char" title="U+200B">U+200B</span>.
