@@ -178,9 +178,8 @@ bool OutputFile::open(const std::string& path, std::string& error)
     }
     // The replacement must be the old file with new contents: same owner, group and mode.
     // Where this user cannot give it those (someone else's file), write the old one in place.
-    bool kept = !exists || (fchown(fd, st.st_uid, st.st_gid) == 0 && fchmod(fd, st.st_mode & 07777) == 0);
-    if (!exists && fchmod(fd, new_file_mode()) != 0)
-        kept = false;
+    const bool kept = exists ? fchown(fd, st.st_uid, st.st_gid) == 0 && fchmod(fd, st.st_mode & 07777) == 0
+                             : fchmod(fd, new_file_mode()) == 0;
     if (!kept) {
         const int saved = errno;
         close(fd);
