@@ -196,14 +196,16 @@ int run_cli(int argc, char** argv)
     app.add_option("--fail-on", fail_on, "Exit 1 on: differences (like diff) or violations (for a library's CI)")
         ->check(CLI::IsMember({"differences", "violations"}))
         ->default_str("differences");
-    auto* reference_option = app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
+    auto* reference_option =
+        app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
     auto* from_option = app.add_option("--from", from, "Porting view: the library you port from (with --to)");
     auto* to_option = app.add_option("--to", to, "Porting view: the library you port to; lists every call whose "
                                                  "result changes");
     from_option->needs(to_option);
     to_option->needs(from_option);
-    auto* group_option = app.add_option("--group", group, "Show only this probe group (classification, parse, \"string conversions\", "
-                                     "\"integer conversions\", scans, \"radix round trip\", other)");
+    auto* group_option = app.add_option("--group", group,
+                                        "Show only this probe group (classification, parse, \"string conversions\", "
+                                        "\"integer conversions\", scans, \"radix round trip\", other)");
     auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
     app.add_option("FILE", files,
                    "Transcripts, two or more; a column is named after its file (NAME.txt gives NAME), "

@@ -85,7 +85,8 @@ TEST_P(OutputAsAnotherUser, WritesWhatRedirectionWouldAndKeepsOwnerAndMode)
     ASSERT_EQ(chmod(transcript.c_str(), 0644), 0);
     const std::string folder = dir.path() + "/" + c.folder;
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    const mode_t folder_mode = std::strcmp(c.folder, "sticky") == 0 ? 01777 : std::strcmp(c.folder, "open") == 0 ? 0777 : 0755;
+    const mode_t folder_mode =
+        std::strcmp(c.folder, "sticky") == 0 ? 01777 : std::strcmp(c.folder, "open") == 0 ? 0777 : 0755;
     ASSERT_EQ(chmod(folder.c_str(), folder_mode), 0);
 
     // The file: root's or the user's, in the folder, or (through a link) in a folder of the user's own.

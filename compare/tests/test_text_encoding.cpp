@@ -113,8 +113,9 @@ std::set<std::uint32_t> listed_invisible_code_points()
         const std::string field = line.substr(0, semicolon);
         const std::size_t dots = field.find("..");
         const std::uint32_t first = static_cast<std::uint32_t>(std::stoul(field, nullptr, 16));
-        const std::uint32_t last =
-            dots == std::string::npos ? first : static_cast<std::uint32_t>(std::stoul(field.substr(dots + 2), nullptr, 16));
+        const std::uint32_t last = dots == std::string::npos
+                                       ? first
+                                       : static_cast<std::uint32_t>(std::stoul(field.substr(dots + 2), nullptr, 16));
         for (std::uint32_t cp = first; cp <= last; ++cp)
             points.insert(cp);
     }
