@@ -4,6 +4,7 @@
 #include "comparison.h"
 #include "output_file.h"
 #include "render.h"
+#include "text_encoding.h"
 #include "transcript.h"
 
 #include <CLI/CLI.hpp>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <fstream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -45,7 +47,7 @@ Transcript load(const std::string& argument, std::string& path_out)
         name = argument.substr(0, eq);
         path = argument.substr(eq + 1);
         if (path.empty())
-            throw InputError(argument + ": no file after '='");
+            throw InputError(escape_visible(argument) + ": no file after '='");
     }
     Transcript t = read_transcript(path);
     t.name = name.empty() ? name_from_path(path) : name;
@@ -144,8 +146,8 @@ std::size_t column_named(const std::vector<Transcript>& transcripts, const std::
             return k;
     std::string known;
     for (const Transcript& t : transcripts)
-        known += (known.empty() ? "" : ", ") + t.name;
-    throw InputError(std::string(option) + " " + name + ": no such column (columns: " + known + ")");
+        known += (known.empty() ? "" : ", ") + escape_visible(t.name);
+    throw InputError(std::string(option) + " " + escape_visible(name) + ": no such column (columns: " + known + ")");
 }
 
 // Columns of the terminal the text goes to, or of $COLUMNS; 0 for no limit.
@@ -186,7 +188,7 @@ int run_cli(int argc, char** argv)
     app.add_option("--color", colour, "Colour text output: auto (when writing to a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->default_str("auto");
-    app.add_option("-o,--output", output, "Write to FILE instead of standard output");
+    auto* output_option = app.add_option("-o,--output", output, "Write to FILE instead of standard output");
     app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
     app.add_flag("--strict-c", strict,
                  "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
@@ -194,15 +196,17 @@ int run_cli(int argc, char** argv)
     app.add_option("--fail-on", fail_on, "Exit 1 on: differences (like diff) or violations (for a library's CI)")
         ->check(CLI::IsMember({"differences", "violations"}))
         ->default_str("differences");
-    app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
+    auto* reference_option =
+        app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
     auto* from_option = app.add_option("--from", from, "Porting view: the library you port from (with --to)");
     auto* to_option = app.add_option("--to", to, "Porting view: the library you port to; lists every call whose "
                                                  "result changes");
     from_option->needs(to_option);
     to_option->needs(from_option);
-    app.add_option("--group", group, "Show only this probe group (classification, parse, \"string conversions\", "
-                                     "\"integer conversions\", scans, \"radix round trip\", other)");
-    app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
+    auto* group_option = app.add_option("--group", group,
+                                        "Show only this probe group (classification, parse, \"string conversions\", "
+                                        "\"integer conversions\", scans, \"radix round trip\", other)");
+    auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
     app.add_option("FILE", files,
                    "Transcripts, two or more; a column is named after its file (NAME.txt gives NAME), "
                    "or NAME=FILE names it");
@@ -214,9 +218,24 @@ int run_cli(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        complain(std::string(e.what()) + "\nRun 'libc-compare --help' for usage.");
+        // The parser's message quotes the arguments as given.
+        complain(escape_lines(e.what()) + "\nRun 'libc-compare --help' for usage.");
         return kExitTrouble;
     }
+    // An empty value would otherwise pass for the option left out (-o "" for standard output).
+    const std::pair<CLI::Option*, const std::string*> valued[] = {{output_option, &output},
+                                                                 {reference_option, &reference},
+                                                                 {from_option, &from},
+                                                                 {to_option, &to},
+                                                                 {group_option, &group},
+                                                                 {only_option, &only_list}};
+    for (const auto& [option, value] : valued)
+        if (option->count() > 0 && value->empty()) {
+            complain(option->get_name() + ": empty value" +
+                     (option == output_option ? " (leave -o out to write to standard output)" : "") +
+                     "\nRun 'libc-compare --help' for usage.");
+            return kExitTrouble;
+        }
     if (files.size() < 2) {
         complain("need at least two transcripts to compare, got " + std::to_string(files.size()) +
                  "\nRun 'libc-compare --help' for usage.");
@@ -236,6 +255,8 @@ int run_cli(int argc, char** argv)
             transcripts.push_back(load(file, path));
             paths.push_back(path);
         }
+        // Before --only picks by name, so that a name it picks is never ambiguous.
+        check_column_names(transcripts);
         std::vector<std::string> only;
         for (std::size_t start = 0; !only_list.empty() && start <= only_list.size();) {
             std::size_t comma = std::min(only_list.find(',', start), only_list.size());
@@ -243,13 +264,22 @@ int run_cli(int argc, char** argv)
             start = comma + 1;
         }
         if (!only.empty()) {
+            const std::string shown = "--only " + escape_visible(only_list);
             std::vector<Transcript> kept;
             std::vector<std::string> kept_paths;
+            std::set<std::string> listed;
             for (const std::string& name : only) {
+                if (name.empty())
+                    throw InputError(shown + ": an empty name in the list (NAME,NAME,...)");
+                if (!listed.insert(name).second)
+                    throw InputError(shown + ": '" + escape_visible(name) + "' is listed twice");
                 std::size_t k = column_named(transcripts, name, "--only");
                 kept.push_back(transcripts[k]);
                 kept_paths.push_back(paths[k]);
             }
+            if (kept.size() < 2)
+                throw InputError(shown + ": keeps 1 of the " + std::to_string(transcripts.size()) +
+                                 " columns; need at least two to compare");
             transcripts = std::move(kept);
             paths = std::move(kept_paths);
         }
@@ -262,7 +292,7 @@ int run_cli(int argc, char** argv)
                 if (group == group_name(static_cast<Group>(g)))
                     options.group = static_cast<Group>(g);
             if (!options.group)
-                throw InputError("--group " + group + ": no such group");
+                throw InputError("--group " + escape_visible(group) + ": no such group");
         }
         comparison = compare_transcripts(std::move(transcripts), compare_options);
     } catch (const InputError& e) {

@@ -275,14 +275,7 @@ const Row* Comparison::table_row(int run_order) const
 
 Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options)
 {
-    {
-        std::set<std::string> names;
-        for (const Transcript& t : transcripts)
-            if (!names.insert(t.name).second)
-                throw InputError("two columns are named '" + escape_visible(t.name) +
-                                 "'; name them apart with NAME=FILE (for example a=" + escape_visible(t.name) +
-                                 ".txt)");
-    }
+    check_column_names(transcripts);
     Comparison c;
     c.options = options;
     c.transcripts = std::move(transcripts);

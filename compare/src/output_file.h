@@ -1,4 +1,4 @@
-// Writing the output to -o FILE so that a failed write never leaves a fragment in place of the old FILE.
+// Writing the output to -o FILE as `>` may, without ever leaving a fragment in place of the old FILE.
 #pragma once
 
 #include <cstdio>
@@ -8,11 +8,16 @@
 
 namespace libc_compare {
 
-// A regular file, or a symbolic link to one, is written to a temporary file
-// beside the (resolved) target, with the old file's permissions or those of
-// a new file, and renamed over it only when every write and the close have
-// succeeded. Anything else (a FIFO, a device, /dev/stdout) is written
-// directly. Errors are messages naming the path.
+// The destination is what a symbolic link names, resolved. A file this user
+// may write, in a folder they may write, whose owner, group and mode the
+// replacement can keep, is written to a temporary file beside it and renamed
+// over it only when every write and the close have succeeded; a new file
+// likewise. A file the user may write but not replace that way (the folder
+// is not theirs to write, or the file belongs to someone else) is written in
+// place, as `>` writes it; a file they may not write is refused, as `>`
+// refuses it. Anything else (a FIFO, a device, /dev/stdout) is written
+// directly. SIGINT, SIGTERM and SIGHUP remove the temporary file before the
+// process ends by the signal. Errors are messages naming the path.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -30,7 +35,10 @@ public:
     bool commit(std::string_view text, std::string& error);
 
 private:
-    std::string path_;       // as given, for messages
+    bool open_directly(const std::string& path, int flags, std::string& error);
+    void remove_temporary();
+
+    std::string shown_;      // the path as given, escaped for messages
     std::string target_;     // the file the rename replaces
     std::string temporary_;  // empty when writing directly
     std::FILE* stream_ = nullptr;

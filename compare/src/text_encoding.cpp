@@ -1,6 +1,7 @@
 // UTF-8 validation, visible escaping and the latin-1 fallback for JSON.
 #include "text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace libc_compare {
@@ -61,14 +62,17 @@ std::uint32_t decode_utf8(std::string_view s, std::size_t pos, std::size_t len)
 
 bool is_invisible_code_point(std::uint32_t cp)
 {
-    // Unicode's Bidi_Control property (PropList.txt: U+061C, U+200E..U+200F,
-    // U+202A..U+202E, U+2066..U+2069), the zero-width characters
-    // U+200B..U+200D, the invisible operators U+2060..U+2064 and U+FEFF, and
-    // the soft hyphen U+00AD: the format characters (Cf) among the
-    // Default_Ignorable_Code_Point set that a terminal draws as nothing, the
-    // set behind the "Trojan Source" attacks on reviewed text.
-    return cp == 0x00ad || cp == 0x061c || (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x202a && cp <= 0x202e) ||
-           (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xfeff;
+    struct Range {
+        std::uint32_t first, last;
+    };
+    // Unicode's Default_Ignorable_Code_Point set and the format characters (Cf): what a terminal
+    // draws as nothing or lets reorder the text around it, the means of "Trojan Source" attacks.
+    static const Range ranges[] = {
+#include "invisible_ranges.inc"
+    };
+    const Range* end = ranges + sizeof ranges / sizeof ranges[0];
+    const Range* at = std::lower_bound(ranges, end, cp, [](const Range& r, std::uint32_t v) { return r.last < v; });
+    return at != end && at->first <= cp;
 }
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t pos)
@@ -152,6 +156,19 @@ std::string escape_visible(std::string_view s, InvisibleChars invisible)
             out.append(s.substr(pos, len));
         }
         pos += len;
+    }
+    return out;
+}
+
+std::string escape_lines(std::string_view message)
+{
+    std::string out;
+    for (std::size_t start = 0; start <= message.size();) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        out += escape_visible(message.substr(start, end - start));
+        if (end < message.size())
+            out += '\n';
+        start = end + 1;
     }
     return out;
 }

@@ -15,7 +15,8 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t pos);
 bool is_valid_utf8(std::string_view s);
 
 // Code points a terminal shows as nothing, or that reorder the text around
-// them: zero-width and other invisible format characters, bidi controls.
+// them: Unicode's Default_Ignorable_Code_Point set and every format character
+// (category Cf), from the table compare/data/generate-invisible-ranges writes.
 bool is_invisible_code_point(std::uint32_t cp);
 
 // What escape_visible does with invisible code points.
@@ -27,6 +28,10 @@ enum class InvisibleChars { Escape, Keep };
 // keeps those raw, for a caller that marks them its own way). Printable
 // text, non-ASCII included, stays.
 std::string escape_visible(std::string_view s, InvisibleChars invisible = InvisibleChars::Escape);
+
+// escape_visible for each line of a message that is not ours (a library's
+// exception text), keeping its line breaks.
+std::string escape_lines(std::string_view message);
 
 // For HTML already escaped but with invisible code points kept: replaces each
 // of them with a visible mark naming it,

@@ -1,11 +1,14 @@
 // Reads transcript files and splits them into lines without losing a byte.
 #include "transcript.h"
 
+#include "text_encoding.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,11 +50,11 @@ Transcript read_transcript(const std::string& path)
         fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw InputError(path + ": cannot open: " + std::strerror(errno));
+        throw InputError(escape_visible(path) + ": cannot open: " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        throw InputError(path + ": is a directory");
+        throw InputError(escape_visible(path) + ": is a directory");
     }
     std::string text;
     if (S_ISREG(st.st_mode) && st.st_size > 0)
@@ -66,12 +69,32 @@ Transcript read_transcript(const std::string& path)
                 continue;
             const int error = errno;
             close(fd);
-            throw InputError(path + ": read error: " + std::strerror(error));
+            throw InputError(escape_visible(path) + ": read error: " + std::strerror(error));
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
     close(fd);
     return split_transcript(text);
+}
+
+void check_column_names(const std::vector<Transcript>& transcripts)
+{
+    // Keyed by the name as JSON carries it, where a name that is not UTF-8 is read byte by byte
+    // as Latin-1: "\xe9" there is the same key as a UTF-8 "\xc3\xa9", and one would be lost.
+    std::map<std::string, const std::string*> names;
+    for (const Transcript& t : transcripts) {
+        bool latin1 = false;
+        auto [seen, fresh] = names.emplace(to_json_text(t.name, latin1), &t.name);
+        if (fresh)
+            continue;
+        const std::string shown = escape_visible(t.name);
+        if (*seen->second == t.name)
+            throw InputError("two columns are named '" + shown + "'; name them apart with NAME=FILE (for example a=" +
+                             shown + ".txt)");
+        throw InputError("columns '" + escape_visible(*seen->second) + "' and '" + shown +
+                         "' have the same name in JSON, where a name that is not UTF-8 is read as Latin-1; "
+                         "name them apart with NAME=FILE");
+    }
 }
 
 std::string name_from_path(const std::string& path)

@@ -135,7 +135,98 @@ INSTANTIATE_TEST_SUITE_P(
         TroubleCase{"output_is_directory", {"-o", "@", glibc_path, "again=" + glibc_path}, "@: cannot write: is a directory"},
         TroubleCase{"name_without_file", {glibc_path, "x="}, "x=: no file after '='"},
         TroubleCase{"unreadable_proc_file", {"/proc/self/mem", "/dev/null"},
-                    "/proc/self/mem: read error: Input/output error"}),
+                    "/proc/self/mem: read error: Input/output error"},
+        // An empty value is no value: it must not pass for the option left out.
+        TroubleCase{"empty_output", {"-o", "", glibc_path, "again=" + glibc_path},
+                    "--output: empty value (leave -o out to write to standard output)"},
+        TroubleCase{"empty_group", {"--group", "", glibc_path, "again=" + glibc_path}, "--group: empty value"},
+        TroubleCase{"empty_only", {"--only", "", glibc_path, "again=" + glibc_path}, "--only: empty value"},
+        TroubleCase{"empty_reference", {"--reference", "", glibc_path, "again=" + glibc_path},
+                    "--reference: empty value"},
+        TroubleCase{"empty_from", {"--from", "", "--to", "glibc", glibc_path, "again=" + glibc_path},
+                    "--from: empty value"},
+        TroubleCase{"empty_format", {"--format", "", glibc_path, "again=" + glibc_path}, "--format"},
+        TroubleCase{"empty_name_in_only", {"--only", "glibc,", glibc_path, "again=" + glibc_path},
+                    "--only glibc,: an empty name in the list"},
+        // --only says what is wrong with its own list.
+        TroubleCase{"only_repeats_a_name", {"--only", "glibc,glibc", glibc_path, "again=" + glibc_path},
+                    "--only glibc,glibc: 'glibc' is listed twice"},
+        TroubleCase{"only_keeps_one_column", {"--only", "glibc", glibc_path, "again=" + glibc_path},
+                    "--only glibc: keeps 1 of the 2 columns; need at least two to compare"},
+        TroubleCase{"only_picks_from_ambiguous_names", {"--only", "glibc,x", glibc_path, glibc_path, "x=" + glibc_path},
+                    "two columns are named 'glibc'"},
+        // JSON reads a name that is not UTF-8 as Latin-1: byte e9 would be the key of UTF-8 c3 a9.
+        TroubleCase{"names_equal_in_json", {"\xc3\xa9=" + glibc_path, "\xe9=" + glibc_path},
+                    "columns '\xc3\xa9' and '\\xe9' have the same name in JSON"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whether text reaches a terminal as it is: no control byte but the line breaks, no C1 control,
+// no byte that is not UTF-8 and no code point a terminal draws as nothing.
+bool terminal_safe(const std::string& text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t len = libc_compare::utf8_sequence_length(text, pos);
+        const unsigned char b = static_cast<unsigned char>(text[pos]);
+        if (len == 0 || (len == 1 && ((b < 0x20 && b != '\n') || b == 0x7f)))
+            return false;
+        std::uint32_t cp = len == 1 ? b : b & (0xff >> (len + 1));
+        for (std::size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3f);
+        if ((cp >= 0x80 && cp < 0xa0) || libc_compare::is_invisible_code_point(cp))
+            return false;
+        pos += len;
+    }
+    return true;
+}
+
+const std::string kHostile = "\x1b]0;owned\a\xe2\x80\xae";  // a terminal title, then U+202E
+const std::string kHostileShown = "\\x1b]0;owned\\x07\\u{202E}";
+
+class CliHostileNames : public ::testing::TestWithParam<TroubleCase> {};
+
+TEST_P(CliHostileNames, MessagesShowThemEscapedAsTheTextOutputDoes)
+{
+    TempDir dir;
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        if (auto at = a.find('@'); at != std::string::npos)
+            a.replace(at, 1, dir.path());
+        args.push_back(a);
+    }
+    std::string message = GetParam().message;
+    if (auto at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, dir.path());
+    CommandResult r = compare(args);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(terminal_safe(r.err)) << "raw bytes on standard error: " << libc_compare::escape_visible(r.err);
+    EXPECT_TRUE(contains(r.err, message)) << "stderr: " << libc_compare::escape_visible(r.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHostileNames,
+    ::testing::Values(
+        TroubleCase{"missing_file", {glibc_path, "/nonexist" + kHostile + ".txt"},
+                    "/nonexist" + kHostileShown + ".txt: cannot open"},
+        TroubleCase{"only", {"--only", "\x1b[2J", glibc_path, "again=" + glibc_path},
+                    "--only \\x1b[2J: no such column"},
+        TroubleCase{"column_list", {"--only", "a,b", kHostile + "=" + glibc_path, "again=" + glibc_path},
+                    "(columns: " + kHostileShown + ", again)"},
+        TroubleCase{"group", {"--group", kHostile, glibc_path, "again=" + glibc_path},
+                    "--group " + kHostileShown + ": no such group"},
+        TroubleCase{"reference", {"--reference", kHostile, glibc_path, "again=" + glibc_path},
+                    "--reference " + kHostileShown + ": no such column"},
+        TroubleCase{"porting_target", {"--from", "glibc", "--to", kHostile, glibc_path, "again=" + glibc_path},
+                    "--to " + kHostileShown + ": no such column"},
+        TroubleCase{"output", {"-o", "/nonexist/" + kHostile, glibc_path, "again=" + glibc_path},
+                    "/nonexist/" + kHostileShown + ": cannot write"},
+        TroubleCase{"name_without_file", {glibc_path, kHostile + "="}, kHostileShown + "=: no file after '='"},
+        TroubleCase{"repeated_name", {kHostile + "=" + glibc_path, kHostile + "=" + glibc_path},
+                    "two columns are named '" + kHostileShown + "'"},
+        TroubleCase{"repeated_in_only",
+                    {"--only", kHostile + "," + kHostile, kHostile + "=" + glibc_path, "again=" + glibc_path},
+                    "'" + kHostileShown + "' is listed twice"},
+        TroubleCase{"parser_value", {"--format", kHostile, glibc_path, glibc_path}, "--format: " + kHostileShown},
+        TroubleCase{"parser_option", {"--" + kHostile, glibc_path, glibc_path}, "--" + kHostileShown}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UnreadableFileIsTroubleUnlessRoot)

@@ -80,6 +80,35 @@ TEST(ReadTranscript, ErrorsNameTheFile)
     }
 }
 
+TEST(CheckColumnNames, RefusesNamesThatAnyFormatWouldMakeOne)
+{
+    struct Case {
+        std::vector<std::string> names;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {{"glibc", "musl"}, nullptr},
+        {{"glibc", "musl", "glibc"}, "two columns are named 'glibc'"},
+        {{"\xe9", "\xe9"}, "two columns are named '\\xe9'"},
+        // JSON reads a name that is not UTF-8 byte by byte: byte e9 becomes U+00E9, UTF-8 c3 a9.
+        {{"\xc3\xa9", "\xe9"}, "columns '\xc3\xa9' and '\\xe9' have the same name in JSON"},
+        {{"\xe9", "x", "\xc3\xa9"}, "columns '\\xe9' and '\xc3\xa9' have the same name in JSON"},
+        {{"\xc3\xa9", "\xc3\x83\xc2\xa9"}, nullptr},  // U+00C3 U+00A9 is another name
+    };
+    for (const Case& c : cases) {
+        std::vector<Transcript> transcripts;
+        for (const std::string& name : c.names)
+            transcripts.push_back(test_support::named(name, {"atoi=0"}));
+        try {
+            check_column_names(transcripts);
+            EXPECT_EQ(c.refusal, nullptr) << "accepted: " << c.names.back();
+        } catch (const InputError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(NameFromPath, DropsDirectoryAndTxtEndingOnly)
 {
     const std::pair<const char*, const char*> cases[] = {
