@@ -155,6 +155,10 @@ bool OutputFile::open(const std::string& path, std::string& error)
             return false;
         }
         close(probe);
+        // A rename would leave the file's other names holding the old contents; `>` writes
+        // through every name, so write it in place.
+        if (st.st_nlink > 1)
+            return open_directly(target_, O_TRUNC, error);
     } else {
         target_ = path;
     }

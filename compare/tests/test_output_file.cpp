@@ -160,6 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
         OtherUserCase{"new_file_in_sticky_folder", "sticky", true, 0, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OutputFile, FileWithSeveralNamesIsWrittenThroughEveryName)
+{
+    TempDir dir;
+    const std::string file = dir.write("report.out", kOld);
+    const std::string other = dir.path() + "/other-name.out";
+    ASSERT_EQ(link(file.c_str(), other.c_str()), 0) << std::strerror(errno);
+    const std::string transcript = dir.write("glibc.txt", fixture("glibc.txt"));
+    CommandResult r = run_command({LIBC_COMPARE_EXE, "-o", file, "a=" + transcript, "b=" + transcript});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stat_of(file).st_ino, stat_of(other).st_ino) << "the link between the two names was broken";
+    EXPECT_TRUE(contains(test_support::read_file(other), "total: 0 of 350 rows differ"));
+    EXPECT_EQ(temporary_files_in(dir.path()), std::vector<std::string>{});
+}
+
 // Starts libc-compare with the shim that holds it in fflush() of its output, the signals it is
 // sent at their default action; returns its process id.
 pid_t start_held(const std::vector<std::string>& args)
