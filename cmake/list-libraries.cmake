@@ -10,7 +10,7 @@
 # (--list-libraries) and cmake/write-presets.cmake read FILE.
 #
 # Internally, -DLIBC_PROBE_TOOLCHAIN=FILE reads one toolchain file: with -DOUT, its entry goes there;
-# with -DLIBC_PROBE_PACKAGES_ONLY=ON, its Debian packages are printed as a STATUS line.
+# with -DLIBC_PROBE_PACKAGES_ONLY=ON, its Debian packages go to standard error, alone on one line.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,7 +19,7 @@ if(DEFINED LIBC_PROBE_TOOLCHAIN)
     include("${LIBC_PROBE_TOOLCHAIN}")
     if(LIBC_PROBE_PACKAGES_ONLY)
         list(JOIN LIBC_PROBE_DEBIAN_PACKAGES " " _packages)
-        message(STATUS "${_packages}")
+        message(NOTICE "${_packages}")
         return()
     endif()
     if(NOT DEFINED LIBC_PROBE_LINKAGE)

@@ -23,13 +23,8 @@ set(LIBC_PROBE_EMULATOR_VERSION_COMMAND)
 set(LIBC_PROBE_OBJDUMP "")
 set(LIBC_PROBE_REFERENCE OFF)
 
-# The routines the probe calls (LIBC_PROBE_ROUTINES), and the other names a C library's headers may
-# give one at the call site (LIBC_PROBE_HEADER_NAMES_<routine>): glibc maps sscanf to its C99 variant
-# (C23's from 2.38); mingw-w64's inline printf and sscanf call __mingw_vfprintf and __mingw_vsscanf.
-# A routine the headers declare dllimport is called through its import slot, __imp_<routine>, too.
-set(LIBC_PROBE_ROUTINES printf sscanf atoi strcpy isdigit iscntrl isprint)
-set(LIBC_PROBE_HEADER_NAMES_printf __mingw_vfprintf)
-set(LIBC_PROBE_HEADER_NAMES_sscanf __isoc99_sscanf __isoc23_sscanf __mingw_vsscanf)
+# The routines the probe calls and the names their calls may bear.
+include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
 
 # libc_probe_packages(<debian-package>...): packages the library needs that no check below names.
 function(libc_probe_packages)
@@ -45,7 +40,7 @@ endfunction()
 macro(libc_probe_missing what package)
     execute_process(COMMAND "${CMAKE_COMMAND}" "-DLIBC_PROBE_TOOLCHAIN=${LIBC_PROBE_TOOLCHAIN_PATH}"
             -DLIBC_PROBE_PACKAGES_ONLY=ON -P "${LIBC_PROBE_CMAKE_DIR}/list-libraries.cmake"
-        OUTPUT_VARIABLE _packages ERROR_QUIET RESULT_VARIABLE _listed OUTPUT_STRIP_TRAILING_WHITESPACE)
+        OUTPUT_QUIET ERROR_VARIABLE _packages RESULT_VARIABLE _listed ERROR_STRIP_TRAILING_WHITESPACE)
     if(NOT _listed EQUAL 0)
         list(JOIN LIBC_PROBE_DEBIAN_PACKAGES " " _packages)
     endif()
