@@ -5,8 +5,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE static INTERPOSABLE OFF
     BECAUSE "klcc links klibc statically: the routines are part of the program")
 
-libc_probe_require_program(_klcc klcc libklibc-dev)
 libc_probe_require_program(_cxx g++ g++)
+libc_probe_require_program(_klcc klcc libklibc-dev)
 
 # klcc's own settings: the flags it compiles with and where klibc's headers are.
 foreach(_setting reqflags includedir archdir bitsize version)

@@ -5,10 +5,10 @@ libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON)
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)
+libc_probe_require_file(_loader musl /lib/ld-musl-x86_64.so.1)
 # The specs file swaps glibc's headers, start files, libraries and loader for musl's.
 libc_probe_require_file(_specs musl-dev
     /usr/lib/x86_64-linux-musl/musl-gcc.specs /usr/lib/musl/lib/musl-gcc.specs)
-libc_probe_require_file(_loader musl /lib/ld-musl-x86_64.so.1)
 
 set(CMAKE_C_COMPILER "${_cc}")
 set(CMAKE_CXX_COMPILER "${_cxx}")
