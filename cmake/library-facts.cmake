@@ -3,25 +3,7 @@
 # Everything the matrix needs to know about this build, so it never reads CMake's or Ninja's own
 # files. Written at generate time (file(GENERATE)), so the probe's path is the one CMake builds.
 
-# A JSON string literal of <value>.
-function(libc_probe_quote var value)
-    string(REPLACE "\\" "\\\\" value "${value}")
-    string(REPLACE "\"" "\\\"" value "${value}")
-    string(REPLACE "\n" "\\n" value "${value}")
-    string(REPLACE "\t" "\\t" value "${value}")
-    set(${var} "\"${value}\"" PARENT_SCOPE)
-endfunction()
-
-# A JSON array of strings from a CMake list.
-function(libc_probe_quote_list var)
-    set(_items)
-    foreach(_item IN LISTS ARGN)
-        libc_probe_quote(_q "${_item}")
-        list(APPEND _items "${_q}")
-    endforeach()
-    list(JOIN _items ", " _items)
-    set(${var} "[${_items}]" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/library-registry.cmake)
 
 # How the compiler is recognised again later: path, what it says it is, size and modification time.
 function(libc_probe_compiler_facts var lang)
@@ -40,18 +22,13 @@ endfunction()
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _config)
 libc_probe_compiler_facts(_c_compiler C)
 libc_probe_compiler_facts(_cxx_compiler CXX)
-foreach(_fact LIBRARY LIBRARY_VERSION LINKAGE NOT_INTERPOSABLE_BECAUSE MACHINE)
-    libc_probe_quote(_q_${_fact} "${LIBC_PROBE_${_fact}}")
-endforeach()
-foreach(_fact INTERPOSABLE POSIX_LINES)
-    if(LIBC_PROBE_${_fact})
-        set(_q_${_fact} true)
-    else()
-        set(_q_${_fact} false)
-    endif()
-endforeach()
-libc_probe_quote_list(_q_packages ${LIBC_PROBE_DEBIAN_PACKAGES})
-libc_probe_quote_list(_q_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+libc_probe_registry_values()
+libc_probe_quote(_q_LIBRARY "${LIBC_PROBE_LIBRARY}")
+libc_probe_quote(_q_LIBRARY_VERSION "${LIBC_PROBE_LIBRARY_VERSION}")
+# A probe run over ssh has no emulator of this machine to ask.
+if(LIBC_PROBE_REMOTE)
+    set(_q_emulator_version "[]")
+endif()
 libc_probe_quote(_q_system_name "${CMAKE_SYSTEM_NAME}")
 libc_probe_quote(_q_system_processor "${CMAKE_SYSTEM_PROCESSOR}")
 libc_probe_quote(_q_build_type "${CMAKE_BUILD_TYPE}")
@@ -69,10 +46,12 @@ string(REGEX REPLACE "  +" " " _link_flags "${_link_flags}")
 libc_probe_quote(_q_link_flags "${_link_flags}")
 libc_probe_quote(_q_link_libraries "${CMAKE_C_STANDARD_LIBRARIES}")
 file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
-  \"facts_version\": 1,
+  \"facts_version\": 2,
   \"library\": ${_q_LIBRARY},
   \"library_version\": ${_q_LIBRARY_VERSION},
+  \"reference\": ${_q_REFERENCE},
   \"debian_packages\": ${_q_packages},
+  \"release_root\": ${_q_release_root},
   \"linkage\": ${_q_LINKAGE},
   \"interposable\": ${_q_INTERPOSABLE},
   \"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
@@ -84,7 +63,10 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
     \"cxx\": ${_cxx_compiler}
   },
   \"emulator\": ${_q_emulator},
+  \"emulator_version_command\": ${_q_emulator_version},
   \"machine\": ${_q_MACHINE},
+  \"objdump\": ${_q_objdump},
+  \"routines\": {${_routines}},
   \"source_dir\": ${_q_source_dir},
   \"binary_dir\": ${_q_binary_dir},
   \"toolchain_file\": ${_q_toolchain},

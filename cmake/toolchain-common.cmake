@@ -1,17 +1,49 @@
 # Helpers the toolchain-<name>.cmake files share: find what a library build needs, or stop naming the package.
 #
+# A toolchain file is its library's entry in the registry: everything else learns the library's facts
+# (its Debian packages, its release root's packages, emulator, objdump, probed routines, whether it is
+# the reference) from what the file states here, through a build's facts file or through
+# cmake/list-libraries.cmake, which reads the file with LIBC_PROBE_LIST_ONLY set.
+#
 # scripts/matrix also runs a toolchain file on its own (through cmake/detect-toolchain.cmake) to learn
 # whether its library is present, so one set of checks decides both the matrix's skip and a failed
 # configure. Programs are looked up on PATH, which is how a caller hides one.
 
+set(LIBC_PROBE_TOOLCHAIN_PATH "${CMAKE_PARENT_LIST_FILE}")
+set(LIBC_PROBE_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 get_filename_component(LIBC_PROBE_TOOLCHAIN_NAME "${CMAKE_PARENT_LIST_FILE}" NAME_WE)
 string(REGEX REPLACE "^toolchain-" "" LIBC_PROBE_TOOLCHAIN_NAME "${LIBC_PROBE_TOOLCHAIN_NAME}")
 
+# What the calls below gather, afresh at each reading (CMake reads a toolchain file more than once).
+set(LIBC_PROBE_DEBIAN_PACKAGES)
+set(LIBC_PROBE_RELEASE "")
+set(LIBC_PROBE_RELEASE_PACKAGES)
+set(LIBC_PROBE_REQUIRES)
+set(LIBC_PROBE_EMULATOR_VERSION_COMMAND)
+set(LIBC_PROBE_OBJDUMP "")
+set(LIBC_PROBE_REFERENCE OFF)
+
+# The routines the probe calls and the names their calls may bear.
+include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
+
+# libc_probe_packages(<debian-package>...): packages the library needs that no check below names.
+function(libc_probe_packages)
+    set(_packages ${LIBC_PROBE_DEBIAN_PACKAGES} ${ARGN})
+    list(REMOVE_DUPLICATES _packages)
+    set(LIBC_PROBE_DEBIAN_PACKAGES "${_packages}" PARENT_SCOPE)
+endfunction()
+
 # The one message every missing piece produces. When LIBC_PROBE_MISSING_FILE is set, the message is
 # also written there, alone: that file, not CMake's error layout, is what scripts/matrix reads as its
-# skip line.
+# skip line. The packages named are the whole list, read from the toolchain file in list-only mode,
+# since a configure stops at the first missing piece.
 macro(libc_probe_missing what package)
-    list(JOIN LIBC_PROBE_DEBIAN_PACKAGES " " _packages)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DLIBC_PROBE_TOOLCHAIN=${LIBC_PROBE_TOOLCHAIN_PATH}"
+            -DLIBC_PROBE_PACKAGES_ONLY=ON -P "${LIBC_PROBE_CMAKE_DIR}/list-libraries.cmake"
+        OUTPUT_QUIET ERROR_VARIABLE _packages RESULT_VARIABLE _listed ERROR_STRIP_TRAILING_WHITESPACE)
+    if(NOT _listed EQUAL 0)
+        list(JOIN LIBC_PROBE_DEBIAN_PACKAGES " " _packages)
+    endif()
     string(CONCAT _missing "${LIBC_PROBE_TOOLCHAIN_NAME}: ${what} not found; "
         "install the Debian package ${package} (this library needs: ${_packages})")
     if(DEFINED LIBC_PROBE_MISSING_FILE)
@@ -21,7 +53,15 @@ macro(libc_probe_missing what package)
 endmacro()
 
 # libc_probe_require_program(<var> <program> <debian-package>): <var> = <program>'s resolved path.
+# In list-only mode (LIBC_PROBE_LIST_ONLY) nothing is looked up and <var> is the bare program name.
 function(libc_probe_require_program var program package)
+    libc_probe_packages(${package})
+    set(LIBC_PROBE_DEBIAN_PACKAGES "${LIBC_PROBE_DEBIAN_PACKAGES}" PARENT_SCOPE)
+    set(LIBC_PROBE_REQUIRES ${LIBC_PROBE_REQUIRES} "program=${program}=${package}" PARENT_SCOPE)
+    if(LIBC_PROBE_LIST_ONLY)
+        set(${var} "${program}" PARENT_SCOPE)
+        return()
+    endif()
     find_program(_found NAMES ${program} NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
     if(NOT _found)
         libc_probe_missing("the program ${program}" ${package})
@@ -31,8 +71,21 @@ function(libc_probe_require_program var program package)
     set(${var} "${_found}" PARENT_SCOPE)
 endfunction()
 
-# libc_probe_require_file(<var> <debian-package> <candidates>...): <var> = first candidate that exists.
+# libc_probe_require_file(<var> <debian-package> <candidates>...): <var> = first candidate that exists
+# (in list-only mode, the first candidate).
 function(libc_probe_require_file var package)
+    libc_probe_packages(${package})
+    set(LIBC_PROBE_DEBIAN_PACKAGES "${LIBC_PROBE_DEBIAN_PACKAGES}" PARENT_SCOPE)
+    set(_first "")
+    list(LENGTH ARGN _count)
+    if(_count GREATER 0)
+        list(GET ARGN 0 _first)
+    endif()
+    set(LIBC_PROBE_REQUIRES ${LIBC_PROBE_REQUIRES} "file=${_first}=${package}" PARENT_SCOPE)
+    if(LIBC_PROBE_LIST_ONLY)
+        set(${var} "${_first}" PARENT_SCOPE)
+        return()
+    endif()
     foreach(candidate IN LISTS ARGN)
         if(EXISTS "${candidate}")
             set(${var} "${candidate}" PARENT_SCOPE)
@@ -43,14 +96,63 @@ function(libc_probe_require_file var package)
     libc_probe_missing("${_where}" ${package})
 endfunction()
 
+# libc_probe_require_root_file(<var> <debian-package> <path>): <path> inside the release root (see
+# libc_probe_release_root), which scripts/make-release-roots installs <debian-package> into;
+# <var> = <path> as the root's programs see it.
+function(libc_probe_require_root_file var package path)
+    set(_packages ${LIBC_PROBE_RELEASE_PACKAGES} ${package})
+    list(REMOVE_DUPLICATES _packages)
+    set(LIBC_PROBE_RELEASE_PACKAGES "${_packages}" PARENT_SCOPE)
+    set(LIBC_PROBE_REQUIRES ${LIBC_PROBE_REQUIRES} "root-file=${path}=${package}" PARENT_SCOPE)
+    set(${var} "${path}" PARENT_SCOPE)
+    if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${_root}${path}")
+        libc_probe_missing("${_root}${path}"
+            "${package} (in the ${LIBC_PROBE_RELEASE} root; scripts/install-libraries)")
+    endif()
+endfunction()
+
+# libc_probe_emulator(<program> [<argument>...] [VERSION <command>...]): the command that runs the
+# probe (CMAKE_CROSSCOMPILING_EMULATOR) and the one that prints the emulator's version, by default
+# `<program> --version` (a runner that starts another program names that program's here).
+function(libc_probe_emulator)
+    cmake_parse_arguments(PARSE_ARGV 0 _e "" "" "VERSION")
+    list(GET _e_UNPARSED_ARGUMENTS 0 _program)
+    if(NOT _e_VERSION)
+        set(_e_VERSION "${_program}" --version)
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${_e_UNPARSED_ARGUMENTS}" PARENT_SCOPE)
+    set(LIBC_PROBE_EMULATOR_VERSION_COMMAND "${_e_VERSION}" PARENT_SCOPE)
+endfunction()
+
+# libc_probe_checks_compile_only(): CMake's compiler checks compile without linking, for a target (or
+# a C++ runtime) the compiler cannot link a plain program for.
+macro(libc_probe_checks_compile_only)
+    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+endmacro()
+
 # How configure asks the library for its version: a command, and a regex whose first group is the version.
 function(libc_probe_version_from regex)
     set(LIBC_PROBE_VERSION_REGEX "${regex}" PARENT_SCOPE)
     set(LIBC_PROBE_VERSION_COMMAND "${ARGN}" PARENT_SCOPE)
 endfunction()
 
+# glibc's libc.so.6, run as a program (by the command given), prints its release.
+function(libc_probe_glibc_version)
+    libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)" ${ARGN})
+    set(LIBC_PROBE_VERSION_REGEX "${LIBC_PROBE_VERSION_REGEX}" PARENT_SCOPE)
+    set(LIBC_PROBE_VERSION_COMMAND "${LIBC_PROBE_VERSION_COMMAND}" PARENT_SCOPE)
+endfunction()
+
+# libc_probe_picolibc_version(<compiler> <picolibc.specs>): the version picolibc.h defines.
+function(libc_probe_picolibc_version compiler specs)
+    libc_probe_version_from("__PICOLIBC_VERSION__ \"([^\"]+)\""
+        "${compiler}" --specs=${specs} -dM -E -include picolibc.h -x c /dev/null)
+    set(LIBC_PROBE_VERSION_REGEX "${LIBC_PROBE_VERSION_REGEX}" PARENT_SCOPE)
+    set(LIBC_PROBE_VERSION_COMMAND "${LIBC_PROBE_VERSION_COMMAND}" PARENT_SCOPE)
+endfunction()
+
 # libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
-#                       [MACHINE <what the emulator runs the probe on>])
+#                       [MACHINE <what the emulator runs the probe on>] [REFERENCE])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -60,8 +162,9 @@ endfunction()
 #   POSIX_LINES   ON when the library writes what POSIX fixes on every line that POSIX fixes (checked
 #                 by the PosixLines suite); OFF (the default) makes a difference there a finding.
 #   MACHINE       for an emulated build: the board and CPU the emulator gives the probe.
+#   REFERENCE     the library the others are set against (the matrix lists it first); exactly one has it.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -88,6 +191,7 @@ function(libc_probe_properties)
     set(LIBC_PROBE_NOT_INTERPOSABLE_BECAUSE "${_p_BECAUSE}" PARENT_SCOPE)
     set(LIBC_PROBE_POSIX_LINES "${_p_POSIX_LINES}" PARENT_SCOPE)
     set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
+    set(LIBC_PROBE_REFERENCE "${_p_REFERENCE}" PARENT_SCOPE)
 endfunction()
 
 # libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
@@ -107,10 +211,8 @@ macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
     set(CMAKE_C_COMPILER "${_cc}")
     set(CMAKE_CXX_COMPILER "${_cxx}")
     set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${_qemu}" -L /usr/${triplet})
-
-    # glibc's libc.so.6, run as a program, prints its release.
-    libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)" "${_qemu}" -L /usr/${triplet} "${_libc}")
+    libc_probe_emulator("${_qemu}" -L /usr/${triplet})
+    libc_probe_glibc_version("${_qemu}" -L /usr/${triplet} "${_libc}")
 endmacro()
 
 # libc_probe_mingw_under_wine(): mingw-w64's 64-bit cross compiler, the program run by Wine
@@ -122,7 +224,9 @@ macro(libc_probe_mingw_under_wine)
         MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of msvcrt.dll, not Microsoft's")
     libc_probe_require_program(_cc x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
     libc_probe_require_program(_cxx x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64)
+    # It reads the program's PE import table, which readelf cannot.
     libc_probe_require_program(_objdump x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64)
+    set(LIBC_PROBE_OBJDUMP "${_objdump}")
     libc_probe_require_file(_wine wine64 /usr/lib/wine/wine64)
     libc_probe_require_file(_wineserver wine64 /usr/lib/wine/wineserver64)
 
@@ -132,7 +236,8 @@ macro(libc_probe_mingw_under_wine)
     set(CMAKE_CXX_COMPILER "${_cxx}")
     set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
     set(_wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-wine" "${_wine}" "${_wineserver}" "${_wine_prefix}")
+    libc_probe_emulator("${CMAKE_CURRENT_LIST_DIR}/run-wine" "${_wine}" "${_wineserver}" "${_wine_prefix}"
+        VERSION "${_wine}" --version)
     set(LIBC_PROBE_SETUP_COMMAND
         "${CMAKE_CURRENT_LIST_DIR}/run-wine" --create "${_wine}" "${_wineserver}" "${_wine_prefix}")
     # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
@@ -140,16 +245,22 @@ macro(libc_probe_mingw_under_wine)
 endmacro()
 
 # libc_probe_release_root(<release>): the compilers of a root of Debian <release>, which
-# scripts/make-release-roots builds, entered through cmake/release-root/<release>/ (named after the
-# root's programs); the probe runs there too, through run-program. _root is the root's folder.
+# scripts/make-release-roots builds (with every package the libraries of that release name),
+# entered through cmake/release-root/<release>/ (named after the root's programs); the probe runs
+# there too, through run-program. _root is the root's folder.
 macro(libc_probe_release_root release)
+    set(LIBC_PROBE_RELEASE ${release})
+    libc_probe_require_program(_debootstrap debootstrap debootstrap)
     libc_probe_require_program(_unshare unshare util-linux)
     libc_probe_require_program(_chroot chroot coreutils)
-    libc_probe_require_program(_debootstrap debootstrap debootstrap)
     execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${release}
         OUTPUT_VARIABLE _root OUTPUT_STRIP_TRAILING_WHITESPACE)
-    libc_probe_require_file(_complete "debootstrap (scripts/install-libraries builds the ${release} root)"
-        "${_root}/.libc-probe-complete")
+    if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${_root}/.libc-probe-complete")
+        libc_probe_missing("${_root}/.libc-probe-complete"
+            "debootstrap (scripts/install-libraries builds the ${release} root)")
+    endif()
+    # Every root has a C compiler and glibc's headers: the wrappers below, the check programs.
+    set(LIBC_PROBE_RELEASE_PACKAGES gcc g++ libc6-dev)
     set(_wrappers "${CMAKE_CURRENT_LIST_DIR}/release-root/${release}")
     # Not resolved: each wrapper knows the root and the program by the name it is called by.
     set(CMAKE_C_COMPILER "${_wrappers}/gcc")
@@ -157,7 +268,7 @@ macro(libc_probe_release_root release)
     # The root's programs need its own C library, which may be newer than this machine's.
     set(CMAKE_SYSTEM_NAME Linux)
     set(CMAKE_SYSTEM_PROCESSOR x86_64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${_wrappers}/run-program")
+    libc_probe_emulator("${_wrappers}/run-program")
 endmacro()
 
 # libc_probe_llvmlibc_overlay(<archive>): LLVM libc's archive linked ahead of glibc, every routine
@@ -169,7 +280,8 @@ macro(libc_probe_llvmlibc_overlay archive)
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--defsym=__isoc99_sscanf=sscanf,--defsym=__isoc23_sscanf=sscanf")
 endmacro()
 
-# libc_probe_picolibc_mps2(<picolibc.specs>): picolibc on the Cortex-M3 of qemu's MPS2 AN385 board.
+# libc_probe_picolibc_mps2(<picolibc.specs> <qemu-system-arm>): picolibc on the Cortex-M3 of qemu's
+# MPS2 AN385 board.
 macro(libc_probe_picolibc_mps2 specs qemu)
     set(CMAKE_SYSTEM_NAME Generic)
     set(CMAKE_SYSTEM_PROCESSOR arm)
@@ -179,7 +291,39 @@ macro(libc_probe_picolibc_mps2 specs qemu)
     # 4 MiB of SSRAM at 0 and 4 MiB at 0x20000000 replace the linker script's placeholders.
     set(CMAKE_EXE_LINKER_FLAGS_INIT
         "--oslib=semihost --crt0=hosted -Wl,--defsym=__flash=0x0,--defsym=__flash_size=0x400000,--defsym=__ram=0x20000000,--defsym=__ram_size=0x400000")
-    set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    libc_probe_checks_compile_only()
     # The board has no program loader of its own; the wrapper puts the console on stdout.
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-mps2-an385" "${qemu}")
+    libc_probe_emulator("${CMAKE_CURRENT_LIST_DIR}/run-mps2-an385" "${qemu}" VERSION "${qemu}" --version)
+    libc_probe_picolibc_version("${CMAKE_C_COMPILER}" "${specs}")
+endmacro()
+
+# libc_probe_newlib_semihosted([NANO]): newlib on 32-bit ARM, static, its system calls made
+# semihosting calls (rdimon), which qemu-arm serves; NANO: newlib's nano build (--specs=nano.specs:
+# its headers, its newlib.h among them, when compiling, libc_nano.a when linking).
+macro(libc_probe_newlib_semihosted)
+    libc_probe_properties(LINKAGE static INTERPOSABLE OFF
+        BECAUSE "linked statically for a bare-metal target: the routines are part of the program"
+        MACHINE "qemu-arm user mode, its default CPU")
+    libc_probe_require_program(_cc arm-none-eabi-gcc gcc-arm-none-eabi)
+    libc_probe_require_program(_cxx arm-none-eabi-g++ gcc-arm-none-eabi)
+    set(_build_flags)
+    if("${ARGN}" STREQUAL "NANO")
+        libc_probe_require_file(_nano libnewlib-arm-none-eabi /usr/lib/arm-none-eabi/newlib/nano.specs)
+        set(_build_flags --specs=nano.specs)
+        set(CMAKE_C_FLAGS_INIT "--specs=nano.specs")
+        set(CMAKE_CXX_FLAGS_INIT "--specs=nano.specs")
+    elseif(NOT "${ARGN}" STREQUAL "")
+        message(FATAL_ERROR "libc_probe_newlib_semihosted: unknown arguments ${ARGN}")
+    endif()
+    libc_probe_require_file(_specs libnewlib-arm-none-eabi /usr/lib/arm-none-eabi/newlib/rdimon.specs)
+    libc_probe_require_program(_qemu qemu-arm qemu-user)
+
+    set(CMAKE_SYSTEM_NAME Generic)
+    set(CMAKE_SYSTEM_PROCESSOR arm)
+    set(CMAKE_C_COMPILER "${_cc}")
+    set(CMAKE_CXX_COMPILER "${_cxx}")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "--specs=rdimon.specs")
+    libc_probe_checks_compile_only()
+    libc_probe_emulator("${_qemu}")
+    libc_probe_version_from("_NEWLIB_VERSION \"([^\"]+)\"" "${_cc}" ${_build_flags} -dM -E -include newlib.h -x c /dev/null)
 endmacro()

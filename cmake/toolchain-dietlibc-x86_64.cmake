@@ -1,5 +1,5 @@
 # Toolchain for the probe against dietlibc, 64-bit, linked statically.
-set(LIBC_PROBE_DEBIAN_PACKAGES g++ dietlibc-dev)
+set(LIBC_PROBE_DISPLAY_NAME "dietlibc, 64-bit x86, static")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE static INTERPOSABLE OFF
     BECAUSE "linked statically: the routines are part of the program")
@@ -23,7 +23,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static ${_start}")
 # After the objects, so the archive resolves what they call.
 set(CMAKE_C_STANDARD_LIBRARIES "${_dietroot}/lib-x86_64/libc.a -lgcc")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${_dietroot}/lib-x86_64/libc.a -lgcc")
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+libc_probe_checks_compile_only()
 
 # The version as dietlibc states it, without the Debian snapshot and revision it appends (0.34~cvs...-14).
 libc_probe_version_from("diet version ([0-9][0-9.]*)" "${_diet}" -v)

@@ -1,9 +1,7 @@
 # Toolchain for the probe against glibc of Debian bullseye (11), dynamic, compiled and run in a bullseye root.
-set(LIBC_PROBE_DEBIAN_PACKAGES debootstrap util-linux coreutils)
+set(LIBC_PROBE_DISPLAY_NAME "glibc of Debian bullseye, 64-bit x86, dynamic, in a bullseye root")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON MACHINE "this CPU, in a Debian bullseye root")
 
 libc_probe_release_root(bullseye)
-# glibc's libc.so.6, run as a program, prints its release.
-libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)"
-    ${CMAKE_CROSSCOMPILING_EMULATOR} /lib/x86_64-linux-gnu/libc.so.6)
+libc_probe_glibc_version(${CMAKE_CROSSCOMPILING_EMULATOR} /lib/x86_64-linux-gnu/libc.so.6)

@@ -1,5 +1,5 @@
 # Toolchain for the probe against glibc's 32-bit x86 build (multilib), linked dynamically, run natively.
-set(LIBC_PROBE_DEBIAN_PACKAGES gcc-12-multilib g++-12-multilib)
+set(LIBC_PROBE_DISPLAY_NAME "glibc, 32-bit x86 (multilib), dynamic")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON)
 
@@ -17,4 +17,4 @@ set(CMAKE_CXX_COMPILER "${_cxx}")
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")
 
-libc_probe_version_from("release version ([0-9]+(\\.[0-9]+)+)" "${_libc}")
+libc_probe_glibc_version("${_libc}")

@@ -1,12 +1,12 @@
 # Toolchain for the probe against klibc on 64-bit x86, static, run natively: g++ compiles against
 # klibc's headers (with a prelude that makes them C++) and klcc links.
-set(LIBC_PROBE_DEBIAN_PACKAGES g++ libklibc-dev)
+set(LIBC_PROBE_DISPLAY_NAME "klibc, 64-bit x86, static, linked by klcc")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE static INTERPOSABLE OFF
     BECAUSE "klcc links klibc statically: the routines are part of the program")
 
-libc_probe_require_program(_klcc klcc libklibc-dev)
 libc_probe_require_program(_cxx g++ g++)
+libc_probe_require_program(_klcc klcc libklibc-dev)
 
 # klcc's own settings: the flags it compiles with and where klibc's headers are.
 foreach(_setting reqflags includedir archdir bitsize version)
@@ -23,6 +23,6 @@ set(CMAKE_CXX_COMPILER "${_cxx}")
 # g++ given what klcc gives gcc: its flags, klibc's headers instead of glibc's (as system headers,
 # so their C-isms raise no warnings), and the prelude.
 set(CMAKE_CXX_FLAGS_INIT "${_klibc_reqflags} -isystem ${_klibc_includedir}/arch/${_klibc_archdir} -isystem ${_klibc_includedir}/bits${_klibc_bitsize} -isystem ${_klibc_includedir} -include ${CMAKE_CURRENT_LIST_DIR}/klibc-prelude.h")
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+libc_probe_checks_compile_only()
 
 libc_probe_version_from("^([0-9.]+)" "${_klcc}" -print-klibc-version)

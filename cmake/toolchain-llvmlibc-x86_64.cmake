@@ -1,5 +1,5 @@
 # Toolchain for the probe against LLVM libc 19 in overlay mode: its archive linked ahead of glibc.
-set(LIBC_PROBE_DEBIAN_PACKAGES g++ libllvmlibc-19-dev)
+set(LIBC_PROBE_DISPLAY_NAME "LLVM libc 19 overlay ahead of glibc, 64-bit x86")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
     BECAUSE "the probed routines come from the overlay archive, linked into the program")

@@ -1,5 +1,5 @@
 # Toolchain for the probe against Wine's msvcrt.dll on 64-bit Windows: every routine from the DLL.
-set(LIBC_PROBE_DEBIAN_PACKAGES g++-mingw-w64-x86-64 wine64)
+set(LIBC_PROBE_DISPLAY_NAME "Wine's msvcrt.dll, 64-bit Windows, every routine from the DLL, under Wine")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 
 libc_probe_mingw_under_wine()

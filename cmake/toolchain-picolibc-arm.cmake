@@ -1,5 +1,5 @@
 # Toolchain for the probe against picolibc on a Cortex-M3, static, semihosted, run on qemu's MPS2 AN385 board.
-set(LIBC_PROBE_DEBIAN_PACKAGES gcc-arm-none-eabi picolibc-arm-none-eabi qemu-system-arm)
+set(LIBC_PROBE_DISPLAY_NAME "picolibc, Cortex-M3, static, semihosted under qemu-system-arm (MPS2 AN385)")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE static INTERPOSABLE OFF
     BECAUSE "linked statically for a bare-metal board: the routines are part of the program"
@@ -14,5 +14,3 @@ libc_probe_require_program(_qemu qemu-system-arm qemu-system-arm)
 set(CMAKE_C_COMPILER "${_cc}")
 set(CMAKE_CXX_COMPILER "${_cxx}")
 libc_probe_picolibc_mps2("${_specs}" "${_qemu}")
-
-libc_probe_version_from("__PICOLIBC_VERSION__ \"([^\"]+)\"" "${_cc}" --specs=${_specs} -dM -E -include picolibc.h -x c /dev/null)

@@ -1,5 +1,5 @@
 # Toolchain for the probe against picolibc on 64-bit RISC-V, static, semihosted, run on qemu's virt board.
-set(LIBC_PROBE_DEBIAN_PACKAGES gcc-riscv64-unknown-elf picolibc-riscv64-unknown-elf qemu-system-misc)
+set(LIBC_PROBE_DISPLAY_NAME "picolibc, 64-bit RISC-V, static, semihosted under qemu-system-riscv64 (virt)")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE static INTERPOSABLE OFF
     BECAUSE "linked statically for a bare-metal board: the routines are part of the program"
@@ -22,8 +22,8 @@ set(CMAKE_CXX_FLAGS_INIT "-mcmodel=medany --specs=${_specs}")
 # 0x80000000 holds the program's 4 MiB of "flash" and, after it, 4 MiB of RAM.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "--oslib=semihost --crt0=hosted -Wl,--defsym=__flash=0x80000000,--defsym=__flash_size=0x400000,--defsym=__ram=0x80400000,--defsym=__ram_size=0x400000")
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+libc_probe_checks_compile_only()
 # The board has no program loader of its own; the wrapper puts the console on stdout.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-riscv64-virt" "${_qemu}")
+libc_probe_emulator("${CMAKE_CURRENT_LIST_DIR}/run-riscv64-virt" "${_qemu}" VERSION "${_qemu}" --version)
 
-libc_probe_version_from("__PICOLIBC_VERSION__ \"([^\"]+)\"" "${_cc}" --specs=${_specs} -dM -E -include picolibc.h -x c /dev/null)
+libc_probe_picolibc_version("${_cc}" "${_specs}")

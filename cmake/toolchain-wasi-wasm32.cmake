@@ -1,5 +1,5 @@
 # Toolchain for the probe against wasi-libc on 32-bit WebAssembly, static, run by Node's node:wasi.
-set(LIBC_PROBE_DEBIAN_PACKAGES clang lld-14 wasi-libc libclang-rt-14-dev-wasm32 nodejs)
+set(LIBC_PROBE_DISPLAY_NAME "wasi-libc, 32-bit WebAssembly, static, under Node's node:wasi")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 libc_probe_properties(LINKAGE static INTERPOSABLE OFF
     BECAUSE "a WebAssembly module links its C library in: nothing is imported but WASI's system calls"
@@ -22,13 +22,13 @@ set(CMAKE_CXX_COMPILER "${_cxx}")
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # There is no C++ runtime for wasi here; the probe links as C, and the checks only compile.
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+libc_probe_checks_compile_only()
 # That wasm-ld by its path: clang would otherwise take whichever wasm-ld comes first on PATH, or none.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "--ld-path=${_wasm_ld}")
 # wasm-ld writes a link map but has no cross-reference table.
 set(LIBC_PROBE_LINKER_NO_CREF ON)
 # --no-warnings: node:wasi's experimental-feature warning would land on the probe's stderr.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${_node}" --no-warnings "${CMAKE_CURRENT_LIST_DIR}/run-wasi.mjs")
+libc_probe_emulator("${_node}" --no-warnings "${CMAKE_CURRENT_LIST_DIR}/run-wasi.mjs")
 
 # wasi-libc carries no version of its own; its package does.
 libc_probe_version_from("^([^\n]+)" dpkg-query -W -f=\${Version} wasi-libc)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "probe_runner.h"
+#include "probed_routines.h"
 
 namespace {
 
@@ -38,13 +39,16 @@ std::set<std::string> undefined_functions(const std::string &binary)
 TEST(DynamicImports, ExactlyTheProbedRoutines)
 {
     std::set<std::string> imported = undefined_functions(probe_binary());
-    // glibc's <stdio.h> maps sscanf to the name of its C99-conforming variant (C23's from 2.38).
-    std::string scan = "sscanf";
-    for (const char *variant : {"__isoc99_sscanf", "__isoc23_sscanf"})
-        if (imported.count(variant))
-            scan = variant;
-    std::set<std::string> expected = {"printf", "atoi", "strcpy", "isdigit", "iscntrl", "isprint", scan};
-
+    // Each routine under the one of its names the probe imports (glibc's <stdio.h> maps sscanf to
+    // its C99-conforming variant, C23's from 2.38), or its own name when it imports none.
+    std::set<std::string> expected;
+    for (const auto &names : probed_routines) {
+        std::string called = names.front();
+        for (const auto &name : names)
+            if (imported.count(name))
+                called = name;
+        expected.insert(called);
+    }
     std::string listed;
     for (const auto &name : imported)
         listed += " " + name;

@@ -4,16 +4,10 @@ import json
 import os
 import re
 import shlex
-import shutil
 from pathlib import Path
 
 from .steps import Failure, Step
 
-ROUTINES = ["printf", "sscanf", "atoi", "strcpy", "isdigit", "iscntrl", "isprint"]
-# Names a C library's headers may give a routine at the call site (glibc maps sscanf to the
-# __isoc names; mingw-w64's inline printf and sscanf call its __mingw_vfprintf and __mingw_vsscanf).
-# A routine the headers declare dllimport is called through its import slot, __imp_<name>.
-ALIASES = ["{}", "__isoc99_{}", "__isoc23_{}", "__mingw_vf{}", "__mingw_v{}", "__imp_{}"]
 ELF_MACHINES = {3: "i386", 8: "mips", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm", 62: "x86_64",
                 183: "aarch64", 243: "riscv"}
 PE_MACHINES = {0x14c: "i386", 0x8664: "x86_64", 0xaa64: "aarch64"}
@@ -61,15 +55,15 @@ def pe_imports(program, objdump, timeout):
     return imports
 
 
-def linked_facts(program, target, timeout):
-    """dynamic_facts for an ELF program; for PE the DLLs it imports from; WebAssembly links statically."""
+def linked_facts(program, target, timeout, objdump=None):
+    """dynamic_facts for an ELF program; for PE the DLLs it imports from (read by the objdump its
+    toolchain file names); WebAssembly links statically."""
     if target["format"] == "ELF":
         return dynamic_facts(program, timeout)
     if target["format"] == "PE":
-        objdump = shutil.which(f"{target['architecture']}-w64-mingw32-objdump")
-        if objdump is None:
-            raise Failure.plain("describe", f"no {target['architecture']}-w64-mingw32-objdump on PATH to read "
-                                "the import table of a Windows program (Debian: binutils-mingw-w64)")
+        if not objdump:
+            raise Failure.plain("describe", "the toolchain file names no objdump (LIBC_PROBE_OBJDUMP) to read "
+                                "the import table of a Windows program")
         imports = pe_imports(program, objdump, timeout)
         return {"linkage": "dynamic", "interpreter": None,
                 "needed": sorted(set(imports.values()), key=str.lower), "imports": {},
@@ -151,15 +145,16 @@ def defsyms(link_flags):
     return dict(re.findall(r"--defsym[=,]([A-Za-z_][\w.]*)=([A-Za-z_][\w.]*)", link_flags or ""))
 
 
-def routine_origins(map_file, imports, bindings, link_flags="", dll_imports=None):
-    """Where each probed routine came from: the symbol the probe called and the file that defined it."""
+def routine_origins(map_file, routines, imports, bindings, link_flags="", dll_imports=None):
+    """Where each probed routine came from: the symbol the probe called and the file that defined it.
+    <routines> maps each routine to the names its call may bear, as the facts file lists them."""
     text = map_file.read_text(errors="replace")
     table = cross_references(map_file) if "Cross Reference Table" in text else map_definitions(map_file)
     aliased = defsyms(link_flags)
     origins = {}
-    for routine in ROUTINES:
+    for routine, names in routines.items():
         origin = {"symbol": None, "defined_in": None, "member": None}
-        for alias in (a.format(routine) for a in ALIASES):
+        for alias in names:
             files = table.get(alias, [])
             # A name the link binds to another symbol: the other symbol's definition is the routine.
             if alias in aliased and files and "libc-probe.dir" in files[0]:
@@ -221,12 +216,11 @@ def debian_versions(packages):
     return versions
 
 
-def emulator_version(emulator, timeout):
-    """The first line the emulator prints for --version: its qemu or Wine when it is a runner that starts one."""
-    if not emulator:
+def emulator_version(command, timeout):
+    """The first line the emulator's version command (the toolchain file's, from the facts file) prints."""
+    if not command:
         return None
-    program = next((word for word in emulator if Path(word).name.startswith(("qemu", "wine"))), emulator[0])
-    step = Step("emulator", [program, "--version"], timeout=timeout)
+    step = Step("emulator", command, timeout=timeout)
     return step.output().strip().split("\n", 1)[0] if step.ok() else None
 
 

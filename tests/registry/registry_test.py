@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""The library registry: cmake/list-libraries.cmake, the generated presets, and adding a library.
+
+Usage: registry_test.py SOURCE-DIR [unittest arguments]"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE = Path(sys.argv.pop(1)).resolve()
+CMAKE = shutil.which("cmake")
+REGENERATE = "cmake -P cmake/write-presets.cmake"
+
+# A library no machine has: one toolchain file is all it takes to add it.
+THROWAWAY = """# Toolchain for the probe against a library that exists only in this test.
+set(LIBC_PROBE_DISPLAY_NAME "throwaway, for the registry's test")
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+libc_probe_properties(LINKAGE static INTERPOSABLE OFF BECAUSE "it exists only in a test" %s)
+libc_probe_require_program(_cc no-such-compiler-cc no-such-package-cc)
+libc_probe_require_file(_libc no-such-package-libc /no/such/libc.a)
+libc_probe_packages(no-such-package-extra no-such-package-cc)
+set(CMAKE_C_COMPILER "${_cc}")
+libc_probe_emulator(no-such-emulator --quiet)
+libc_probe_version_from("(.*)" "${_cc}" --version)
+"""
+
+
+def run(argv, cwd=None, env=None):
+    return subprocess.run([str(a) for a in argv], cwd=cwd, env=env, capture_output=True, text=True, timeout=300)
+
+
+def said(completed):
+    """A cmake run's standard error with its line breaks and indents undone (CMake wraps messages)."""
+    return " ".join(completed.stderr.split())
+
+
+def list_libraries(source, env=None):
+    """The registry's list for the tree at <source>, and the cmake run that wrote it."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = Path(scratch) / "libraries.json"
+        listed = run([CMAKE, f"-DOUT={out}", "-P", source / "cmake" / "list-libraries.cmake"], env=env)
+        return (json.loads(out.read_text()) if listed.returncode == 0 else None), listed
+
+
+def toolchain_names(source):
+    return sorted(p.name[len("toolchain-"):-len(".cmake")] for p in (source / "cmake").glob("toolchain-*.cmake")
+                  if p.name not in ("toolchain-common.cmake", "toolchain-prefix.cmake"))
+
+
+def copy_tree(destination):
+    """The files of the source tree a library is made of: the cmake folder and the presets."""
+    shutil.copytree(SOURCE / "cmake", destination / "cmake")
+    shutil.copy(SOURCE / "CMakePresets.json", destination)
+    (destination / "CMakeLists.txt").write_text("cmake_minimum_required(VERSION 3.25)\nproject(x NONE)\n")
+
+
+def tree_files(root):
+    return {str(p.relative_to(root)): p.read_bytes() for p in root.rglob("*") if p.is_file()}
+
+
+class ListTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.registry, cls.listed = list_libraries(SOURCE)
+
+    def test_lists_every_toolchain_file_once_with_one_reference_first(self):
+        self.assertIsNotNone(self.registry, self.listed.stderr)
+        libraries = self.registry["libraries"]
+        self.assertEqual(sorted(entry["name"] for entry in libraries), toolchain_names(SOURCE))
+        self.assertEqual([entry["reference"] for entry in libraries], [True] + [False] * (len(libraries) - 1))
+        self.assertEqual([entry["name"] for entry in libraries[1:]], sorted(entry["name"] for entry in libraries[1:]))
+
+    def test_every_checked_package_is_listed_once_and_in_the_right_place(self):
+        for entry in self.registry["libraries"]:
+            with self.subTest(library=entry["name"]):
+                packages = entry["debian_packages"]
+                self.assertTrue(packages)
+                self.assertEqual(len(packages), len(set(packages)), packages)
+                root = entry["release_root"]
+                for check in entry["requires"]:
+                    if check["kind"] == "root-file":
+                        self.assertIn(check["package"], root["packages"], check)
+                    else:
+                        self.assertIn(check["package"], packages, check)
+                self.assertEqual(bool(root), "debootstrap" in packages)
+                self.assertTrue(entry["routines"]["sscanf"][0] == "sscanf")
+                # A program run to emulate the probe has a way to be asked its version.
+                self.assertEqual(bool(entry["emulator"]), bool(entry["emulator_version_command"]), entry["emulator"])
+
+    def test_a_machine_with_no_toolchain_lists_the_same_libraries_and_packages(self):
+        # No program at all on PATH: every check fails to find its program, and none may fail the list.
+        bare, listed = list_libraries(SOURCE, env=dict(os.environ, PATH="/nonexistent"))
+        self.assertIsNotNone(bare, listed.stderr)
+
+        def essentials(registry):
+            # Not the paths checked, which the compilers a machine has may name (gcc -print-file-name).
+            return [(e["name"], e["reference"], e["debian_packages"], e["release_root"], e["routines"],
+                     [(c["kind"], c["package"]) for c in e["requires"]]) for e in registry["libraries"]]
+        self.assertEqual(essentials(bare), essentials(self.registry))
+
+    def test_a_missing_program_names_every_package_of_its_library(self):
+        # The first check fails, yet the message lists the packages of the checks after it too.
+        with tempfile.TemporaryDirectory() as scratch:
+            detected = run([CMAKE, f"-DLIBC_PROBE_TOOLCHAIN={SOURCE}/cmake/toolchain-glibc-aarch64.cmake",
+                            f"-DLIBC_PROBE_DETECT_DIR={scratch}", "-P", SOURCE / "cmake" / "detect-toolchain.cmake"],
+                           env=dict(os.environ, PATH="/nonexistent"))
+            self.assertNotEqual(detected.returncode, 0)
+            missing = (Path(scratch) / "missing").read_text()
+        entry = next(e for e in self.registry["libraries"] if e["name"] == "glibc-aarch64")
+        self.assertIn("the program aarch64-linux-gnu-gcc not found", missing)
+        self.assertIn(f"(this library needs: {' '.join(entry['debian_packages'])})", missing)
+        self.assertIn("qemu-user-static", missing)
+
+
+class PresetsTest(unittest.TestCase):
+    def test_a_new_library_is_one_toolchain_file_and_the_regenerated_presets(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = Path(scratch) / "tree"
+            copy_tree(tree)
+            before = tree_files(tree)
+            (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(THROWAWAY % "")
+
+            stale = run([CMAKE, "-DCHECK=ON", "-P", "cmake/write-presets.cmake"], cwd=tree)
+            self.assertNotEqual(stale.returncode, 0)
+            self.assertIn("cmake/presets/libraries.json is out of date", said(stale))
+            self.assertIn(REGENERATE, said(stale))
+
+            regenerated = run(REGENERATE.split(), cwd=tree)
+            self.assertEqual(regenerated.returncode, 0, regenerated.stderr)
+            self.assertEqual(run([CMAKE, "-DCHECK=ON", "-P", "cmake/write-presets.cmake"], cwd=tree).returncode, 0)
+            changed = {name for name, data in tree_files(tree).items() if before.get(name) != data}
+            self.assertEqual(changed, {"cmake/toolchain-throwaway-x86_64.cmake", "cmake/presets/libraries.json"})
+
+            for kind in ("configure", "build", "test"):
+                presets = run([CMAKE, f"--list-presets={kind}"], cwd=tree)
+                self.assertEqual(presets.returncode, 0, presets.stderr)
+                self.assertIn('"throwaway-x86_64"', presets.stdout, kind)
+                self.assertIn('"glibc-x86_64"', presets.stdout, kind)
+
+            registry, listed = list_libraries(tree)
+            self.assertIsNotNone(registry, listed.stderr)
+            entry = next(e for e in registry["libraries"] if e["name"] == "throwaway-x86_64")
+            self.assertEqual(entry["debian_packages"],
+                             ["no-such-package-cc", "no-such-package-libc", "no-such-package-extra"])
+            self.assertEqual(entry["emulator"], ["no-such-emulator", "--quiet"])
+            self.assertEqual(entry["emulator_version_command"], ["no-such-emulator", "--version"])
+            self.assertEqual(entry["display_name"], "throwaway, for the registry's test")
+
+    def test_two_references_or_none_are_refused(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = Path(scratch) / "tree"
+            copy_tree(tree)
+            (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(THROWAWAY % "REFERENCE")
+            registry, listed = list_libraries(tree)
+            self.assertIsNone(registry)
+            self.assertIn("are stated as REFERENCE", said(listed))
+            self.assertIn("throwaway-x86_64", said(listed))
+
+            reference = tree / "cmake" / "toolchain-glibc-x86_64.cmake"
+            reference.write_text(reference.read_text().replace(" REFERENCE)", ")"))
+            (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").unlink()
+            registry, listed = list_libraries(tree)
+            self.assertIsNone(registry)
+            self.assertIn("no toolchain file states REFERENCE", said(listed))
+
+    def test_a_broken_toolchain_file_fails_the_list_naming_it(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = Path(scratch) / "tree"
+            copy_tree(tree)
+            (tree / "cmake" / "toolchain-broken-x86_64.cmake").write_text(
+                "include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)\nlibc_probe_properties(LINKAGE sideways)\n")
+            registry, listed = list_libraries(tree)
+            self.assertIsNone(registry)
+            self.assertIn("cmake/toolchain-broken-x86_64.cmake failed in list-only mode", said(listed))
+            self.assertIn("LINKAGE must be dynamic or static", said(listed))
+
+
+if __name__ == "__main__":
+    unittest.main()
