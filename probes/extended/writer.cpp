@@ -90,6 +90,8 @@ bool call_begins(const char *label)
     // The call the previous run ended at: named so the runner can mark it.
     if (call_number == first_call - 1) {
         line_text("resume-after ");
+        line_dec(call_number);
+        line_text(" ");
         line_text(label);
         line_end();
     }
