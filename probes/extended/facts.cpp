@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "compiler_limits.h"
 #include "groups.h"
 #include "writer.h"
 

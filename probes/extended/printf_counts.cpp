@@ -57,7 +57,11 @@ void printf_count_group()
 #endif
     }
     SPRINTF("%s%d", "abc", 12);
+    // An empty format is the input here: its return value and the lone null it writes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
     SPRINTF("");
+#pragma GCC diagnostic pop
     SPRINTF("%c", 0);
     PRINTF("printf: %d\n", 12345);
     PRINTF("printf: %s|%5s\n", "", "ab");

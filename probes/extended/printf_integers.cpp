@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "compiler_limits.h"
 #include "calls.h"
 #include "groups.h"
 
