@@ -223,5 +223,4 @@ void locale_query_group()
     SETLOCALE(LC_ALL, nullptr);
     SETLOCALE(LC_ALL, "C");
     SETLOCALE(LC_ALL, "POSIX");
-    SETLOCALE(LC_ALL, nullptr);
 }
