@@ -12,7 +12,8 @@
 namespace {
 
 // A stand-in for libc-probe-extended speaking its protocol: header, a fact, calls c1..c7 from the
-// number given last, a resume line for the one before; call 3 dies of SIGSEGV, call 5 hangs,
+// number given last, a resume line for the one before; call 3 dies of SIGSEGV after a fault
+// handler's register dump (as picolibc's semihosted start-up writes to the console), call 5 hangs,
 // call 6 exits 1 as newlib's abort() does.
 const char fake_probe[] = R"(#!/bin/sh
 for first; do :; done
@@ -24,7 +25,7 @@ while [ $i -le 7 ]; do
     if [ $i -eq $((first - 1)) ]; then echo "resume-after $i c$i"; fi
     if [ $i -ge "$first" ]; then
         case $i in
-            3) kill -SEGV $$ ;;
+            3) echo "ARM fault: hardfault"; printf '\tR0: 0x0\n'; kill -SEGV $$ ;;
             5) sleep 30 ;;
             6) exit 1 ;;
         esac
