@@ -4,7 +4,8 @@
 # `cmake --preset X && cmake --build --preset X && ctest --preset X` needs the host build too. When
 # HOST_BUILD is given (the default location of the host tests), it is built here, and configured
 # with the default preset first when it has never been. Arguments (-D): SOURCE_DIR, HOST_TESTS,
-# HOST_BUILD (may be empty), LIBRARY_BUILD, TARGETS (this build's targets the suites use).
+# HOST_BUILD (may be empty), LIBRARY_BUILD, TARGETS (this build's targets the suites use), HOST_TARGET
+# (the host build's test program, default probe_tests).
 
 function(run_or_fail what)
     execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status)
@@ -13,13 +14,16 @@ function(run_or_fail what)
     endif()
 endfunction()
 
+if(NOT HOST_TARGET)
+    set(HOST_TARGET probe_tests)
+endif()
 if(HOST_BUILD)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${HOST_BUILD}" --target probe_tests
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${HOST_BUILD}" --target ${HOST_TARGET}
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
     if(status)
         message(STATUS "building the host tests in ${HOST_BUILD} (the default preset) first")
         run_or_fail("configuring the host build" "${CMAKE_COMMAND}" --preset default)
-        run_or_fail("building the host tests" "${CMAKE_COMMAND}" --build "${HOST_BUILD}" --target probe_tests)
+        run_or_fail("building the host tests" "${CMAKE_COMMAND}" --build "${HOST_BUILD}" --target ${HOST_TARGET})
     endif()
 endif()
 if(NOT EXISTS "${HOST_TESTS}")

@@ -1,0 +1,226 @@
+// Classification over all 256 codes and EOF, one line per routine as ranges; strerror's texts;
+// the setlocale queries, the probe's only touch of locales.
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "calls.h"
+#include "groups.h"
+
+#if LIBC_PROBE_HAVE_LOCALE_H
+#include <locale.h>
+#endif
+
+namespace {
+
+// Appends " FIRST-LAST:DELTA" for runs of codes whose value is the same nonzero delta from
+// the code (a predicate's "true" is reported as the code's own value, delta 0 for "true").
+struct range_writer {
+    int first = 0;
+    int previous = 0;
+    long long delta = 0;
+    bool open = false;
+
+    void close()
+    {
+        if (!open)
+            return;
+        line_text(" ");
+        line_hex(static_cast<unsigned>(first));
+        if (previous != first) {
+            line_text("-");
+            line_hex(static_cast<unsigned>(previous));
+        }
+        if (delta != 0) {
+            line_text(":");
+            if (delta > 0)
+                line_text("+");
+            line_dec(delta);
+        }
+        open = false;
+    }
+
+    void add(int code, bool member, long long code_delta)
+    {
+        if (open && (!member || code != previous + 1 || code_delta != delta))
+            close();
+        if (!member)
+            return;
+        if (!open) {
+            first = code;
+            delta = code_delta;
+            open = true;
+        }
+        previous = code;
+    }
+};
+
+}  // namespace
+
+// A predicate: the codes it calls true, and its answer for EOF. Called through its name in
+// parentheses, so a header's macro of the same name is not used.
+#define CLASS_SWEEP(predicate)                                   \
+    do {                                                         \
+        if (call_begins(#predicate "(c) for c = EOF, 0..255")) { \
+            range_writer ranges;                                 \
+            for (int c = 0; c < 256; c++)                        \
+                ranges.add(c, (predicate)(c) != 0, 0);           \
+            ranges.close();                                      \
+            line_text(" EOF=");                                  \
+            line_text((predicate)(EOF) != 0 ? "true" : "false"); \
+            line_end();                                          \
+        }                                                        \
+    } while (0)
+
+// A case mapping: the codes it changes, each run with its offset, and its answer for EOF.
+#define CASE_SWEEP(mapping)                                       \
+    do {                                                          \
+        if (call_begins(#mapping "(c) for c = EOF, 0..255")) {    \
+            range_writer ranges;                                  \
+            for (int c = 0; c < 256; c++) {                       \
+                int mapped = (mapping)(c);                        \
+                ranges.add(c, mapped != c, mapped - c);           \
+            }                                                     \
+            ranges.close();                                       \
+            line_text(" EOF=");                                   \
+            line_dec((mapping)(EOF));                             \
+            line_end();                                           \
+        }                                                         \
+    } while (0)
+
+void classification_group()
+{
+#if LIBC_PROBE_HAVE_ISALPHA
+    CLASS_SWEEP(isalpha);
+#else
+    ABSENT_CALL("isalpha(c) for c = EOF, 0..255", "isalpha");
+#endif
+#if LIBC_PROBE_HAVE_ISALNUM
+    CLASS_SWEEP(isalnum);
+#else
+    ABSENT_CALL("isalnum(c) for c = EOF, 0..255", "isalnum");
+#endif
+#if LIBC_PROBE_HAVE_ISBLANK
+    CLASS_SWEEP(isblank);
+#else
+    ABSENT_CALL("isblank(c) for c = EOF, 0..255", "isblank");
+#endif
+#if LIBC_PROBE_HAVE_ISCNTRL
+    CLASS_SWEEP(iscntrl);
+#else
+    ABSENT_CALL("iscntrl(c) for c = EOF, 0..255", "iscntrl");
+#endif
+#if LIBC_PROBE_HAVE_ISDIGIT
+    CLASS_SWEEP(isdigit);
+#else
+    ABSENT_CALL("isdigit(c) for c = EOF, 0..255", "isdigit");
+#endif
+#if LIBC_PROBE_HAVE_ISGRAPH
+    CLASS_SWEEP(isgraph);
+#else
+    ABSENT_CALL("isgraph(c) for c = EOF, 0..255", "isgraph");
+#endif
+#if LIBC_PROBE_HAVE_ISLOWER
+    CLASS_SWEEP(islower);
+#else
+    ABSENT_CALL("islower(c) for c = EOF, 0..255", "islower");
+#endif
+#if LIBC_PROBE_HAVE_ISPRINT
+    CLASS_SWEEP(isprint);
+#else
+    ABSENT_CALL("isprint(c) for c = EOF, 0..255", "isprint");
+#endif
+#if LIBC_PROBE_HAVE_ISPUNCT
+    CLASS_SWEEP(ispunct);
+#else
+    ABSENT_CALL("ispunct(c) for c = EOF, 0..255", "ispunct");
+#endif
+#if LIBC_PROBE_HAVE_ISSPACE
+    CLASS_SWEEP(isspace);
+#else
+    ABSENT_CALL("isspace(c) for c = EOF, 0..255", "isspace");
+#endif
+#if LIBC_PROBE_HAVE_ISUPPER
+    CLASS_SWEEP(isupper);
+#else
+    ABSENT_CALL("isupper(c) for c = EOF, 0..255", "isupper");
+#endif
+#if LIBC_PROBE_HAVE_ISXDIGIT
+    CLASS_SWEEP(isxdigit);
+#else
+    ABSENT_CALL("isxdigit(c) for c = EOF, 0..255", "isxdigit");
+#endif
+#if LIBC_PROBE_HAVE_TOUPPER
+    CASE_SWEEP(toupper);
+#else
+    ABSENT_CALL("toupper(c) for c = EOF, 0..255", "toupper");
+#endif
+#if LIBC_PROBE_HAVE_TOLOWER
+    CASE_SWEEP(tolower);
+#else
+    ABSENT_CALL("tolower(c) for c = EOF, 0..255", "tolower");
+#endif
+}
+
+// A returned text, bracketed and escaped, or null.
+static void field_returned_text(const char *text)
+{
+    line_text(" ret=");
+    if (text == nullptr) {
+        line_text("null");
+        return;
+    }
+    size_t length = 0;
+    while (text[length] != '\0')
+        length++;
+    line_text("[");
+    line_escaped(text, length);
+    line_text("]");
+}
+
+#if LIBC_PROBE_HAVE_STRERROR
+#define STRERROR(number)                          \
+    do {                                          \
+        if (call_begins("strerror(" #number ")")) { \
+            errno = 0;                            \
+            const char *text = strerror(number);  \
+            field_errno();                        \
+            field_returned_text(text);            \
+            line_end();                           \
+        }                                         \
+    } while (0)
+
+#else
+#define STRERROR(number) ABSENT_CALL("strerror(" #number ")", "strerror")
+#endif
+
+void strerror_group()
+{
+    STRERROR(0);
+    STRERROR(EDOM);
+    STRERROR(ERANGE);
+    STRERROR(EILSEQ);
+    STRERROR(12345);
+}
+
+#if LIBC_PROBE_HAVE_SETLOCALE
+#define SETLOCALE(category, name)                              \
+    do {                                                       \
+        if (call_begins("setlocale(" #category ", " #name ")")) { \
+            errno = 0;                                         \
+            const char *text = setlocale(category, name);      \
+            field_errno();                                     \
+            field_returned_text(text);                         \
+            line_end();                                        \
+        }                                                      \
+    } while (0)
+#else
+#define SETLOCALE(category, name) ABSENT_CALL("setlocale(" #category ", " #name ")", "setlocale")
+#endif
+
+void locale_query_group()
+{
+    SETLOCALE(LC_ALL, nullptr);
+    SETLOCALE(LC_ALL, "C");
+    SETLOCALE(LC_ALL, "POSIX");
+}

@@ -1,0 +1,103 @@
+// The extended probe's own line writer and call gate: every result is formatted here, never by the library.
+#ifndef LIBC_PROBE_EXTENDED_WRITER_H
+#define LIBC_PROBE_EXTENDED_WRITER_H
+
+#include <stddef.h>
+
+// The version of the extended probe's line table, written in its first line.
+#define LIBC_PROBE_EXTENDED_VERSION 1
+
+// Bytes every buffer and stored value is filled with before a call, so untouched bytes show.
+#define GUARD_FILL 0xa5
+
+// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX.
+struct out_buffer {
+    unsigned char before[16];
+    char text[512];
+    unsigned char after[16];
+};
+
+// A value a scan stores, between guard bytes; 16 keeps the guards adjacent for any alignment.
+template <typename T>
+struct guarded {
+    unsigned char before[16];
+    T value;
+    unsigned char after[16];
+};
+
+// Counts every call in run order and decides whether this run makes it. Returns false for
+// the calls before the first one to run (the one before it is named in a resume line).
+bool call_begins(const char *label);
+void set_first_call(long first);
+
+// The line under construction: label first, then fields; line_end writes it with one fwrite.
+void line_text(const char *text);
+void line_dec(long long value);
+void line_udec(unsigned long long value);
+void line_hex(unsigned long long value);
+void line_escaped(const void *bytes, size_t count);
+// Bytes in hexadecimal, most significant first (the target's byte order decides which that is).
+void line_bits(const void *object, size_t significant_bytes);
+void line_errno(int value);
+void line_end();
+
+// Fills an object with GUARD_FILL through a volatile pointer (no library call, nothing folded).
+void fill_guard(void *object, size_t size);
+
+// The fields of the common result kinds.
+void field_return(long long value);
+void field_output(const out_buffer &buffer);
+void field_output_address(const out_buffer &buffer, const void *object);
+void field_end_offset(const char *start, const char *end);
+void field_errno();
+void field_double(const char *name, double value);
+void field_float(const char *name, float value);
+void field_long_double(const char *name, long double value);
+template <typename T>
+void field_guards(const guarded<T> &slot);
+void field_stored_guards(const void *slot, size_t guard, size_t value_size);
+
+// A stored value: its name, then "unset" when the call left every byte of it alone.
+void field_name(const char *name);
+bool value_unset(const void *value, size_t size);
+// The bytes of a stored text up to the last one the call changed.
+void field_bytes(const char *name, const unsigned char *bytes, size_t size);
+inline void line_value(signed char v) { line_dec(v); }
+inline void line_value(char v) { line_dec(v); }
+inline void line_value(unsigned char v) { line_udec(v); }
+inline void line_value(short v) { line_dec(v); }
+inline void line_value(unsigned short v) { line_udec(v); }
+inline void line_value(int v) { line_dec(v); }
+inline void line_value(unsigned v) { line_udec(v); }
+inline void line_value(long v) { line_dec(v); }
+inline void line_value(unsigned long v) { line_udec(v); }
+inline void line_value(long long v) { line_dec(v); }
+inline void line_value(unsigned long long v) { line_udec(v); }
+inline void line_value(float v) { line_bits(&v, sizeof v); }
+inline void line_value(double v) { line_bits(&v, sizeof v); }
+void line_value(long double v);
+
+template <typename T>
+void field_stored(const char *name, const guarded<T> &slot)
+{
+    field_name(name);
+    if (value_unset(&slot.value, sizeof slot.value))
+        line_text("unset");
+    else
+        line_value(slot.value);
+    field_guards(slot);
+}
+
+// The buffer formatted output is written to, shared by every output call.
+extern out_buffer probe_out;
+
+// One line for a call a library does not provide: the probe was built without it.
+void absent_line(const char *routine);
+
+template <typename T>
+void field_guards(const guarded<T> &slot)
+{
+    field_stored_guards(&slot, sizeof slot.before, sizeof slot.value);
+}
+
+#endif
