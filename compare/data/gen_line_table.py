@@ -197,6 +197,8 @@ def cpp_source(rows, table_name, namespace, name):
         "",
         f"namespace {namespace} {{",
         "",
+        "using namespace ::libc_compare;  // the form of the data",
+        "",
         "namespace {",
         "",
         *texts,
