@@ -130,6 +130,19 @@ TEST(LineTable, ClassificationRowsCoverEveryCodeInOrder)
     EXPECT_EQ(next, 256);
 }
 
+// The predicates the judgement reads out of a classification line are that line's result fields, in order.
+TEST(LineTable, PredicatesAreTheClassificationRowsResultFields)
+{
+    std::string fields;
+    for (const char* predicate : kPredicates)
+        fields += std::string(fields.empty() ? "" : " ") + predicate + ":value";
+    for (const LineRow& row : line_table()) {
+        if (row.group == Group::Classification) {
+            EXPECT_EQ(row.results, fields) << row.run_order;
+        }
+    }
+}
+
 // A fixed line is its label, the row's separator and the result: the separator column and the
 // expected text agree.
 TEST(LineTable, SeparatorIsWhatFixedLinesHoldAfterTheLabel)
