@@ -138,24 +138,29 @@ Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, c
 
 std::optional<long long> shown_i(const LineRow& row, std::string_view line)
 {
-    bool hex = row.results.find("i:hex") != std::string::npos;
-    if (!hex && row.results.find("i:dec") == std::string::npos)
-        return std::nullopt;
-    // The cell is the line's last field: after the last " i=", or after the label's end ("atoi=", " = ").
-    std::size_t at = line.rfind(" i=");
     std::string_view digits;
-    if (at != std::string_view::npos)
+    switch (row.i_shown) {
+    case ShownI::None:
+        return std::nullopt;
+    case ShownI::Field: {
+        std::size_t at = line.rfind(" i=");  // the cell is the line's last field
+        if (at == std::string_view::npos)
+            return std::nullopt;
         digits = line.substr(at + 3);
-    else if (line.size() > row.label.size() && line.compare(0, row.label.size(), row.label) == 0)
-        digits = line.substr(row.label.size());
-    if (!digits.empty() && digits.front() == ' ' && digits.size() > 2 && digits[1] == '=')
-        digits.remove_prefix(3);  // radix lines: "<label> = <value>"
+        break;
+    }
+    case ShownI::Result:
+        if (line.size() <= row.label.size() || line.compare(0, row.label.size(), row.label) != 0)
+            return std::nullopt;
+        digits = result_after_separator(line, row.label.size(), row.separator);
+        break;
+    }
     if (digits.empty() || digits.size() > 16)
         return std::nullopt;
     std::string text(digits);
     char* end = nullptr;
-    long long value = hex ? static_cast<long long>(static_cast<int>(std::strtoul(text.c_str(), &end, 16)))
-                          : std::strtoll(text.c_str(), &end, 10);
+    long long value = row.i_base == 16 ? static_cast<long long>(static_cast<int>(std::strtoul(text.c_str(), &end, 16)))
+                                       : std::strtoll(text.c_str(), &end, 10);
     if (end == text.c_str() || *end != '\0')
         return std::nullopt;
     return value;
@@ -163,14 +168,7 @@ std::optional<long long> shown_i(const LineRow& row, std::string_view line)
 
 std::optional<long long> set_by_call(const LineRow& row)
 {
-    const std::string prefix = "i = ";
-    if (row.call.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    char* end = nullptr;
-    long long value = std::strtoll(row.call.c_str() + prefix.size(), &end, 10);
-    if (end == row.call.c_str() + prefix.size() || *end != ';')
-        return std::nullopt;
-    return value;
+    return row.sets_i;
 }
 
 }  // namespace libc_compare

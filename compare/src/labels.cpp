@@ -1,6 +1,7 @@
 // Recognises a line by the labels of the line table and splits off its result.
 #include "labels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@ struct LabelIndex {
     struct Node {
         std::array<std::int32_t, 256> next;
         std::optional<Group> group;  // set where a label ends
+        Separator separator = Separator::None;
         std::size_t depth = 0;
     };
     std::vector<Node> nodes;
@@ -38,8 +40,10 @@ const LabelIndex& label_index()
                 }
                 at = static_cast<std::size_t>(built.nodes[at].next[ch]);
             }
-            if (!built.nodes[at].group)
+            if (!built.nodes[at].group) {  // rows that share a label share its group and separator
                 built.nodes[at].group = row.group;
+                built.nodes[at].separator = row.separator;
+            }
         }
         return built;
     }();
@@ -50,20 +54,17 @@ const LabelIndex& label_index()
 
 std::string_view result_after_label(std::string_view line, std::size_t label_size)
 {
-    std::string_view result = line.substr(label_size);
-    if (label_size == 0)
-        return result;
-    // The separators the probe writes between label and result: "i=30 isdigit=...",
-    // "x=%d s=...", "print %d 128 = 128", and a field between colons, "d    =:1945:".
-    if (line[label_size - 1] == ':') {
-        if (!result.empty() && result.back() == ':')
-            result.remove_suffix(1);
-    } else if (result.substr(0, 3) == " = ") {
-        result.remove_prefix(3);
-    } else if (!result.empty() && result.front() == ' ') {
-        result.remove_prefix(1);
+    // The separator is the table's for the label the line starts with.
+    const LabelIndex& index = label_index();
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < label_size && k < line.size(); ++k) {
+        std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
+        if (next < 0)
+            return line.substr(std::min(label_size, line.size()));
+        at = static_cast<std::size_t>(next);
     }
-    return result;
+    const LabelIndex::Node& node = index.nodes[at];
+    return result_after_separator(line, label_size, node.group ? node.separator : Separator::None);
 }
 
 LineShape classify_line(std::string_view line)
@@ -81,7 +82,8 @@ LineShape classify_line(std::string_view line)
     }
     if (!longest)
         return {Group::Other, line, line};
-    return {*longest->group, line.substr(0, longest->depth), result_after_label(line, longest->depth)};
+    return {*longest->group, line.substr(0, longest->depth),
+            result_after_separator(line, longest->depth, longest->separator)};
 }
 
 }  // namespace libc_compare

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,13 @@ struct Verdict {
     std::string clause;
 };
 
+// What stands between a line's label and its result: nothing ("atoi=0"), a space ("i=30 isdigit=..."),
+// " = " ("print %d 128 = 128"), or colons around the result ("d    =:1945:", the label holding the first).
+enum class Separator { None, Space, Equals, Colons };
+
+// Where a line shows the cell i: nowhere, as its whole result ("atoi=0"), or as its field " i=".
+enum class ShownI { None, Result, Field };
+
 struct LineRow {
     int run_order = 0;  // 1 to 350
     Group group = Group::Other;
@@ -40,6 +48,11 @@ struct LineRow {
     std::string results;  // the result fields, "name:kind" separated by spaces
     Verdict posix;
     Verdict strict;  // the same as posix except at the places the two readings differ
+    int code = -1;   // classification rows: the code the predicates are called with; -1 elsewhere
+    Separator separator = Separator::None;
+    ShownI i_shown = ShownI::None;
+    int i_base = 10;                  // the base the line writes i in: 10 or 16
+    std::optional<long long> sets_i;  // the value the call gives i before the library runs ("i = 0; ...")
 
     const Verdict& verdict(Reading r) const { return r == Reading::StrictC ? strict : posix; }
 };
@@ -47,7 +60,8 @@ struct LineRow {
 // The rows in run order; row k has run_order k + 1.
 const std::vector<LineRow>& line_table();
 
-// Parses the table's text; throws std::runtime_error naming the line of a malformed row.
-std::vector<LineRow> parse_line_table(std::string_view tsv);
+// The result part of a line that starts with a label of `label_size` bytes followed by `separator`;
+// where the line lacks the separator (a damaged line), all that follows the label.
+std::string_view result_after_separator(std::string_view line, std::size_t label_size, Separator separator);
 
 }  // namespace libc_compare

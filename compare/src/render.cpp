@@ -81,9 +81,9 @@ std::vector<std::string> locale_classes(const Comparison& c)
         std::vector<int> control, printable;
         for (const Row& row : c.rows) {
             if (!row.line || row.group != Group::Classification ||
-                row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->run_order <= 128)
+                row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->code < 0x80)
                 continue;
-            const int code = row.line->run_order - 1;
+            const int code = row.line->code;
             if (const std::string* line = c.value(row, k)) {
                 std::string truth = truth_of(*line);
                 if (truth[1] == '1')

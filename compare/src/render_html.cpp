@@ -34,7 +34,7 @@ std::string html_escape(const std::string& raw, bool marks = true)
 // The code of a classification row, or -1.
 int code_of(const Row& row)
 {
-    return row.line && row.group == Group::Classification ? row.line->run_order - 1 : -1;
+    return row.line && row.group == Group::Classification ? row.line->code : -1;
 }
 
 const char* judgement_class(Judgement j)
@@ -166,8 +166,8 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     // Codes a library wrote twice: (library, code) -> the second line's truth.
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::uint32_t>> repeated;
     for (const Repeat& r : c.repeats)
-        if (r.run_order <= 256)
-            repeated[{r.library, static_cast<std::size_t>(r.run_order - 1)}] = {
+        if (const int code = line_table()[static_cast<std::size_t>(r.run_order - 1)].code; code >= 0)
+            repeated[{r.library, static_cast<std::size_t>(code)}] = {
                 truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;

@@ -144,16 +144,4 @@ TEST(LineTable, HoldsEveryLineOfTheRunOrderWithAVerdictAndClause)
     EXPECT_EQ(fixed, 350u - 256u - undefined);
 }
 
-TEST(LineTable, RejectsAMalformedRowNamingItsLine)
-{
-    const std::string header = "run_order\tgroup\tlabel\tcall\tresults\tstandard\texpected\tclause\ta\tb\tc\n";
-    EXPECT_THROW(parse_line_table(header + "1\tparse\tatoi=\tcall\ti:dec\tfixed\tatoi=0\n"), std::runtime_error);
-    try {
-        parse_line_table("# comment\n" + header + "1\tparse\tatoi=\tcall\ti:dec\tsometimes\tatoi=0\tC17\t\t\t\n");
-        FAIL() << "an unknown standard was accepted";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
-    }
-}
-
 }  // namespace

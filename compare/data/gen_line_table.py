@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Turns a line table (a probe's lines.tsv) into C++ data for libc-compare and JSON for the scripts.
+
+The one reader of the table's text: it expands ranged rows, checks every row and writes constant data,
+so nothing is parsed when the program starts. A malformed table fails the build with FILE:LINE: why
+and exit status 2.
+"""
+import argparse
+import json
+import re
+import sys
+from pathlib import Path
+
+COLUMNS = ["run_order", "group", "code", "label", "call", "results", "separator", "sets",
+           "standard", "expected", "clause", "strict_standard", "strict_expected", "strict_clause"]
+STANDARDS = {"fixed": "Fixed", "unspecified": "Unspecified", "undefined": "Undefined", "locale": "Locale"}
+SEPARATORS = {"none": "None", "space": "Space", "equals": "Equals", "colons": "Colons"}
+I_BASES = {"dec": 10, "hex": 16}
+# {code:%02x}: the row's code as printf writes it with that conversion.
+PLACEHOLDER = re.compile(r"\{code:(%[-+ #0]*[0-9]*[dxX])\}")
+EXPANDED = ["label", "call", "results", "expected", "clause", "strict_expected", "strict_clause"]
+
+
+class TableError(Exception):
+    pass
+
+
+def span(text, what, parse):
+    """"a" or "a-b" as (first, last); parse reads one bound."""
+    first, dash, last = text.partition("-")
+    try:
+        bounds = (parse(first), parse(last) if dash else parse(first))
+    except ValueError:
+        raise TableError(f"{what} '{text}' is neither a number nor a range first-last") from None
+    if bounds[1] < bounds[0]:
+        raise TableError(f"{what} range '{text}' runs backwards")
+    return bounds
+
+
+def expand(text, code, column):
+    if code is None:
+        if "{code" in text:
+            raise TableError(f"{column} names {{code}} but the row has no code")
+        return text
+    expanded = PLACEHOLDER.sub(lambda m: m.group(1) % code, text)
+    if "{code" in expanded:
+        raise TableError(f"{column} holds a {{code...}} that is not {{code:%FORMAT}} with d, x or X")
+    return expanded
+
+
+def verdict(standard, expected, clause, column):
+    if standard not in STANDARDS:
+        raise TableError(f"unknown {column} '{standard}' (one of {', '.join(STANDARDS)})")
+    if (standard == "undefined") != (expected == ""):
+        raise TableError(f"{column} {standard} needs an expectation" if standard != "undefined"
+                         else f"{column} undefined takes no expectation")
+    if not clause:
+        raise TableError(f"{column} {standard} needs a clause")
+    return {"standard": standard, "expected": expected, "clause": clause}
+
+
+def shown_i(results):
+    """Where a line shows the cell i and in which base, from its result fields."""
+    fields = [f.split(":", 1) for f in results.split()]
+    if any(len(f) != 2 or not f[0] or not f[1] for f in fields):
+        raise TableError(f"results '{results}' are not name:kind fields")
+    kinds = [kind for name, kind in fields if name == "i"]
+    if not kinds:
+        return {"where": "none", "base": 10}
+    if len(kinds) > 1 or kinds[0] not in I_BASES:
+        raise TableError(f"results '{results}': the field i is one field, dec or hex")
+    return {"where": "result" if len(fields) == 1 else "field", "base": I_BASES[kinds[0]]}
+
+
+def sets_i(sets, call):
+    """The value the call gives i before the library runs; the call's C must say the same."""
+    said = re.match(r"i = (-?[0-9]+);", call)
+    if not sets:
+        if said:
+            raise TableError(f"the call sets i ({said.group(0)}) but sets is empty")
+        return None
+    match = re.fullmatch(r"i=(-?[0-9]+)", sets)
+    if not match:
+        raise TableError(f"sets '{sets}' is not i=VALUE")
+    if not said or said.group(1) != match.group(1):
+        raise TableError(f"sets {sets} but the call does not start with i = {match.group(1)};")
+    return int(match.group(1))
+
+
+def rows_of(fields, next_run):
+    """The table rows one line of the file stands for."""
+    f = dict(zip(COLUMNS, fields))
+    first, last = span(f["run_order"], "run_order", int)
+    if first != next_run:
+        raise TableError(f"run order {f['run_order']} out of sequence (expected {next_run} next)")
+    if f["code"]:
+        low, high = span(f["code"], "code", lambda t: int(t, 0))
+        if high - low != last - first:
+            raise TableError(f"code {f['code']} and run_order {f['run_order']} cover different counts")
+        codes = range(low, high + 1)
+    elif last != first:
+        raise TableError(f"run_order {f['run_order']} is a range but the row has no code range")
+    else:
+        codes = [None]
+    if f["separator"] not in SEPARATORS:
+        raise TableError(f"unknown separator '{f['separator']}' (one of {', '.join(SEPARATORS)})")
+    if (f["separator"] == "colons") != f["label"].endswith(":"):
+        raise TableError("separator colons goes with a label that ends in ':', and only with one")
+    if not f["group"] or not f["label"] or not f["call"]:
+        raise TableError("empty group, label or call")
+    rows = []
+    for offset, code in enumerate(codes):
+        e = {column: expand(f[column], code, column) for column in EXPANDED}
+        posix = verdict(f["standard"], e["expected"], e["clause"], "standard")
+        if f["strict_standard"]:
+            strict = verdict(f["strict_standard"], e["strict_expected"], e["strict_clause"], "strict_standard")
+        elif e["strict_expected"] or e["strict_clause"]:
+            raise TableError("strict_expected or strict_clause without strict_standard")
+        else:
+            strict = posix
+        rows.append({"run_order": first + offset, "group": f["group"], "code": code, "label": e["label"],
+                     "call": e["call"], "results": e["results"], "separator": f["separator"],
+                     "i": shown_i(e["results"]), "sets_i": sets_i(f["sets"], e["call"]),
+                     "posix": posix, "strict": strict})
+    return rows
+
+
+def read_table(path):
+    rows, header_seen, by_label = [], False, {}
+    with open(path, encoding="utf-8", newline="") as table:
+        text = table.read()
+    for number, line in enumerate(text.split("\n"), 1):
+        if not line or line.startswith("#"):
+            continue
+        fields = line.rstrip("\r").split("\t")
+        try:
+            if not header_seen:
+                if fields != COLUMNS:
+                    raise TableError("the header is not the columns " + " ".join(COLUMNS))
+                header_seen = True
+                continue
+            if len(fields) != len(COLUMNS):
+                raise TableError(f"{len(fields)} fields, not {len(COLUMNS)}")
+            for row in rows_of(fields, len(rows) + 1):
+                # A line is found by its label, so rows that share one must share what it tells.
+                seen = by_label.setdefault(row["label"], row)
+                if (seen["group"], seen["separator"]) != (row["group"], row["separator"]):
+                    raise TableError(f"label '{row['label']}' of run order {row['run_order']} has another "
+                                     f"group or separator than at run order {seen['run_order']}")
+                rows.append(row)
+        except TableError as error:
+            raise TableError(f"{path}:{number}: {error}") from None
+    if not rows:
+        raise TableError(f"{path}: no rows")
+    return rows
+
+
+def c_string(text):
+    out = []
+    for byte in text.encode("utf-8"):
+        ch = chr(byte)
+        if ch in '"\\?':
+            out.append("\\" + ch)
+        elif 0x20 <= byte < 0x7f:
+            out.append(ch)
+        else:
+            out.append(f"\\{byte:03o}")
+    return '"' + "".join(out) + '"'
+
+
+def cpp_source(rows, table_name, namespace, name):
+    strings = {}
+
+    def ref(text):
+        # Each distinct text once: 256 classification rows share a handful of clauses.
+        if text not in strings:
+            strings[text] = f"s{len(strings)}"
+        return strings[text]
+
+    def verdict_data(v):
+        return f"{{Standard::{STANDARDS[v['standard']]}, {ref(v['expected'])}, {ref(v['clause'])}}}"
+
+    lines = []
+    for r in rows:
+        sets = r["sets_i"]
+        lines.append(
+            f"    {{{r['run_order']}, group_named({c_string(r['group'])}), "
+            f"{-1 if r['code'] is None else r['code']}, {ref(r['label'])}, {ref(r['call'])}, "
+            f"{ref(r['results'])}, Separator::{SEPARATORS[r['separator']]}, "
+            f"ShownI::{ {'none': 'None', 'result': 'Result', 'field': 'Field'}[r['i']['where']] }, "
+            f"{r['i']['base']}, {'true' if sets is not None else 'false'}, {sets or 0}, "
+            f"{verdict_data(r['posix'])}, {verdict_data(r['strict'])}}},")
+    texts = [f"constexpr char {ident}[] = {c_string(text)};" for text, ident in strings.items()]
+    return "\n".join([
+        f"// Generated by compare/data/gen_line_table.py from {table_name}; edit that file.",
+        '#include "table_data.h"',
+        "",
+        f"namespace {namespace} {{",
+        "",
+        "using namespace ::libc_compare;  // the form of the data",
+        "",
+        "namespace {",
+        "",
+        *texts,
+        "",
+        "constexpr RowData kRows[] = {",
+        *lines,
+        "};",
+        "",
+        "}  // namespace",
+        "",
+        f"extern const TableData {name};",
+        f"const TableData {name} = {{kRows, {len(rows)}}};",
+        "",
+        f"}}  // namespace {namespace}",
+        ""])
+
+
+def write_if_changed(path, text):
+    path = Path(path)
+    if not path.exists() or path.read_text(encoding="utf-8") != text:
+        path.write_text(text, encoding="utf-8")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("table", help="the table, a .tsv file")
+    parser.add_argument("--cpp", help="write the C++ data here")
+    parser.add_argument("--json", help="write the rows as JSON here")
+    parser.add_argument("--namespace", default="libc_compare", help="the C++ namespace of the data")
+    parser.add_argument("--name", default="kLineTable", help="the C++ name of the data (a TableData)")
+    arguments = parser.parse_args()
+    try:
+        rows = read_table(arguments.table)
+    except (OSError, UnicodeDecodeError) as error:
+        print(f"gen_line_table: {arguments.table}: {error}", file=sys.stderr)
+        return 2
+    except TableError as error:
+        print(f"gen_line_table: {error}", file=sys.stderr)
+        return 2
+    if arguments.cpp:
+        write_if_changed(arguments.cpp, cpp_source(rows, Path(arguments.table).name, arguments.namespace,
+                                                   arguments.name))
+    if arguments.json:
+        write_if_changed(arguments.json, json.dumps({"table": Path(arguments.table).name, "rows": rows},
+                                                    indent=1, ensure_ascii=False) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

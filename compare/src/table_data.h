@@ -1,0 +1,57 @@
+// The form the build generates a line table in (compare/data/gen_line_table.py): constant data, nothing to parse.
+#pragma once
+
+#include "line_table.h"
+
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace libc_compare {
+
+struct VerdictData {
+    Standard standard;
+    const char* expected;
+    const char* clause;
+};
+
+// One line of the run order, ranges already expanded; the fields are LineRow's.
+struct RowData {
+    int run_order;
+    Group group;
+    int code;
+    const char* label;
+    const char* call;
+    const char* results;
+    Separator separator;
+    ShownI i_shown;
+    int i_base;
+    bool sets_i;
+    long long i_set;
+    VerdictData posix;
+    VerdictData strict;
+};
+
+struct TableData {
+    const RowData* rows;
+    std::size_t size;
+};
+
+// The groups by their names in the tables, in run order (Group's order).
+constexpr std::array<std::string_view, kGroupCount> kGroupNames = {
+    "classification", "parse", "string conversions", "integer conversions", "scans", "radix round trip", "other"};
+
+// A group by its name; an unknown name in a generated table stops its compilation here.
+constexpr Group group_named(std::string_view name)
+{
+    for (std::size_t g = 0; g < kGroupNames.size(); ++g)
+        if (kGroupNames[g] == name)
+            return static_cast<Group>(g);
+    throw std::invalid_argument("a line table names a group that Group does not have");
+}
+
+// The rows of a generated table, in run order.
+std::vector<LineRow> rows_of(const TableData& table);
+
+}  // namespace libc_compare
