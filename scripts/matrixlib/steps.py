@@ -29,8 +29,11 @@ RUN = _Run()
 
 
 def inherit(fds):
-    """Every child started from now on gets these descriptors (the locks), open at the same numbers."""
+    """Every child started from now on gets these descriptors (the locks), open at the same numbers,
+    named in LIBC_PROBE_LOCK_FDS so that a runner can keep them from a daemon that is meant to
+    outlive the step (cmake/run-wine's Wine server)."""
     RUN.inherited_fds = tuple(fds)
+    os.environ["LIBC_PROBE_LOCK_FDS"] = " ".join(str(fd) for fd in fds)
 
 
 def inherited_fds():
