@@ -129,6 +129,8 @@ def earlier_result(out, name):
         record = json.loads((out / f"{name}.json").read_text())
     except (OSError, ValueError):
         return None
+    if not isinstance(record, dict):
+        return None
     if record.get("status") != "ok":
         return record, False
     try:

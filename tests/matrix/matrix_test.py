@@ -400,6 +400,24 @@ class EveryLibrary(unittest.TestCase):
                     self.assertTrue((out / (name + suffix)).is_file(), f"{name + suffix} was removed")
 
 
+    def test_no_server_it_started_holds_the_locks_once_it_ends(self):
+        wine = {"mingw-x86_64", "msvcrt-x86_64"} & self.baseline_ran
+        if not wine:
+            self.skipTest("Wine is not installed here")
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as case:
+            out = Path(case, "out")
+            # Wine's server outlives a run by 30 s, by design, but must not keep its locks: one is
+            # started afresh (cmake/run-wine RUNNER WINE WINESERVER PREFIX, as configure recorded).
+            for name in wine:
+                runner, _, server, prefix = read_json(self.root / name / "libc-probe-facts.json")["emulator"]
+                subprocess.run([server, "-k"], env=dict(os.environ, WINEPREFIX=prefix), capture_output=True,
+                               timeout=60)
+            run = run_matrix(self.root, out, "--only", ",".join(sorted(wine)))
+            self.assertEqual(run.returncode, 0, shown(run))
+            for folder in (self.root, out):
+                self.assertTrue(lock_is_free(folder / ".matrix.lock"), f"{folder}: still locked")
+
+
 class CrashingProbe(FreshRoot):
     def test_a_crash_part_way_leaves_a_failure_record_and_no_transcript(self):
         run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
