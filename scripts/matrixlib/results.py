@@ -31,11 +31,12 @@ class Trouble(Exception):
 
 
 class WriteError(Trouble):
-    """A file under --out that could not be written (a full disk, a quota, an I/O error)."""
+    """A file under --out that could not be written (a full disk, a quota, an I/O error): the
+    OSError, or what the program that wrote it said."""
 
     def __init__(self, path, error):
         self.path = Path(path)
-        self.problem = error.strerror or str(error)
+        self.problem = error if isinstance(error, str) else error.strerror or str(error)
         super().__init__(f"cannot write {self.path}: {self.problem}")
 
 
@@ -120,7 +121,10 @@ def remove_leftovers(out):
         found = OWN_TEMPORARY.fullmatch(entry.name)
         if (found and LIBRARY_NAME.fullmatch(found.group("library") or found.group("remote"))
                 and not entry.is_dir(follow_symlinks=False)):
-            Path(entry.path).unlink(missing_ok=True)
+            try:
+                Path(entry.path).unlink(missing_ok=True)
+            except OSError:
+                pass  # a leftover that cannot go is in no one's way: no result names it
 
 
 def earlier_result(out, name):

@@ -249,9 +249,12 @@ class FreshRoot(unittest.TestCase):
         self.assertEqual([p.name for p in self.out.glob(".*.tmp*")], [])
 
     def assert_fresh_pair(self, library):
-        record = read_json(self.out / f"{library}.json")
+        return self.assert_fresh_pair_in(self.out, library)
+
+    def assert_fresh_pair_in(self, out, library):
+        record = read_json(out / f"{library}.json")
         self.assertEqual(record["status"], "ok")
-        self.assertEqual(record["transcript"]["sha256"], sha256_of(self.out / f"{library}.txt"))
+        self.assertEqual(record["transcript"]["sha256"], sha256_of(out / f"{library}.txt"))
         return record
 
 
@@ -639,10 +642,10 @@ class OwnFilesOnly(FreshRoot):
 class FullDisk(FreshRoot):
     """--out on a tmpfs too small for a transcript: a message naming the file, exit 2, no stale manifest."""
 
-    def small_folder(self, name):
+    def small_folder(self, name, size="20k"):
         folder = self.root / name
         folder.mkdir()
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=20k", "tmpfs", folder],
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
                                  capture_output=True, text=True)
         if mounted.returncode != 0:
             self.skipTest(f"cannot mount a tmpfs ({mounted.stderr.strip()}); it takes root")
@@ -650,7 +653,7 @@ class FullDisk(FreshRoot):
         return folder
 
     def test_a_write_error_ends_the_run_naming_the_file(self):
-        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64,musl-x86_64")
         self.assertEqual(run.returncode, 0, shown(run))
         page = 4096
         pages = -(-(self.out / "glibc-x86_64.txt").stat().st_size // page)
@@ -676,12 +679,25 @@ class FullDisk(FreshRoot):
                     self.assertIn(f"cannot write {out / 'matrix.json'}", run.stderr)
                     continue
                 manifest = read_json(out / "matrix.json")
-                self.assertEqual(manifest["write_error"], {"file": str(out / "glibc-x86_64.txt"),
+                self.assertEqual(manifest["write_error"], {"file": "glibc-x86_64.txt",
                                                            "problem": "No space left on device"})
                 entry = manifest["libraries"]["glibc-x86_64"]
                 self.assertEqual((entry["status"], entry["failed_step"]), ("failed", "write"), entry)
                 record = read_json(out / "glibc-x86_64.json")
                 self.assertEqual((record["status"], record["failure"]["step"]), ("failed", "write"))
+
+        # Room for both pairs and the manifest, not for the report (libc-compare's write fails).
+        out = self.small_folder("small-report", "64k")
+        for name in ("musl-x86_64.txt", "musl-x86_64.json"):
+            shutil.copy(self.out / name, out / name)
+        run = run_matrix(self.root, out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 2, shown(run))
+        self.assertIn(f"cannot write {out / 'report.html'}", run.stderr)
+        self.assertIn("No space left on device", run.stderr)
+        manifest = read_json(out / "matrix.json")
+        self.assertEqual((manifest["write_error"]["file"], manifest["report"]), ("report.html", None))
+        self.assertFalse((out / "report.html").exists())
+        self.assert_fresh_pair_in(out, "glibc-x86_64")
 
 
 class BadArguments(unittest.TestCase):
