@@ -151,8 +151,12 @@ class Started:
              *arguments], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
             start_new_session=own_group)
         self.lines, self.said = queue.Queue(), []
-        threading.Thread(target=lambda: [self.lines.put(line) for line in self.process.stderr] + [self.lines.put(None)],
-                         daemon=True).start()
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stderr:
+            self.lines.put(line)
+        self.lines.put(None)
 
     def wait_for(self, text, timeout=120):
         """The first line of standard error that holds <text> (AssertionError when none comes)."""
