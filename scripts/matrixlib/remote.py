@@ -7,13 +7,13 @@ import subprocess
 import tarfile
 from pathlib import Path
 
-from .results import SCHEMA_VERSION, failure_record, sha256, write_failure, write_success
-from .steps import Failure, Step
+from .results import (LIBRARY_NAME, SCHEMA_VERSION, WriteError, failure_record, sha256, temporary_name,
+                      write_failure, write_success)
+from .steps import Failure, Step, inherited_fds
 
 BUILD_SCRIPT = Path(__file__).resolve().parent / "remote-build.sh"
 # A remote build compiles the probe from nothing; a slow board may take minutes.
 BUILD_TIMEOUT = 1800
-NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 
 
 def parse(values, library_names):
@@ -23,7 +23,7 @@ def parse(values, library_names):
         name, sep, host = value.partition("=")
         if not sep or not name or not host:
             raise ValueError(f"--remote {value!r}: expected NAME=HOST")
-        if not NAME.match(name):
+        if not LIBRARY_NAME.fullmatch(name):
             raise ValueError(f"--remote {value!r}: NAME must be letters, digits, '.', '_' or '-' "
                              "(it names the result files)")
         if name in library_names or name in (n for n, _ in remotes):
@@ -37,7 +37,7 @@ def parse(values, library_names):
 def tracked_files(source):
     """The checkout's tracked files that exist in the working tree (build folders are never tracked)."""
     listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached"], capture_output=True,
-                            timeout=60)
+                            timeout=60, pass_fds=inherited_fds())
     if listed.returncode != 0:
         raise Failure.plain("sources", f"{source} is not a git checkout, so its tracked files are unknown",
                             listed.stderr.decode(errors="replace"))
@@ -151,10 +151,13 @@ def probe_remote(name, host, source, ctx):
     try:
         data, offset = payload(source)
         flags, files = probe_build_inputs(source)
-        script = Path(ctx.out) / f".{name}.remote-build.tmp{os.getpid()}"
+        script = temporary_name(Path(ctx.out) / f"{name}.remote-build")
         try:
-            script.write_bytes(data)
-            script.chmod(0o700)
+            try:
+                script.write_bytes(data)
+                script.chmod(0o700)
+            except OSError as error:
+                raise WriteError(script, error) from None
             step = Step("remote", run_ssh_command(source, host) + [script, offset, len(flags), *flags, *files],
                         timeout=BUILD_TIMEOUT, binary_stdout=True)
         finally:
@@ -192,4 +195,5 @@ def close(source, remotes):
     for _, host in remotes:
         command = run_ssh_command(source, host)
         command.insert(-1, "--close")
-        subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                       pass_fds=inherited_fds())

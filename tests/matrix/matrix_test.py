@@ -12,6 +12,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -46,6 +47,9 @@ BAD_ARGUMENTS = [
     (["--prefix", "mine"], "--prefix mine: expected NAME=DIR"),
     (["--prefix", "=/usr"], "expected NAME=DIR"),
     (["--prefix", "../up=/usr"], "NAME must be letters, digits"),
+    # A name is matched whole: a final newline is no letter either.
+    (["--prefix", "nl\n=/usr"], "NAME must be letters, digits"),
+    (["--remote", "nl\n=host"], "NAME must be letters, digits"),
     (["--prefix", "glibc-x86_64=/usr"], "the name 'glibc-x86_64' is taken"),
     (["--prefix", "mine=/usr", "--prefix", "mine=/usr"], "the name 'mine' is taken"),
     (["--prefix", "mine={file}"], "is not a folder"),
@@ -99,6 +103,9 @@ def options():
 
 ARGS = options() if __name__ == "__main__" else None
 REAL_GCC = os.path.realpath(shutil.which("gcc") or "/usr/bin/gcc")
+REAL_GXX = os.path.realpath(shutil.which("g++") or "/usr/bin/g++")
+# A compiler that takes its time, so that a run can be caught while it builds.
+SLOW_COMPILER = '#!/bin/sh\n# {real}, slowly\nsleep 2\nexec {real} "$@"\n'
 
 
 def farm_path(farm, hidden=(), scripts=None):
@@ -132,6 +139,79 @@ def run_matrix(build_root, out, *arguments, path=None):
     return subprocess.run([sys.executable, ARGS.matrix, "--build-root", build_root, "--host-build", HOST_BUILD,
                            "--out", out, *arguments], env=environment, capture_output=True, text=True,
                           timeout=RUN_TIMEOUT)
+
+
+class Started:
+    """A matrix run started in the background, its standard error read line by line as it comes."""
+
+    def __init__(self, build_root, out, *arguments, path=None, own_group=False):
+        environment = dict(os.environ, PATH=path) if path else None
+        # own_group: a process group of its own, to be signalled as a terminal signals its foreground job.
+        self.process = subprocess.Popen(
+            [sys.executable, ARGS.matrix, "--build-root", build_root, "--host-build", HOST_BUILD, "--out", out,
+             *arguments], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+            start_new_session=own_group)
+        self.lines, self.said = queue.Queue(), []
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.process.stderr:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def wait_for(self, text, timeout=120):
+        """The first line of standard error that holds <text> (AssertionError when none comes)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                line = self.lines.get(timeout=deadline - time.monotonic())
+            except queue.Empty:
+                break
+            if line is None:
+                break
+            self.said.append(line)
+            if text in line:
+                return line
+        raise AssertionError(f"no line with {text!r} on standard error; it said:\n{''.join(self.said)}")
+
+    def finish(self, timeout=RUN_TIMEOUT):
+        """The exit status, once the run ends; everything it wrote on standard error is in self.said."""
+        try:
+            self.process.wait(timeout=timeout)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+        while (line := self.lines.get(timeout=60)) is not None:
+            self.said.append(line)
+        self.process.stderr.close()
+        return self.process.returncode
+
+    def stderr(self):
+        return "".join(self.said)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def lock_is_free(path):
+    with open(path, "a") as stream:
+        try:
+            fcntl.flock(stream, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+        fcntl.flock(stream, fcntl.LOCK_UN)
+        return True
+
+
+def alive(pid):
+    """Whether process <pid> still runs (a zombie no reaper has collected yet does not)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def outcome(run):
@@ -174,9 +254,12 @@ class FreshRoot(unittest.TestCase):
         self.assertEqual([p.name for p in self.out.glob(".*.tmp*")], [])
 
     def assert_fresh_pair(self, library):
-        record = read_json(self.out / f"{library}.json")
+        return self.assert_fresh_pair_in(self.out, library)
+
+    def assert_fresh_pair_in(self, out, library):
+        record = read_json(out / f"{library}.json")
         self.assertEqual(record["status"], "ok")
-        self.assertEqual(record["transcript"]["sha256"], sha256_of(self.out / f"{library}.txt"))
+        self.assertEqual(record["transcript"]["sha256"], sha256_of(out / f"{library}.txt"))
         return record
 
 
@@ -308,6 +391,44 @@ class EveryLibrary(unittest.TestCase):
             self.assertEqual(set(manifest["compared"]), kept | {"glibc-x86_64"})
 
 
+    def test_a_full_run_removes_former_libraries_results_and_nothing_else_a_manifest_names(self):
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as case:
+            out = Path(case, "out")
+            shutil.copytree(self.baseline, out)
+            manifest = read_json(out / "matrix.json")
+            former = ["former-library", "../victim", f"{case}/absolute", "newline\n"]
+            manifest["libraries"].update({name: {"status": "ok"} for name in former})
+            (out / "matrix.json").write_text(json.dumps(manifest))
+            for name in former:
+                for suffix in (".txt", ".json"):
+                    (out / (name + suffix)).write_text("not the matrix's\n")
+            run = run_matrix(self.root, out)
+            self.assertEqual(run.returncode, 0, shown(run))
+            self.assertFalse((out / "former-library.txt").exists())
+            self.assertIn("former-library.json", read_json(out / "matrix.json")["removed"])
+            for name in former[1:]:
+                for suffix in (".txt", ".json"):
+                    self.assertTrue((out / (name + suffix)).is_file(), f"{name + suffix} was removed")
+
+
+    def test_no_server_it_started_holds_the_locks_once_it_ends(self):
+        wine = {"mingw-x86_64", "msvcrt-x86_64"} & self.baseline_ran
+        if not wine:
+            self.skipTest("Wine is not installed here")
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as case:
+            out = Path(case, "out")
+            # Wine's server outlives a run by 30 s, by design, but must not keep its locks: one is
+            # started afresh (cmake/run-wine RUNNER WINE WINESERVER PREFIX, as configure recorded).
+            for name in wine:
+                runner, _, server, prefix = read_json(self.root / name / "libc-probe-facts.json")["emulator"]
+                subprocess.run([server, "-k"], env=dict(os.environ, WINEPREFIX=prefix), capture_output=True,
+                               timeout=60)
+            run = run_matrix(self.root, out, "--only", ",".join(sorted(wine)))
+            self.assertEqual(run.returncode, 0, shown(run))
+            for folder in (self.root, out):
+                self.assertTrue(lock_is_free(folder / ".matrix.lock"), f"{folder}: still locked")
+
+
 class CrashingProbe(FreshRoot):
     def test_a_crash_part_way_leaves_a_failure_record_and_no_transcript(self):
         run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
@@ -394,6 +515,197 @@ class Locking(FreshRoot):
                     second.stderr.close()
                 self.assertEqual(second.returncode, 0)
                 self.assert_fresh_pair("glibc-x86_64")
+
+
+class CrossedAndOrphaned(FreshRoot):
+    """Locks taken in one order whatever the arguments, and held by every child the run started."""
+
+    def test_runs_with_crossed_folders_take_the_locks_in_one_order(self):
+        first, second = self.root / "a", self.root / "b"
+        for folder in (first, second):
+            folder.mkdir()
+        with open(first / ".matrix.lock", "a") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            try:
+                one = Started(second, first, "--only", "glibc-x86_64")
+                self.addCleanup(one.stop)
+                said = one.wait_for("waiting for another matrix run")
+                self.assertIn(str(first / ".matrix.lock"), said)
+                # Waiting for the folder that comes first, it holds none after it: so the crossed run
+                # below cannot hold that one while waiting for this one's.
+                self.assertTrue(lock_is_free(second / ".matrix.lock"), "it locked its build root first")
+                # The message names who holds the lock: this process.
+                self.assertIn(f"{os.getpid()} (", said)
+                other = Started(first, second, "--only", "glibc-x86_64")
+                self.addCleanup(other.stop)
+                other.wait_for("waiting for another matrix run")
+            finally:
+                fcntl.flock(held, fcntl.LOCK_UN)
+        for run in (one, other):
+            self.assertEqual(run.finish(timeout=300), 0, run.stderr())
+        for out in (first, second):
+            self.assertEqual(read_json(out / "glibc-x86_64.json")["status"], "ok")
+
+    def test_what_a_killed_run_left_running_keeps_the_tree_locked(self):
+        mark = self.root / "configure-started"
+        slow = (f'#!/bin/sh\n# cmake, slow to start a configure\ncase "$1" in --preset) touch {mark}; sleep 8;; esac\n'
+                f'exec {shutil.which("cmake")} "$@"\n')
+        first = Started(self.root, self.out, "--only", "glibc-x86_64",
+                        path=farm_path(self.root / "bin", scripts={"cmake": slow}))
+        self.addCleanup(first.stop)
+        deadline = time.monotonic() + 120
+        while not mark.exists():
+            self.assertLess(time.monotonic(), deadline, first.stderr())
+            time.sleep(0.1)
+        first.process.kill()
+        first.finish(timeout=60)
+
+        second = Started(self.root, self.out, "--only", "glibc-x86_64")
+        self.addCleanup(second.stop)
+        said = second.wait_for("matrix: ", timeout=60)
+        self.assertIn("waiting for another matrix run", said)
+        self.assertIn(str(self.root / ".matrix.lock"), said)
+        holders = [int(pid) for pid in re.findall(r"\b([0-9]+) \(", said)]
+        self.assertNotIn(first.process.pid, holders)
+        self.assertTrue([pid for pid in holders if alive(pid)], said)
+        second.wait_for("matrix: building")
+        # It took the tree only once the configure the killed run had started was over.
+        self.assertEqual([pid for pid in holders if alive(pid)], [], said)
+        self.assertEqual(second.finish(), 0, second.stderr())
+        self.assert_fresh_pair("glibc-x86_64")
+
+
+class Interrupted(FreshRoot):
+    """A run stopped by a signal while it builds keeps every earlier result it did not refresh."""
+
+    LIBRARIES = ["glibc-x86_64", "musl-x86_64"]
+    # Each signal, and whether it goes to the whole job, as a terminal's Ctrl-C does, or to the matrix alone.
+    SIGNALS = [(signal.SIGINT, True), (signal.SIGTERM, False), (signal.SIGHUP, False), (signal.SIGTERM, True)]
+
+    def test_an_interrupted_run_keeps_earlier_results_and_says_it_was_interrupted(self):
+        only = ",".join(self.LIBRARIES)
+        run = run_matrix(self.root, self.out, "--only", only)
+        self.assertEqual(run.returncode, 0, shown(run))
+        earlier = {name: sha256_of(self.out / f"{name}.txt") for name in self.LIBRARIES}
+        path = farm_path(self.root / "bin", scripts={"gcc": SLOW_COMPILER.format(real=REAL_GCC),
+                                                     "g++": SLOW_COMPILER.format(real=REAL_GXX)})
+        for signum, whole_job in self.SIGNALS:
+            with self.subTest(signal=signum.name, whole_job=whole_job):
+                for name in self.LIBRARIES:
+                    # Configured anew by the slow compiler, so that the signal comes mid-build.
+                    shutil.rmtree(self.root / name)
+                report = (self.out / "report.html").stat().st_mtime_ns
+                started = Started(self.root, self.out, "--only", only, path=path, own_group=whole_job)
+                self.addCleanup(started.stop)
+                started.wait_for("matrix: building")
+                time.sleep(3)
+                (os.killpg if whole_job else os.kill)(started.process.pid, signum)
+                self.assertEqual(started.finish(timeout=120), 128 + signum, started.stderr())
+                self.assertNotIn("Traceback", started.stderr())
+                self.assertIn(f"interrupted by {signum.name}", started.stderr())
+
+                manifest = read_json(self.out / "matrix.json")
+                self.assertEqual(manifest["interrupted"], signum.name)
+                for name in self.LIBRARIES:
+                    entry = manifest["libraries"][name]
+                    self.assertEqual((entry["status"], entry["earlier_status"], entry["transcript"]),
+                                     ("not refreshed", "ok", f"{name}.txt"), entry)
+                    self.assertEqual(sha256_of(self.out / f"{name}.txt"), earlier[name])
+                    self.assert_fresh_pair(name)
+                self.assertEqual(set(manifest["compared"]), set(self.LIBRARIES))
+                self.assertEqual(manifest["report"], "report.html")
+                self.assertGreater((self.out / "report.html").stat().st_mtime_ns, report, "report.html not rewritten")
+                self.assertEqual([p.name for p in self.out.glob(".*.tmp*")], [])
+                # What it started ended with it: nothing goes on holding the build root.
+                deadline = time.monotonic() + 20
+                while not lock_is_free(self.root / ".matrix.lock"):
+                    self.assertLess(time.monotonic(), deadline, "the run's children outlived it")
+                    time.sleep(0.2)
+
+
+class OwnFilesOnly(FreshRoot):
+    """The matrix removes only the files it wrote: its own temporary names, never a folder."""
+
+    OURS = [".glibc-x86_64.txt.tmp4242", ".glibc-x86_64.json.tmp4242", ".matrix.json.tmp17",
+            ".my-host.remote-build.tmp99"]
+    THEIRS = [".notes.tmp.txt", ".glibc-x86_64.txt.tmp", ".glibc-x86_64.txt.tmp12x", ".-x.txt.tmp1",
+              ".report.html.tmp5", ".glibc-x86_64.remote-build.tmp"]
+    FOLDERS = [".keep.tmpdir", ".musl-x86_64.txt.tmp1"]
+
+    def test_leftovers_of_its_own_go_and_everything_else_stays(self):
+        self.out.mkdir()
+        for name in self.OURS + self.THEIRS:
+            (self.out / name).write_text("x\n")
+        for name in self.FOLDERS:
+            (self.out / name).mkdir()
+            (self.out / name / "kept").write_text("kept\n")
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assert_fresh_pair("glibc-x86_64")
+        self.assertEqual([n for n in self.OURS if (self.out / n).exists()], [])
+        self.assertEqual([n for n in self.THEIRS if not (self.out / n).is_file()], [])
+        self.assertEqual([n for n in self.FOLDERS if not (self.out / n / "kept").is_file()], [])
+
+
+class FullDisk(FreshRoot):
+    """--out on a tmpfs too small for a transcript: a message naming the file, exit 2, no stale manifest."""
+
+    def small_folder(self, name, size="20k"):
+        folder = self.root / name
+        folder.mkdir()
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"cannot mount a tmpfs ({mounted.stderr.strip()}); it takes root")
+        self.addCleanup(subprocess.run, ["umount", folder], check=True)
+        return folder
+
+    def test_a_write_error_ends_the_run_naming_the_file(self):
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64,musl-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        page = 4096
+        pages = -(-(self.out / "glibc-x86_64.txt").stat().st_size // page)
+        self.assertGreater(pages, 2, "the transcript fits where the record and manifest do")
+        # (an earlier manifest there, pages left free): two pages hold the failure record and the
+        # manifest; one, the record alone, so that the earlier manifest must go.
+        for earlier, free in ((False, 2), (True, 1)):
+            with self.subTest(earlier_manifest=earlier):
+                out = self.small_folder(f"small-{free}")
+                if earlier:
+                    shutil.copy(self.out / "matrix.json", out / "matrix.json")
+                space = os.statvfs(out)
+                self.assertEqual(space.f_frsize, page)
+                (out / "filler").write_bytes(b"\0" * ((space.f_bavail - free) * page))
+                run = run_matrix(self.root, out, "--only", "glibc-x86_64")
+                self.assertEqual(run.returncode, 2, shown(run))
+                self.assertNotIn("Traceback", run.stderr)
+                self.assertIn(f"cannot write {out / 'glibc-x86_64.txt'}: No space left on device", run.stderr)
+                self.assertFalse((out / "glibc-x86_64.txt").exists())
+                self.assertEqual(sorted(p.name for p in out.iterdir() if p.name.startswith(".")), [".matrix.lock"])
+                if earlier:
+                    self.assertFalse((out / "matrix.json").exists(), "the earlier manifest is left")
+                    self.assertIn(f"cannot write {out / 'matrix.json'}", run.stderr)
+                    continue
+                manifest = read_json(out / "matrix.json")
+                self.assertEqual(manifest["write_error"], {"file": "glibc-x86_64.txt",
+                                                           "problem": "No space left on device"})
+                entry = manifest["libraries"]["glibc-x86_64"]
+                self.assertEqual((entry["status"], entry["failed_step"]), ("failed", "write"), entry)
+                record = read_json(out / "glibc-x86_64.json")
+                self.assertEqual((record["status"], record["failure"]["step"]), ("failed", "write"))
+
+        # Room for both pairs and the manifest, not for the report (libc-compare's write fails).
+        out = self.small_folder("small-report", "64k")
+        for name in ("musl-x86_64.txt", "musl-x86_64.json"):
+            shutil.copy(self.out / name, out / name)
+        run = run_matrix(self.root, out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 2, shown(run))
+        self.assertIn(f"cannot write {out / 'report.html'}", run.stderr)
+        self.assertIn("No space left on device", run.stderr)
+        manifest = read_json(out / "matrix.json")
+        self.assertEqual((manifest["write_error"]["file"], manifest["report"]), ("report.html", None))
+        self.assertFalse((out / "report.html").exists())
+        self.assert_fresh_pair_in(out, "glibc-x86_64")
 
 
 class BadArguments(unittest.TestCase):
