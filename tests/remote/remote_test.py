@@ -353,6 +353,18 @@ def run_matrix(out, *arguments, ssh, source=None, env=None):
                           timeout=MATRIX_TIMEOUT)
 
 
+def copy_of_checkout(folder):
+    """A git checkout in <folder> of this checkout's tracked files as they are in the working tree."""
+    listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z"], capture_output=True, check=True, timeout=60)
+    for name in filter(None, listed.stdout.decode().split("\0")):
+        if (SOURCE / name).is_file():
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(SOURCE / name, folder / name)
+    for command in (["init", "-q"], ["add", "-A"]):
+        subprocess.run(["git", "-C", folder, *command], capture_output=True, check=True, timeout=60)
+    return folder
+
+
 def program_farm(folder, hidden):
     """A folder of links to every program in /usr/bin and /bin but the hidden ones: a host without them."""
     folder.mkdir()
@@ -466,10 +478,7 @@ class BuiltThere(Scratch):
     def test_without_cmake_the_build_takes_the_shipped_list_files(self):
         # A checkout whose lists gain, after a comment and an empty line, a flag and a source file that
         # stops the build when compiled with that flag: the build there must fail on it.
-        checkout = self.scratch / "checkout"
-        cloned = subprocess.run(["git", "clone", "-q", "--no-hardlinks", SOURCE, checkout], capture_output=True,
-                                text=True, timeout=300)
-        self.assertEqual(cloned.returncode, 0, cloned.stderr)
+        checkout = copy_of_checkout(self.scratch / "checkout")
         probes = checkout / "probes"
         with open(probes / "probe-flags.txt", "a") as flags:
             flags.write("# a flag the list check needs\n\n-DLIBC_PROBE_LIST_CHECK\n")
