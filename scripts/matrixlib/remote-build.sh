@@ -2,9 +2,10 @@
 # Runs on a remote host for `scripts/matrix --remote`: unpacks the probe's sources appended to this
 # file, builds them with the host's own compiler, runs the probe and prints what it found, framed.
 #
-# Arguments: OFFSET (where the tar stream starts, for `tail -c +OFFSET`), COUNT, COUNT compile flags,
-# then the probe's source files (both read from probes/CMakeLists.txt by the matrix, for a build
-# without CMake). cmake/run-ssh runs it in a fresh folder of its own and removes that folder.
+# Argument: OFFSET, where the tar stream starts (for `tail -c +OFFSET`). cmake/run-ssh runs it in a
+# fresh folder of its own and removes that folder. Without CMake it compiles the probe from the
+# list files that probes/CMakeLists.txt reads too: probes/probe-flags.txt and
+# probes/libc-probe-sources.txt (one entry a line; lines that are empty or begin with # skipped).
 #
 # Standard output is a series of frames, "NAME BYTES\n" then BYTES bytes: the probe's transcript
 # exactly as written, and the facts. Exit status 0 when the probe ran; 10 when a step failed (the
@@ -12,14 +13,6 @@
 set -u
 here=$(cd "${0%/*}" && pwd) || exit 3
 offset=$1
-count=$2
-shift 2
-flags=
-while [ "$count" -gt 0 ]; do
-    flags="$flags $1"
-    shift
-    count=$((count - 1))
-done
 out=$here/out
 src=$here/src
 mkdir "$out" "$src" || exit 3
@@ -32,9 +25,21 @@ fact() {
     printf '%s' "$2" >"$out/$1"
 }
 finish() {
+    set +f
+    unset IFS
     for file in "$out"/*; do
         [ -f "$file" ] && frame "${file##*/}" "$file"
     done
+}
+# entries FILE: the list file's entries, one a line, as probes/CMakeLists.txt reads them.
+entries() {
+    [ -r "$1" ] || { printf 'cannot read %s\n' "${1#"$src"/}" >>"$here/log"; return 1; }
+    while IFS= read -r entry || [ -n "$entry" ]; do
+        case $entry in
+            '' | '#'*) ;;
+            *) printf '%s\n' "$entry" ;;
+        esac
+    done <"$1"
 }
 failed() {
     fact failed_step "$1"
@@ -48,7 +53,7 @@ tail -c +"$offset" "$0" | tar -xof - -C "$src" >"$here/log" 2>&1 || failed unpac
 fact uname "$(uname -a 2>&1)"
 fact machine "$(uname -m 2>&1)"
 # CMake and Ninja with the probe's preset where the host has them (CMake 3.25 or later), else the
-# compilers directly: the probe is a handful of files whose flags are known.
+# compilers directly, with the flags and sources of the list files.
 method=cc
 if command -v cmake >/dev/null 2>&1 && command -v ninja >/dev/null 2>&1; then
     version=$(cmake --version 2>/dev/null | sed -n '1s/^cmake version \([0-9][0-9]*\)\.\([0-9][0-9]*\).*/\1 \2/p')
@@ -59,30 +64,41 @@ if command -v cmake >/dev/null 2>&1 && command -v ninja >/dev/null 2>&1; then
     fi
 fi
 fact build_method "$method"
+# The compilers are chosen here, for both ways of building (CMake takes CXX and CC as its first
+# choice), so this script knows which one it asks for its version.
+cxx=${CXX:-c++}
+cc=${CC:-cc}
 if [ "$method" = cmake ]; then
-    (cd "$src" && cmake --preset probe && cmake --build --preset probe) >"$here/log" 2>&1 || failed build
+    (cd "$src" && CXX=$cxx CC=$cc cmake --preset probe && cmake --build --preset probe) >"$here/log" 2>&1 ||
+        failed build
     program=$src/build/probe/probes/libc-probe
-    cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$src/build/probe/CMakeCache.txt")
     fact build_type Release
 else
-    cxx=${CXX:-c++}
-    cc=${CC:-cc}
     mkdir "$here/objects" || failed build
     : >"$here/log"
+    flags=$(entries "$src/probes/probe-flags.txt") || failed build
+    sources=$(entries "$src/probes/libc-probe-sources.txt") || failed build
+    # One flag a line: split at newlines only, with no file name expansion.
+    set -f
+    IFS='
+'
+    # shellcheck disable=SC2086
+    set -- $flags
     objects=
-    for file in "$@"; do
+    for file in $sources; do
         object=$here/objects/$(printf '%s' "$file" | tr '/' '_').o
-        # shellcheck disable=SC2086
-        "$cxx" -std=c++17 -O2 $flags -c "$src/$file" -o "$object" >>"$here/log" 2>&1 || failed build
-        objects="$objects $object"
+        "$cxx" -std=c++17 -O2 "$@" -c "$src/probes/$file" -o "$object" >>"$here/log" 2>&1 || failed build
+        objects="$objects$IFS$object"
     done
     program=$here/libc-probe
     # Linked by the C driver, as the CMake build does, so the C library is the only dependency.
     # shellcheck disable=SC2086
     "$cc" -o "$program" $objects >>"$here/log" 2>&1 || failed build
-    fact compile_flags "-std=c++17 -O2$flags"
+    unset IFS
+    set +f
+    fact compile_flags "-std=c++17 -O2 $*"
 fi
-fact compiler_path "$cxx"
+fact compiler_path "$(command -v "$cxx" || printf '%s' "$cxx")"
 fact compiler "$("$cxx" --version 2>&1 | head -n 1)"
 
 "$program" >"$out/transcript" 2>"$here/log" </dev/null

@@ -45,18 +45,6 @@ def tracked_files(source):
     return [n for n in names if (source / n).is_file() and not n.startswith("build/")]
 
 
-def probe_build_inputs(source):
-    """The probe's compile flags and source files, from probes/CMakeLists.txt (their one owner)."""
-    text = (source / "probes" / "CMakeLists.txt").read_text()
-    code = "\n".join(line.split("#", 1)[0] for line in text.splitlines())
-    flags = re.search(r"target_compile_options\(\s*probe_call_library\s+INTERFACE\s+([^)]*)\)", code)
-    files = re.search(r"add_executable\(\s*libc-probe\s+([^)]*)\)", code)
-    if not flags or not files:
-        raise Failure.plain("sources", "probes/CMakeLists.txt no longer names the probe's flags and files "
-                            "where the remote build looks for them")
-    return flags.group(1).split(), [f"probes/{f}" for f in files.group(1).split()]
-
-
 def payload(source):
     """The build script with the sources' tar stream appended, and the offset of that stream."""
     script = BUILD_SCRIPT.read_bytes()
@@ -101,12 +89,10 @@ def c_library_version(facts):
     return "unknown", None, None
 
 
-def run_ssh_command(source, host):
-    ssh = os.environ.get("LIBC_PROBE_SSH") or "ssh"
-    command = [source / "cmake" / "run-ssh", f"--ssh={ssh}"]
-    if os.environ.get("LIBC_PROBE_REMOTE_TMPDIR"):
-        command.append(f"--tmpdir={os.environ['LIBC_PROBE_REMOTE_TMPDIR']}")
-    return command + [host]
+def run_ssh_command(source, host, *options):
+    """cmake/run-ssh for <host>: it takes the ssh command and the remote folder from LIBC_PROBE_SSH and
+    LIBC_PROBE_REMOTE_TMPDIR in this environment itself, as for a run by hand."""
+    return [source / "cmake" / "run-ssh", *options, host]
 
 
 def describe(name, host, facts, transcript, ctx):
@@ -150,7 +136,6 @@ def probe_remote(name, host, source, ctx):
     steps = []
     try:
         data, offset = payload(source)
-        flags, files = probe_build_inputs(source)
         script = temporary_name(Path(ctx.out) / f"{name}.remote-build")
         try:
             try:
@@ -158,7 +143,7 @@ def probe_remote(name, host, source, ctx):
                 script.chmod(0o700)
             except OSError as error:
                 raise WriteError(script, error) from None
-            step = Step("remote", run_ssh_command(source, host) + [script, offset, len(flags), *flags, *files],
+            step = Step("remote", run_ssh_command(source, host) + [script, offset],
                         timeout=BUILD_TIMEOUT, binary_stdout=True)
         finally:
             script.unlink(missing_ok=True)
@@ -193,7 +178,5 @@ def probe_remote(name, host, source, ctx):
 def close(source, remotes):
     """Ends the shared connection to each host (cmake/run-ssh --close)."""
     for _, host in remotes:
-        command = run_ssh_command(source, host)
-        command.insert(-1, "--close")
-        subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
-                       pass_fds=inherited_fds())
+        subprocess.run(run_ssh_command(source, host, "--close"), stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=60, pass_fds=inherited_fds())

@@ -7,6 +7,7 @@ when OpenSSH's server is missing; every wait is bounded."""
 import json
 import os
 import shlex
+import shutil
 import signal
 import socket
 import subprocess
@@ -339,15 +340,29 @@ MATRIX_TIMEOUT = 900
 RELEASE_ROOTS = Path("/var/cache/libc-probe")
 
 
-def run_matrix(out, *arguments, ssh):
-    """scripts/matrix with every local library skipped, so only the --remote hosts run."""
-    libraries = subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--list-libraries"],
+def run_matrix(out, *arguments, ssh, source=None, env=None):
+    """scripts/matrix (of the checkout <source>, else this one) with every local library skipped, so only the
+    --remote hosts run; <env> adds to the environment."""
+    matrix = (source or SOURCE) / "scripts" / "matrix"
+    libraries = subprocess.run([sys.executable, matrix, "--list-libraries"],
                                capture_output=True, text=True, timeout=60).stdout.split()
-    environment = dict(os.environ, LIBC_PROBE_SSH=ssh)
-    return subprocess.run([sys.executable, SOURCE / "scripts" / "matrix", "--out", out, "--build-root", out / "root",
+    environment = dict(os.environ, LIBC_PROBE_SSH=ssh, **(env or {}))
+    return subprocess.run([sys.executable, matrix, "--out", out, "--build-root", out / "root",
                            "--host-build", PROBE.parent.parent, "--skip", ",".join(libraries), *arguments],
                           env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           timeout=MATRIX_TIMEOUT)
+
+
+def copy_of_checkout(folder):
+    """A git checkout in <folder> of this checkout's tracked files as they are in the working tree."""
+    listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z"], capture_output=True, check=True, timeout=60)
+    for name in filter(None, listed.stdout.decode().split("\0")):
+        if (SOURCE / name).is_file():
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(SOURCE / name, folder / name)
+    for command in (["init", "-q"], ["add", "-A"]):
+        subprocess.run(["git", "-C", folder, *command], capture_output=True, check=True, timeout=60)
+    return folder
 
 
 def program_farm(folder, hidden):
@@ -418,6 +433,13 @@ class HostReports(unittest.TestCase):
 class BuiltThere(Scratch):
     """`scripts/matrix --remote NAME=HOST` against the test server."""
 
+    def assert_reports_the_hosts_cxx(self, record):
+        """The record names the host's c++ (this machine's) and its --version line, as the build there found it."""
+        cxx = record["compiler"]["cxx"]
+        self.assertEqual(Path(cxx["path"]).resolve(), Path(shutil.which("c++")).resolve())
+        said = subprocess.run(["c++", "--version"], capture_output=True, text=True, timeout=60).stdout
+        self.assertEqual(cxx["version_line"], said.splitlines()[0])
+
     def test_build_there_gives_the_local_transcript_and_the_hosts_facts(self):
         out = self.scratch / "out"
         run = run_matrix(out, "--remote", f"here={SERVER.host}", ssh=SERVER.ssh_command)
@@ -432,6 +454,7 @@ class BuiltThere(Scratch):
         self.assertEqual(record["target"]["architecture"], os.uname().machine)
         self.assertIn(subprocess.run(["c++", "-dumpfullversion"], capture_output=True, text=True,
                                      timeout=60).stdout.strip(), record["compiler"]["cxx"]["version_line"])
+        self.assert_reports_the_hosts_cxx(record)
         self.assertIsNone(record["routines"])
         self.assertEqual(record["transcript"]["bytes"], len(local))
         self.assertIn("here: ran on libc-probe-test", run.stdout)
@@ -450,6 +473,36 @@ class BuiltThere(Scratch):
         self.assertIn("-fno-builtin", record["flags"]["compile"])
         local = subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout
         self.assertTrue((out / "bare.txt").read_bytes() == local, "the transcript built with cc differs")
+        self.assert_reports_the_hosts_cxx(record)
+
+    def test_without_cmake_the_build_takes_the_shipped_list_files(self):
+        # A checkout whose lists gain, after a comment and an empty line, a flag and a source file that
+        # stops the build when compiled with that flag: the build there must fail on it.
+        checkout = copy_of_checkout(self.scratch / "checkout")
+        probes = checkout / "probes"
+        with open(probes / "probe-flags.txt", "a") as flags:
+            flags.write("# a flag the list check needs\n\n-DLIBC_PROBE_LIST_CHECK\n")
+        sources = (probes / "libc-probe-sources.txt").read_text()
+        (probes / "libc-probe-sources.txt").write_text("# checked first\n\nlist_check.cpp\n" + sources)
+        (probes / "list_check.cpp").write_text("#ifdef LIBC_PROBE_LIST_CHECK\n"
+                                               "#error compiled from the list, with the listed flag\n#endif\n")
+        subprocess.run(["git", "-C", checkout, "add", "probes/list_check.cpp"], check=True, timeout=60)
+        farm = program_farm(self.scratch / "bin", {"cmake", "ninja"})
+        with ssh_server.SshServer(extra_config=[f"SetEnv PATH={farm}"]) as bare:
+            out = self.scratch / "out"
+            run = run_matrix(out, "--remote", f"listed={bare.host}", ssh=bare.ssh_command, source=checkout)
+            subprocess.run([RUN_SSH, f"--ssh={bare.ssh_command}", "--close", bare.host], timeout=RUN_TIMEOUT)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("FAILED listed at remote (the build step failed on libc-probe-test)", run.stderr)
+        self.assertIn("compiled from the list, with the listed flag", run.stderr)
+
+    def test_the_remote_folder_is_the_one_the_environment_names(self):
+        out = self.scratch / "out"
+        run = run_matrix(out, "--remote", f"elsewhere={SERVER.host}", ssh=SERVER.ssh_command,
+                         env={"LIBC_PROBE_REMOTE_TMPDIR": "/nonexistent/remote-tmp"})
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("FAILED elsewhere at remote", run.stderr)
+        self.assertIn("mktemp -d failed under /nonexistent/remote-tmp", run.stderr)
 
     def test_a_failed_build_fails_the_run_with_its_output(self):
         farm = program_farm(self.scratch / "bin", {"cmake", "ninja", "c++", "g++", "cc", "gcc"})
