@@ -70,7 +70,8 @@ std::optional<json> parse_bounded(const std::string& text, std::string& problem)
     try {
         doc = json::parse(text, bound);
     } catch (const json::parse_error& e) {
-        problem = "not JSON (at byte " + std::to_string(e.byte) + ")";
+        // nlohmann counts bytes from 1, and the end of the input as one past the last.
+        problem = e.byte > text.size() ? "not JSON (it ends early)" : "not JSON (at byte " + std::to_string(e.byte) + ")";
         return std::nullopt;
     }
     if (too_deep) {
