@@ -6,6 +6,7 @@
 #include "transcript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -201,6 +202,90 @@ void print_row(const char* what, const Measured& m, const std::string& result)
                 m.status, result.c_str());
 }
 
+// Runs argv under the memory cap with standard output into a pipe that this process drains and
+// counts, so that outputs of gigabytes cost no disk; standard error goes to `err_path`.
+Measured run_counted(const std::vector<std::string>& argv, const std::string& err_path, std::size_t& bytes)
+{
+    Measured m;
+    bytes = 0;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return m;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit cap{kMemoryCap, kMemoryCap};
+        setrlimit(RLIMIT_AS, &cap);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0)
+            _exit(127);
+        dup2(fds[1], 1);
+        dup2(err, 2);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    static char buffer[1 << 20];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        bytes += static_cast<std::size_t>(got);
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peak_kib = usage.ru_maxrss;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m;
+}
+
+// Whole runs of each output format on the same inputs: time, peak memory, bytes written and the
+// rate, each beside the text output's.
+void formats_beside_text(const std::string& compare_exe, const std::vector<std::string>& paths,
+                         const std::filesystem::path& dir)
+{
+    const std::string err = (dir / "err.txt").string();
+    std::printf("  %-34s %11s %13s  %8s  %12s  %10s  %s\n", "each output format", "time", "peak", "status",
+                "written", "rate", "peak and rate beside text's");
+    Measured text;
+    double text_rate = 0;
+    for (const char* format : {"text", "json", "html"}) {
+        std::vector<std::string> argv{compare_exe, "--format", format};
+        argv.insert(argv.end(), paths.begin(), paths.end());
+        std::size_t bytes = 0;
+        Measured m = run_counted(argv, err, bytes);
+        const double mb = static_cast<double>(bytes) / 1e6;
+        const double rate = m.seconds > 0 ? mb / m.seconds : 0;
+        if (std::string(format) == "text") {
+            text = m;
+            text_rate = rate;
+        }
+        std::string beside;
+        if (m.status <= 1 && text.peak_kib > 0 && text_rate > 0) {
+            char ratios[64];
+            std::snprintf(ratios, sizeof ratios, "%.2fx, %.2fx",
+                          static_cast<double>(m.peak_kib) / static_cast<double>(text.peak_kib), rate / text_rate);
+            beside = ratios;
+        } else {
+            beside = read_all(err).substr(0, 100);
+            std::replace(beside.begin(), beside.end(), '\n', ' ');
+        }
+        std::printf("  --format %-25s %9.2f s %10.1f MB  exit %3d  %9.1f MB  %6.1f MB/s  %s\n", format, m.seconds,
+                    static_cast<double>(m.peak_kib) / 1024.0, m.status, mb, rate, beside.c_str());
+    }
+}
+
 // libc-compare on all `paths` at once, beside diff of each against the first.
 void beside_diff(const char* title, const std::string& compare_exe, const std::vector<std::string>& paths,
                  const std::filesystem::path& dir)
@@ -338,6 +423,7 @@ int main(int argc, char** argv)
             write_lines(one_line.back(), {"line " + std::to_string(k)});
         }
         beside_diff("10,000 files of one distinct line each:", compare_exe, one_line, dir);
+        formats_beside_text(compare_exe, one_line, dir);
         std::filesystem::remove_all(dir / "one-line");
 
         std::vector<std::string> edited{paths[0]};
@@ -348,6 +434,7 @@ int main(int argc, char** argv)
         }
         beside_diff("10,000 edited transcripts (about 2% of values changed, a line or two added or removed):",
                     compare_exe, edited, dir);
+        formats_beside_text(compare_exe, edited, dir);
 
         std::printf("\nThe default comparison (by truth, judged) beside --raw on the edited transcripts:\n"
                     "  inputs     default, time and peak      --raw, time and peak   default over --raw\n");

@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "comparison.h"
+#include "library_facts.h"
 #include "output_file.h"
 #include "render.h"
 #include "text_encoding.h"
@@ -16,10 +17,8 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
-#include <fstream>
 #include <map>
 #include <set>
-#include <nlohmann/json.hpp>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -63,80 +62,6 @@ bool wants_colour(const std::string& mode, FILE* out)
         return false;
     const char* term = std::getenv("TERM");
     return isatty(fileno(out)) && !(term && std::strcmp(term, "dumb") == 0);
-}
-
-// The facts a matrix run wrote beside a transcript (NAME.txt -> NAME.json), for the HTML page.
-// Fields that are absent or of another shape are left out: the file is the matrix's, not ours.
-std::optional<LibraryFacts> load_facts(const std::string& transcript_path)
-{
-    std::filesystem::path path(transcript_path);
-    if (path.extension() != ".txt")
-        return std::nullopt;
-    path.replace_extension(".json");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (!doc.is_object())
-        return std::nullopt;
-    LibraryFacts facts;
-    auto text = [](const nlohmann::json& v) -> std::string {
-        if (v.is_string())
-            return v.get<std::string>();
-        if (v.is_null())
-            return "";
-        if (v.is_array()) {
-            std::string joined;
-            for (const auto& e : v)
-                joined += (joined.empty() ? "" : " ") + (e.is_string() ? e.get<std::string>() : e.dump());
-            return joined;
-        }
-        return v.dump();
-    };
-    auto add = [&](const char* label, const nlohmann::json* v) {
-        if (v && !v->is_null() && !text(*v).empty())
-            facts.fields.emplace_back(label, text(*v));
-    };
-    auto at = [&](std::initializer_list<const char*> keys) -> const nlohmann::json* {
-        const nlohmann::json* v = &doc;
-        for (const char* key : keys) {
-            if (!v->is_object() || !v->contains(key))
-                return nullptr;
-            v = &(*v)[key];
-        }
-        return v;
-    };
-    if (const nlohmann::json* status = at({"status"}); status && status->is_string() && *status != "ok")
-        facts.fields.emplace_back("status", text(*status) + ": " + text(doc.value("failure", nlohmann::json::object())
-                                                                             .value("problem", nlohmann::json())));
-    add("version", at({"version"}));
-    add("architecture", at({"target", "architecture"}));
-    add("word size", at({"target", "word_size"}));
-    add("linkage", at({"linkage"}));
-    if (const nlohmann::json* emulator = at({"emulator"}); emulator && emulator->is_object()) {
-        add("emulator", at({"emulator", "command"}));
-        add("machine", at({"emulator", "machine"}));
-        add("emulator version", at({"emulator", "version"}));
-    } else {
-        add("emulator", emulator);
-    }
-    add("compiler", at({"compiler", "cxx", "version_line"}));
-    add("probe source", at({"run", "source_revision"}));
-    if (const nlohmann::json* routines = at({"routines"}); routines && routines->is_object())
-        for (const auto& [routine, origin] : routines->items()) {
-            const char* keys[] = {"bound_at_run_time_to", "defined_in", "import", "symbol"};
-            for (const char* key : keys)
-                if (origin.is_object() && origin.contains(key) && origin[key].is_string()) {
-                    std::string where = origin[key].get<std::string>();
-                    if (origin.contains("member") && origin["member"].is_string())
-                        where += "(" + origin["member"].get<std::string>() + ")";
-                    facts.fields.emplace_back(routine, where);
-                    break;
-                }
-        }
-    if (facts.fields.empty())
-        return std::nullopt;
-    return facts;
 }
 
 std::size_t column_named(const std::vector<Transcript>& transcripts, const std::string& name, const char* option)
@@ -300,8 +225,12 @@ int run_cli(int argc, char** argv)
         return kExitTrouble;
     }
     if (format == "html")
-        for (const std::string& path : paths)
-            options.facts.push_back(load_facts(path));
+        for (const std::string& path : paths) {
+            std::string warning;
+            options.facts.push_back(load_facts(path, warning));
+            if (!warning.empty())
+                complain("warning: " + warning);
+        }
 
     // Opened only now, so a failed run never touches an existing file.
     FILE* out = stdout;

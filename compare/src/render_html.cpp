@@ -142,24 +142,28 @@ void write_table(std::ostream& out, const Comparison& c, const RenderOptions& op
     out << "</tbody>\n</table></div>\n";
 }
 
+// Library k's truth in a classification row ('0', '1' or '?' per predicate), or empty where it wrote no line.
+std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
+{
+    const std::string* line = row ? c.value(*row, k) : nullptr;
+    return line ? truth_of(*line) : std::string();
+}
+
 // The sweep by truth: per library and code, '0', '1', '?' (unreadable) or absent (no line).
+// Truths are read per grid as it is written, so memory does not grow with the number of libraries.
 void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     const std::size_t n = c.size();
-    std::vector<std::array<std::string, 256>> truth(n);
-    std::vector<std::array<const Row*, 256>> rows(1);
-    rows[0].fill(nullptr);
+    std::array<const Row*, 256> rows;
+    rows.fill(nullptr);
     bool any = false;
     for (const Row& row : c.rows) {
         int code = code_of(row);
         if (code < 0)
             continue;
-        rows[0][static_cast<std::size_t>(code)] = &row;
-        for (std::size_t k = 0; k < n; ++k)
-            if (const std::string* line = c.value(row, k)) {
-                truth[k][static_cast<std::size_t>(code)] = truth_of(*line);
-                any = true;
-            }
+        rows[static_cast<std::size_t>(code)] = &row;
+        for (std::size_t k = 0; k < n && !any; ++k)
+            any = c.value(row, k) != nullptr;
     }
     if (!any)
         return;
@@ -171,6 +175,9 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                 truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;
+    std::array<std::string, 256> reference_truth, truth;
+    for (std::size_t code = 0; code < 256; ++code)
+        reference_truth[code] = truth_in(c, rows[code], ref);
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
            "<p class=\"legend\"><span class=\"swatch t1\" data-value=\"true\">true</span> "
            "<span class=\"swatch t0\" data-value=\"false\">false</span> "
@@ -181,6 +188,8 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
         out << "<h3>" << kPredicates[p] << "</h3>\n<div class=\"grids\">\n";
         for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t code = 0; code < 256; ++code)
+                truth[code] = truth_in(c, rows[code], k);
             std::string trues;
             for (long long v : values[k][p])
                 trues += (trues.empty() ? "" : ", ") + std::to_string(v);
@@ -191,12 +200,12 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
-                    const std::string& t = truth[k][code];
+                    const std::string& t = truth[code];
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
-                    const std::string& mine_ref = truth[ref][code];
+                    const std::string& mine_ref = reference_truth[code];
                     const bool differs = k != ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
-                    const Row* row = rows[0][code];
+                    const Row* row = rows[code];
                     const bool listed = row && row_matters(c, *row, options);
                     char hex[3];
                     std::snprintf(hex, sizeof hex, "%02x", static_cast<int>(code));

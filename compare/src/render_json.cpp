@@ -1,4 +1,7 @@
 // JSON output: every row with each library's line restored byte for byte, its verdict and judgements.
+// The document is written as it is made, row by row, so that memory stays one row's worth however
+// many inputs there are. The layout is nlohmann's dump(2) (keys in sorted order, two spaces a level),
+// which readers of schema 2 have always been given; nlohmann escapes each single string.
 #include "render.h"
 #include "text_encoding.h"
 
@@ -6,87 +9,204 @@
 
 namespace libc_compare {
 
+namespace {
+
+using nlohmann::json;
+
+void indent(std::ostream& out, int depth)
+{
+    static const std::string spaces(16, ' ');
+    out.write(spaces.data(), 2 * depth);
+}
+
+// A string as JSON; plain text is written as it is, which is what nlohmann would write for it.
+void write_string(std::ostream& out, const std::string& text)
+{
+    bool plain = true;
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x80 || ch == '"' || ch == '\\') {
+            plain = false;
+            break;
+        }
+    if (plain)
+        out << '"' << text << '"';
+    else
+        out << json(text).dump();
+}
+
+// A line that need not be UTF-8, as to_json_text carries it.
+void write_line(std::ostream& out, const std::string& line)
+{
+    bool ignored;
+    write_string(out, to_json_text(line, ignored));
+}
+
+void write_nullable(std::ostream& out, const std::string* text)
+{
+    if (text)
+        write_string(out, *text);
+    else
+        out << "null";
+}
+
+// A small value (a scalar, the summary) dumped whole, its lines indented to where it stands.
+void write_nested(std::ostream& out, const json& value, int depth)
+{
+    const std::string text = value.dump(2);
+    std::size_t start = 0;
+    for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos; start = newline + 1) {
+        out.write(text.data() + start, static_cast<std::streamsize>(newline + 1 - start));
+        indent(out, depth);
+    }
+    out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+// An array of n elements at `depth`; element(k) writes the k-th.
+template <typename Element>
+void write_array(std::ostream& out, int depth, std::size_t n, Element element)
+{
+    if (n == 0) {
+        out << "[]";
+        return;
+    }
+    out << '[';
+    for (std::size_t k = 0; k < n; ++k) {
+        out << (k ? ",\n" : "\n");
+        indent(out, depth + 1);
+        element(k);
+    }
+    out << '\n';
+    indent(out, depth);
+    out << ']';
+}
+
+// The members of an object at `depth`, written in the order they are given (callers give them sorted).
+class Members {
+public:
+    Members(std::ostream& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
+    std::ostream& key(const char* name)
+    {
+        out_ << (first_ ? "\n" : ",\n");
+        first_ = false;
+        indent(out_, depth_ + 1);
+        out_ << '"' << name << "\": ";
+        return out_;
+    }
+    void close()
+    {
+        if (!first_) {
+            out_ << '\n';
+            indent(out_, depth_);
+        }
+        out_ << '}';
+    }
+
+private:
+    std::ostream& out_;
+    int depth_;
+    bool first_ = true;
+};
+
+const char* boolean(bool b)
+{
+    return b ? "true" : "false";
+}
+
+// One element of "rows", an object at depth 2.
+void write_row(std::ostream& out, const Comparison& c, const Row& row)
+{
+    constexpr int depth = 2;
+    const std::size_t n = c.size();
+    const Verdict* v = row.verdict(c.options.reading);
+    const bool per_library = v && depends_on_earlier_cell(*v);
+    // "latin1" is only present when some value was mapped byte by byte.
+    bool any_latin1 = false;
+    for (std::size_t k = 0; k < n && !any_latin1; ++k)
+        if (const std::string* value = c.value(row, k))
+            any_latin1 = !is_valid_utf8(*value);
+
+    Members entry(out, depth);
+    write_nullable(entry.key("call"), row.line ? &row.line->call : nullptr);
+    write_nullable(entry.key("clause"), v ? &v->clause : nullptr);
+    entry.key("differs") << boolean(row.differs);
+    // Where the expected line depends on what an earlier probe stored, it is per library.
+    if (per_library) {
+        write_string(entry.key("expected"), *c.expected(row, c.options.reference));
+        write_array(entry.key("expected_per_library"), depth + 1, n,
+                    [&](std::size_t k) { write_string(out, *c.expected(row, k)); });
+    } else {
+        write_nullable(entry.key("expected"), v && v->standard == Standard::Fixed ? &v->expected : nullptr);
+    }
+    write_string(entry.key("group"), group_name(row.group));
+    write_array(entry.key("judgements"), depth + 1, n, [&](std::size_t k) {
+        const char* j = judgement_name(row.judgement(k));
+        if (j)
+            out << '"' << j << '"';
+        else
+            out << "null";
+    });
+    write_line(entry.key("label"), row.label);
+    if (any_latin1)
+        write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
+            const std::string* value = c.value(row, k);
+            out << boolean(value && !is_valid_utf8(*value));
+        });
+    if (row.line)
+        entry.key("run_order") << row.line->run_order;
+    else
+        entry.key("run_order") << "null";
+    if (v)
+        write_string(entry.key("standard"), standard_name(v->standard));
+    else
+        entry.key("standard") << "null";
+    write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
+        const std::string* value = c.value(row, k);
+        if (value)
+            write_line(out, *value);
+        else
+            out << "null";
+    });
+    entry.close();
+}
+
+}  // namespace
+
 void render_json(std::ostream& out, const Comparison& c)
 {
-    using nlohmann::json;
-    json doc;
-    bool ignored;
-    doc["schema_version"] = 2;
-    doc["mode"] = c.options.mode == Mode::Truth ? "truth" : "raw";
-    doc["reading"] = c.options.reading == Reading::Posix ? "posix" : "strict-c";
-    doc["reference"] = to_json_text(c.library(c.options.reference), ignored);
-    doc["libraries"] = json::array();
-    json libraries_latin1 = json::array();
+    const std::size_t n = c.size();
     bool any_library_latin1 = false;
-    doc["ends_with_newline"] = json::array();
-    doc["line_ends"] = json::array();
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        bool mapped = false;
-        doc["libraries"].push_back(to_json_text(c.library(k), mapped));
-        libraries_latin1.push_back(mapped);
-        any_library_latin1 = any_library_latin1 || mapped;
-        doc["ends_with_newline"].push_back(c.transcripts[k].ends_with_newline);
-        doc["line_ends"].push_back(c.transcripts[k].crlf ? "crlf" : "lf");
-    }
+    for (std::size_t k = 0; k < n; ++k)
+        any_library_latin1 = any_library_latin1 || !is_valid_utf8(c.library(k));
+
+    Members doc(out, 0);
+    doc.key("differing_rows") << c.differing_rows();
+    write_array(doc.key("ends_with_newline"), 1, n,
+                [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });
+    write_array(doc.key("libraries"), 1, n, [&](std::size_t k) { write_line(out, c.library(k)); });
     // Like "latin1" on a row: only present when some name was mapped byte by byte.
     if (any_library_latin1)
-        doc["libraries_latin1"] = std::move(libraries_latin1);
-    doc["differing_rows"] = c.differing_rows();
+        write_array(doc.key("libraries_latin1"), 1, n,
+                    [&](std::size_t k) { out << boolean(!is_valid_utf8(c.library(k))); });
+    write_array(doc.key("line_ends"), 1, n,
+                [&](std::size_t k) { out << (c.transcripts[k].crlf ? "\"crlf\"" : "\"lf\""); });
+    doc.key("mode") << (c.options.mode == Mode::Truth ? "\"truth\"" : "\"raw\"");
+    // Notes and warnings quote names and lines, which need not be UTF-8.
+    write_array(doc.key("notes"), 1, c.notes.size(), [&](std::size_t k) { write_line(out, c.notes[k]); });
+    doc.key("reading") << (c.options.reading == Reading::Posix ? "\"posix\"" : "\"strict-c\"");
+    write_line(doc.key("reference"), c.library(c.options.reference));
+    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r]); });
+    doc.key("schema_version") << 2;
+    // Keyed by name, in nlohmann's (sorted) order; one entry per library, so small beside a row.
+    bool ignored;
     json summary = json::object();
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t k = 0; k < n; ++k)
         summary[to_json_text(c.library(k), ignored)] = {{"violations", c.summary[k].violations},
                                                          {"undefined_differing", c.summary[k].undefined_differing},
                                                          {"unspecified_variations", c.summary[k].unspecified_variations}};
-    doc["summary"] = std::move(summary);
-    // Notes and warnings quote names and lines, which need not be UTF-8.
-    doc["notes"] = json::array();
-    for (const std::string& note : c.notes)
-        doc["notes"].push_back(to_json_text(note, ignored));
-    doc["warnings"] = json::array();
-    for (const std::string& warning : c.warnings)
-        doc["warnings"].push_back(to_json_text(warning, ignored));
-    json rows = json::array();
-    for (const Row& row : c.rows) {
-        json values = json::array();
-        json latin1 = json::array();
-        json judgements = json::array();
-        bool any_latin1 = false;
-        for (std::size_t k = 0; k < c.size(); ++k) {
-            bool mapped = false;
-            const std::string* value = c.value(row, k);
-            values.push_back(value ? json(to_json_text(*value, mapped)) : json(nullptr));
-            latin1.push_back(mapped);
-            any_latin1 = any_latin1 || mapped;
-            const char* j = judgement_name(row.judgement(k));
-            judgements.push_back(j ? json(j) : json(nullptr));
-        }
-        const Verdict* v = row.verdict(c.options.reading);
-        json entry = {{"group", group_name(row.group)},
-                      {"label", to_json_text(row.label, ignored)},
-                      {"run_order", row.line ? json(row.line->run_order) : json(nullptr)},
-                      {"call", row.line ? json(row.line->call) : json(nullptr)},
-                      {"standard", v ? json(standard_name(v->standard)) : json(nullptr)},
-                      {"expected", v && v->standard == Standard::Fixed && !depends_on_earlier_cell(*v)
-                                       ? json(v->expected) : json(nullptr)},
-                      {"clause", v ? json(v->clause) : json(nullptr)},
-                      {"differs", row.differs},
-                      {"values", std::move(values)},
-                      {"judgements", std::move(judgements)}};
-        // Where the expected line depends on what an earlier probe stored, it is per library.
-        if (v && depends_on_earlier_cell(*v)) {
-            json expected = json::array();
-            for (std::size_t k = 0; k < c.size(); ++k)
-                expected.push_back(*c.expected(row, k));
-            entry["expected"] = expected[c.options.reference];
-            entry["expected_per_library"] = std::move(expected);
-        }
-        // Only present when needed: which values were mapped byte by byte.
-        if (any_latin1)
-            entry["latin1"] = std::move(latin1);
-        rows.push_back(std::move(entry));
-    }
-    doc["rows"] = std::move(rows);
-    out << doc.dump(2) << '\n';
+    write_nested(doc.key("summary"), summary, 1);
+    write_array(doc.key("warnings"), 1, c.warnings.size(), [&](std::size_t k) { write_line(out, c.warnings[k]); });
+    doc.close();
+    out << '\n';
 }
 
 }  // namespace libc_compare

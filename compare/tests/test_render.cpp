@@ -150,6 +150,32 @@ TEST(RenderJson, LibraryNamesThatAreNotUtf8AreMappedAndMarked)
     }
 }
 
+// The document is written as it is made, in the layout it has always had: nlohmann's dump(2) of the
+// same document, byte for byte (sorted keys, two spaces a level, its escaping), in every shape a row takes.
+TEST(RenderJson, WrittenInTheLayoutNlohmannGivesTheSameDocument)
+{
+    std::vector<Transcript> libraries;
+    for (const char* name : {"glibc-x86_64", "musl-x86_64", "dietlibc-x86_64", "newlib-arm"}) {
+        libraries.push_back(split_transcript(test_support::fixture("libraries/"s + name + ".txt")));
+        libraries.back().name = name;
+    }
+    libraries.push_back(libraries[0]);
+    libraries.back().name = "odd \"name\"\\\x01\xe9";
+    libraries.back().lines[3] = "stray \x7f\x1b[2J \xe2\x80\xae \xff tab\there";
+    libraries.back().lines.erase(libraries.back().lines.begin() + 10);
+    libraries.back().ends_with_newline = false;
+    libraries.back().crlf = true;
+    CompareOptions strict;
+    strict.mode = Mode::Raw;
+    strict.reading = Reading::StrictC;
+    strict.reference = 1;
+    const Comparison comparisons[] = {small(), compare_transcripts(libraries), compare_transcripts(libraries, strict)};
+    for (const Comparison& c : comparisons) {
+        const std::string written = render_to_string(c, Format::Json);
+        EXPECT_EQ(written, nlohmann::json::parse(written).dump(2) + "\n");
+    }
+}
+
 TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});

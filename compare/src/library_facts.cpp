@@ -1,0 +1,179 @@
+// Build facts from a matrix run's NAME.json, bounded in size and depth, as labelled fields for the HTML page.
+#include "library_facts.h"
+
+#include "text_encoding.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace libc_compare {
+
+namespace {
+
+using nlohmann::json;
+
+// The file's bytes, at most kMaxFactsBytes; false with `problem` set when it cannot be read or is larger.
+bool read_bounded(const std::string& path, std::string& bytes, std::string& problem)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::string("cannot read: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+        close(fd);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            problem = std::string("cannot read: ") + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxFactsBytes) {
+            problem = "larger than " + std::to_string(kMaxFactsBytes >> 20) + " MB";
+            close(fd);
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return true;
+}
+
+// Parses the text, refusing nesting deeper than kMaxFactsDepth: deeper values are dropped as
+// they are read (the parser keeps no recursion of its own), and the file then refused.
+std::optional<json> parse_bounded(const std::string& text, std::string& problem)
+{
+    bool too_deep = false;
+    json::parser_callback_t bound = [&too_deep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxFactsDepth)
+            too_deep = true;
+        return !too_deep;
+    };
+    json doc;
+    try {
+        doc = json::parse(text, bound);
+    } catch (const json::parse_error& e) {
+        // nlohmann counts bytes from 1, and the end of the input as one past the last.
+        problem = e.byte > text.size() ? "not JSON (it ends early)" : "not JSON (at byte " + std::to_string(e.byte) + ")";
+        return std::nullopt;
+    }
+    if (too_deep) {
+        problem = "nested deeper than " + std::to_string(kMaxFactsDepth) + " levels";
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
+        problem = std::string("not a JSON object but ") + doc.type_name();
+        return std::nullopt;
+    }
+    const json* version = doc.contains("schema_version") ? &doc["schema_version"] : nullptr;
+    if (!version || !version->is_number_integer() || *version != 1) {
+        problem = version ? "schema_version " + version->dump() + ", where 1 is read" : "no schema_version";
+        return std::nullopt;
+    }
+    return doc;
+}
+
+LibraryFacts fields_of(const json& doc)
+{
+    LibraryFacts facts;
+    auto text = [](const json& v) -> std::string {
+        if (v.is_string())
+            return v.get<std::string>();
+        if (v.is_null())
+            return "";
+        if (v.is_array()) {
+            std::string joined;
+            for (const auto& e : v)
+                joined += (joined.empty() ? "" : " ") + (e.is_string() ? e.get<std::string>() : e.dump());
+            return joined;
+        }
+        return v.dump();
+    };
+    auto add = [&](const char* label, const json* v) {
+        if (v && !v->is_null() && !text(*v).empty())
+            facts.fields.emplace_back(label, text(*v));
+    };
+    auto at = [&](std::initializer_list<const char*> keys) -> const json* {
+        const json* v = &doc;
+        for (const char* key : keys) {
+            if (!v->is_object() || !v->contains(key))
+                return nullptr;
+            v = &(*v)[key];
+        }
+        return v;
+    };
+    if (const json* status = at({"status"}); status && status->is_string() && *status != "ok")
+        facts.fields.emplace_back("status", text(*status) + ": " + text(doc.value("failure", json::object())
+                                                                             .value("problem", json())));
+    add("version", at({"version"}));
+    add("architecture", at({"target", "architecture"}));
+    add("word size", at({"target", "word_size"}));
+    add("linkage", at({"linkage"}));
+    if (const json* emulator = at({"emulator"}); emulator && emulator->is_object()) {
+        add("emulator", at({"emulator", "command"}));
+        add("machine", at({"emulator", "machine"}));
+        add("emulator version", at({"emulator", "version"}));
+    } else {
+        add("emulator", emulator);
+    }
+    add("compiler", at({"compiler", "cxx", "version_line"}));
+    add("probe source", at({"run", "source_revision"}));
+    if (const json* routines = at({"routines"}); routines && routines->is_object())
+        for (const auto& [routine, origin] : routines->items()) {
+            const char* keys[] = {"bound_at_run_time_to", "defined_in", "import", "symbol"};
+            for (const char* key : keys)
+                if (origin.is_object() && origin.contains(key) && origin[key].is_string()) {
+                    std::string where = origin[key].get<std::string>();
+                    if (origin.contains("member") && origin["member"].is_string())
+                        where += "(" + origin["member"].get<std::string>() + ")";
+                    facts.fields.emplace_back(routine, where);
+                    break;
+                }
+        }
+    return facts;
+}
+
+}  // namespace
+
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning)
+{
+    warning.clear();
+    std::filesystem::path path(transcript_path);
+    if (path.extension() != ".txt")
+        return std::nullopt;
+    path.replace_extension(".json");
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+        return std::nullopt;
+    std::string bytes, problem;
+    std::optional<json> doc;
+    if (read_bounded(path.string(), bytes, problem))
+        doc = parse_bounded(bytes, problem);
+    if (!doc) {
+        warning = escape_visible(path.string()) + ": " + problem + "; its build facts are left out of the page";
+        return std::nullopt;
+    }
+    LibraryFacts facts = fields_of(*doc);
+    if (facts.fields.empty())
+        return std::nullopt;
+    return facts;
+}
+
+}  // namespace libc_compare

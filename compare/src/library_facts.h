@@ -1,0 +1,23 @@
+// Reading the build facts a matrix run writes beside each transcript (NAME.txt -> NAME.json), for the HTML page.
+#pragma once
+
+#include "render.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace libc_compare {
+
+// What a facts file may be: the matrix writes a few kilobytes, nested four levels or so.
+constexpr std::size_t kMaxFactsBytes = 4 << 20;
+constexpr int kMaxFactsDepth = 32;
+
+// The facts beside a transcript, or nullopt when there are none to show. A file that is not what
+// the matrix writes (unreadable, too large, not JSON, nested too deep, not a schema 1 object) is
+// left out, with `warning` set to a message naming it and what is wrong; otherwise `warning` is empty.
+// Fields that are absent or of another shape are left out without a word: the file is the
+// matrix's, and it adds fields without raising the schema version.
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning);
+
+}  // namespace libc_compare
