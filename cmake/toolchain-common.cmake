@@ -22,6 +22,9 @@ set(LIBC_PROBE_REQUIRES)
 set(LIBC_PROBE_EMULATOR_VERSION_COMMAND)
 set(LIBC_PROBE_OBJDUMP "")
 set(LIBC_PROBE_REFERENCE OFF)
+set(LIBC_PROBE_PE_IMPORTS)
+set(LIBC_PROBE_OPTIONS)
+set(LIBC_PROBE_POST_LINK_CHECK)
 
 # The routines the probe calls and the names their calls may bear.
 include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
@@ -152,7 +155,7 @@ function(libc_probe_picolibc_version compiler specs)
 endfunction()
 
 # libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
-#                       [MACHINE <what the emulator runs the probe on>] [REFERENCE])
+#                       [MACHINE <what the emulator runs the probe on>] [OPTIONS <switch>...] [REFERENCE])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -162,9 +165,12 @@ endfunction()
 #   POSIX_LINES   ON when the library writes what POSIX fixes on every line that POSIX fixes (checked
 #                 by the PosixLines suite); OFF (the default) makes a difference there a finding.
 #   MACHINE       for an emulated build: the board and CPU the emulator gives the probe.
+#   OPTIONS       the build options that set this build apart from its library's default build (a
+#                 switch its users turn on, such as newlib-nano's -u _printf_float), as given to the
+#                 compiler; the library's name says so too. The toolchain file still passes them.
 #   REFERENCE     the library the others are set against (the matrix lists it first); exactly one has it.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "OPTIONS")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -192,6 +198,7 @@ function(libc_probe_properties)
     set(LIBC_PROBE_POSIX_LINES "${_p_POSIX_LINES}" PARENT_SCOPE)
     set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
     set(LIBC_PROBE_REFERENCE "${_p_REFERENCE}" PARENT_SCOPE)
+    set(LIBC_PROBE_OPTIONS "${_p_OPTIONS}" PARENT_SCOPE)
 endfunction()
 
 # libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
@@ -215,13 +222,18 @@ macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
     libc_probe_glibc_version("${_qemu}" -L /usr/${triplet} "${_libc}")
 endmacro()
 
-# libc_probe_mingw_under_wine(): mingw-w64's 64-bit cross compiler, the program run by Wine
-# through run-wine in a Wine prefix of the build tree's own, which configure creates.
+# libc_probe_mingw_under_wine([<runtime DLL>]): mingw-w64's 64-bit cross compiler, the program run
+# by Wine through run-wine in a Wine prefix of the build tree's own, which configure creates. The
+# C runtime is msvcrt.dll unless named (ucrtbase.dll), and is Wine's implementation of it.
 macro(libc_probe_mingw_under_wine)
+    set(_runtime_dll msvcrt.dll)
+    if(NOT "${ARGN}" STREQUAL "")
+        set(_runtime_dll "${ARGN}")
+    endif()
     # POSIX_LINES OFF: every line ends in CRLF, so none matches POSIX's text byte for byte.
     libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
         BECAUSE "a Windows program: no ELF imports to list and no LD_PRELOAD; the PE import table is recorded instead"
-        MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of msvcrt.dll, not Microsoft's")
+        MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of ${_runtime_dll}, not Microsoft's")
     libc_probe_require_program(_cc x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
     libc_probe_require_program(_cxx x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64)
     # It reads the program's PE import table, which readelf cannot.
@@ -243,6 +255,52 @@ macro(libc_probe_mingw_under_wine)
     # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
     libc_probe_version_from("^(wine-[^ \n]+)" "${_wine}" --version)
 endmacro()
+
+# libc_probe_pe_imports(<routine> <dll> <entry> [<routine> <dll> <entry>...]): where a Windows
+# build takes each probed routine from: the DLL and the entry of its export table that the program's
+# import table must name. Every probed routine is mapped, once. The build fails unless the linked
+# probe imports each (cmake/check-pe-imports, run after the link); the registry and the facts file
+# record the map as pe_imports. Needs LIBC_PROBE_OBJDUMP (libc_probe_mingw_under_wine sets it).
+function(libc_probe_pe_imports)
+    set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_pe_imports")
+    list(LENGTH ARGN _count)
+    math(EXPR _rest "${_count} % 3")
+    if(_count EQUAL 0 OR NOT _rest EQUAL 0)
+        message(FATAL_ERROR "${_where}: expected <routine> <dll> <entry> triples, got: ${ARGN}")
+    endif()
+    set(_map)
+    set(_mapped)
+    math(EXPR _last "${_count} - 1")
+    foreach(_i RANGE 0 ${_last} 3)
+        math(EXPR _j "${_i} + 1")
+        math(EXPR _k "${_i} + 2")
+        list(GET ARGN ${_i} _routine)
+        list(GET ARGN ${_j} _dll)
+        list(GET ARGN ${_k} _entry)
+        if(NOT _routine IN_LIST LIBC_PROBE_ROUTINES)
+            message(FATAL_ERROR "${_where}: ${_routine} is no probed routine (${LIBC_PROBE_ROUTINES})")
+        endif()
+        if(_routine IN_LIST _mapped)
+            message(FATAL_ERROR "${_where}: ${_routine} is mapped twice")
+        endif()
+        if(NOT _dll MATCHES "^[A-Za-z0-9_.-]+\\.dll$" OR NOT _entry MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+            message(FATAL_ERROR "${_where}: ${_routine}: '${_dll}' is no DLL name or '${_entry}' no entry name")
+        endif()
+        list(APPEND _mapped ${_routine})
+        list(APPEND _map "${_routine}=${_dll}:${_entry}")
+    endforeach()
+    foreach(_routine IN LISTS LIBC_PROBE_ROUTINES)
+        if(NOT _routine IN_LIST _mapped)
+            message(FATAL_ERROR "${_where}: ${_routine} is not mapped; every probed routine is")
+        endif()
+    endforeach()
+    if(NOT LIBC_PROBE_OBJDUMP)
+        message(FATAL_ERROR "${_where}: no LIBC_PROBE_OBJDUMP to read the import table with")
+    endif()
+    set(LIBC_PROBE_PE_IMPORTS "${_map}" PARENT_SCOPE)
+    set(LIBC_PROBE_POST_LINK_CHECK
+        "${LIBC_PROBE_CMAKE_DIR}/check-pe-imports" "${LIBC_PROBE_OBJDUMP}" ${_map} PARENT_SCOPE)
+endfunction()
 
 # libc_probe_release_root(<release>): the compilers of a root of Debian <release>, which
 # scripts/make-release-roots builds (with every package the libraries of that release name),

@@ -29,7 +29,7 @@ HIDDEN_CASES = [
     (["diet"], {"dietlibc-x86_64"}, "dietlibc-dev"),
     (["arm-none-eabi-gcc", "arm-none-eabi-g++"], {"newlib-arm", "picolibc-arm", "newlib-nano-arm"},
      "gcc-arm-none-eabi"),
-    (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64"}, "gcc-mingw-w64-x86-64"),
+    (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64", "ucrt-x86_64"}, "gcc-mingw-w64-x86-64"),
     (["qemu-s390x-static"], {"glibc-s390x"}, "qemu-user-static"),
     (["node"], {"wasi-wasm32"}, "nodejs"),
 ]
