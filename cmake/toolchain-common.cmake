@@ -24,6 +24,7 @@ set(LIBC_PROBE_OBJDUMP "")
 set(LIBC_PROBE_REFERENCE OFF)
 set(LIBC_PROBE_PE_IMPORTS)
 set(LIBC_PROBE_OPTIONS)
+set(LIBC_PROBE_STARTUP_SOURCES)
 set(LIBC_PROBE_POST_LINK_CHECK)
 
 # The routines the probe calls and the names their calls may bear.
@@ -355,33 +356,58 @@ macro(libc_probe_picolibc_mps2 specs qemu)
     libc_probe_picolibc_version("${CMAKE_C_COMPILER}" "${specs}")
 endmacro()
 
-# libc_probe_newlib_semihosted([NANO]): newlib on 32-bit ARM, static, its system calls made
-# semihosting calls (rdimon), which qemu-arm serves; NANO: newlib's nano build (--specs=nano.specs:
-# its headers, its newlib.h among them, when compiling, libc_nano.a when linking).
+# libc_probe_newlib_semihosted([NANO] [MPS2] [OPTIONS <switch>...]): newlib on 32-bit ARM, static, its
+# system calls made semihosting calls (rdimon). NANO: newlib's nano build (--specs=nano.specs: its
+# headers, its newlib.h among them, when compiling, libc_nano.a when linking). MPS2: built for the
+# Cortex-M3 of qemu's MPS2 AN385 board, the board picolibc-arm runs on, with a vector table at 0
+# (cmake/cortex-m-vectors.cpp); otherwise an ARMv4T program that qemu-arm serves. OPTIONS: link
+# switches of the build's own, stated as its properties' OPTIONS.
 macro(libc_probe_newlib_semihosted)
+    cmake_parse_arguments(_newlib "NANO;MPS2" "" "OPTIONS" ${ARGN})
+    if(_newlib_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "libc_probe_newlib_semihosted: unknown arguments ${_newlib_UNPARSED_ARGUMENTS}")
+    endif()
+    if(_newlib_MPS2)
+        set(_machine "MPS2 AN385 board (qemu-system-arm -M mps2-an385), Cortex-M3")
+    else()
+        set(_machine "qemu-arm user mode, its default CPU")
+    endif()
     libc_probe_properties(LINKAGE static INTERPOSABLE OFF
         BECAUSE "linked statically for a bare-metal target: the routines are part of the program"
-        MACHINE "qemu-arm user mode, its default CPU")
+        MACHINE "${_machine}" OPTIONS ${_newlib_OPTIONS})
     libc_probe_require_program(_cc arm-none-eabi-gcc gcc-arm-none-eabi)
     libc_probe_require_program(_cxx arm-none-eabi-g++ gcc-arm-none-eabi)
     set(_build_flags)
-    if("${ARGN}" STREQUAL "NANO")
+    if(_newlib_MPS2)
+        set(_build_flags -mcpu=cortex-m3 -mthumb)
+    endif()
+    if(_newlib_NANO)
         libc_probe_require_file(_nano libnewlib-arm-none-eabi /usr/lib/arm-none-eabi/newlib/nano.specs)
-        set(_build_flags --specs=nano.specs)
-        set(CMAKE_C_FLAGS_INIT "--specs=nano.specs")
-        set(CMAKE_CXX_FLAGS_INIT "--specs=nano.specs")
-    elseif(NOT "${ARGN}" STREQUAL "")
-        message(FATAL_ERROR "libc_probe_newlib_semihosted: unknown arguments ${ARGN}")
+        list(APPEND _build_flags --specs=nano.specs)
     endif()
     libc_probe_require_file(_specs libnewlib-arm-none-eabi /usr/lib/arm-none-eabi/newlib/rdimon.specs)
-    libc_probe_require_program(_qemu qemu-arm qemu-user)
+    if(_newlib_MPS2)
+        libc_probe_require_program(_qemu qemu-system-arm qemu-system-arm)
+    else()
+        libc_probe_require_program(_qemu qemu-arm qemu-user)
+    endif()
 
     set(CMAKE_SYSTEM_NAME Generic)
     set(CMAKE_SYSTEM_PROCESSOR arm)
     set(CMAKE_C_COMPILER "${_cc}")
     set(CMAKE_CXX_COMPILER "${_cxx}")
-    set(CMAKE_EXE_LINKER_FLAGS_INIT "--specs=rdimon.specs")
+    list(JOIN _build_flags " " CMAKE_C_FLAGS_INIT)
+    set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
+    list(JOIN _newlib_OPTIONS " " _options)
+    string(STRIP "--specs=rdimon.specs ${_options}" CMAKE_EXE_LINKER_FLAGS_INIT)
     libc_probe_checks_compile_only()
-    libc_probe_emulator("${_qemu}")
+    if(_newlib_MPS2)
+        # Linked into every program of the build (probes/CMakeLists.txt), placed where the core looks.
+        set(LIBC_PROBE_STARTUP_SOURCES "${CMAKE_CURRENT_LIST_DIR}/cortex-m-vectors.cpp")
+        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,--section-start=.vectors=0x0")
+        libc_probe_emulator("${CMAKE_CURRENT_LIST_DIR}/run-mps2-an385" "${_qemu}" VERSION "${_qemu}" --version)
+    else()
+        libc_probe_emulator("${_qemu}")
+    endif()
     libc_probe_version_from("_NEWLIB_VERSION \"([^\"]+)\"" "${_cc}" ${_build_flags} -dM -E -include newlib.h -x c /dev/null)
 endmacro()
