@@ -148,6 +148,21 @@ class MapTest(unittest.TestCase):
                          {"dll": "api-ms-win-crt-stdio-l1-1-0.dll", "entry": "__stdio_common_vfprintf"})
         self.assertEqual(sorted(entry["pe_imports"]), sorted(entry["routines"]))
 
+    def test_the_matrix_s_toolchain_check_reads_a_map(self):
+        # scripts/matrix runs the toolchain file through cmake/detect-toolchain.cmake, a script
+        # that sets no policies: the map must read there as in the list.
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = Path(scratch)
+            shutil.copytree(SOURCE / "cmake", tree / "cmake")
+            toolchain = tree / "cmake" / "toolchain-throwaway-win.cmake"
+            toolchain.write_text(TOOLCHAIN % FULL_MAP)
+            detected = subprocess.run([CMAKE, f"-DLIBC_PROBE_TOOLCHAIN={toolchain}", f"-DLIBC_PROBE_DETECT_DIR={tree}",
+                                       "-P", tree / "cmake" / "detect-toolchain.cmake"], capture_output=True, text=True,
+                                      timeout=120)
+            self.assertEqual(detected.returncode, 0, detected.stderr)
+            self.assertTrue((tree / "found.json").exists())
+            self.assertNotIn("CMP0057", detected.stderr)
+
     def test_a_map_that_misses_repeats_or_invents_a_routine_is_refused(self):
         cases = [
             (FULL_MAP.replace("isprint b.dll isprint", ""), "isprint is not mapped; every probed routine is"),
