@@ -260,8 +260,8 @@ endmacro()
 # libc_probe_pe_imports(<routine> <dll> <entry> [<routine> <dll> <entry>...]): where a Windows
 # build takes each probed routine from: the DLL and the entry of its export table that the program's
 # import table must name. Every probed routine is mapped, once. The build fails unless the linked
-# probe imports each (cmake/check-pe-imports, run after the link); the registry and the facts file
-# record the map as pe_imports. Needs LIBC_PROBE_OBJDUMP (libc_probe_mingw_under_wine sets it).
+# probe imports each and defines none of the other names its call may bear (cmake/check-pe-imports,
+# run after the link); the registry and the facts file record the map as pe_imports. Needs LIBC_PROBE_OBJDUMP (libc_probe_mingw_under_wine sets it).
 function(libc_probe_pe_imports)
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_pe_imports")
     list(LENGTH ARGN _count)
@@ -271,6 +271,7 @@ function(libc_probe_pe_imports)
     endif()
     set(_map)
     set(_mapped)
+    set(_excluded)
     math(EXPR _last "${_count} - 1")
     foreach(_i RANGE 0 ${_last} 3)
         math(EXPR _j "${_i} + 1")
@@ -292,6 +293,12 @@ function(libc_probe_pe_imports)
         endif()
         list(APPEND _mapped ${_routine})
         list(APPEND _map "${_routine}=${_dll}:${_entry}")
+        # The other names a call of the routine may bear are other implementations of it
+        # (mingw's own __mingw_vfprintf): the program must define none of them.
+        libc_probe_routine_names(_names ${_routine})
+        list(REMOVE_ITEM _names ${_routine} __imp_${_routine} ${_entry})
+        list(TRANSFORM _names PREPEND "${_routine}=!")
+        list(APPEND _excluded ${_names})
     endforeach()
     foreach(_routine IN LISTS LIBC_PROBE_ROUTINES)
         list(FIND _mapped "${_routine}" _seen)
@@ -304,7 +311,7 @@ function(libc_probe_pe_imports)
     endif()
     set(LIBC_PROBE_PE_IMPORTS "${_map}" PARENT_SCOPE)
     set(LIBC_PROBE_POST_LINK_CHECK
-        "${LIBC_PROBE_CMAKE_DIR}/check-pe-imports" "${LIBC_PROBE_OBJDUMP}" ${_map} PARENT_SCOPE)
+        "${LIBC_PROBE_CMAKE_DIR}/check-pe-imports" "${LIBC_PROBE_OBJDUMP}" ${_map} ${_excluded} PARENT_SCOPE)
 endfunction()
 
 # libc_probe_release_root(<release>): the compilers of a root of Debian <release>, which

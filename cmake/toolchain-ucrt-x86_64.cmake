@@ -6,7 +6,8 @@ libc_probe_mingw_under_wine(ucrtbase.dll)
 libc_probe_require_file(_libucrt mingw-w64-x86-64-dev /usr/x86_64-w64-mingw32/lib/libucrt.a)
 # Debian's mingw-w64 links msvcrt; a specs file of the build tree's own, written from the
 # compiler's own specs, links mingw-w64's libucrt.a in its place. _UCRT gives the headers' UCRT
-# declarations; without __USE_MINGW_ANSI_STDIO=0 they route printf and sscanf to mingw's own code.
+# declarations; __USE_MINGW_ANSI_STDIO=0 keeps mingw's own printf and sscanf off, as for msvcrt-x86_64
+# (its headers turn them on for some feature macros, libstdc++'s os_defines.h after any C++ header).
 set(_specs "${CMAKE_BINARY_DIR}/ucrt.specs")
 if(NOT LIBC_PROBE_LIST_ONLY AND NOT CMAKE_SCRIPT_MODE_FILE)
     execute_process(COMMAND "${_cc}" -dumpspecs OUTPUT_VARIABLE _dumped RESULT_VARIABLE _status)
@@ -28,7 +29,7 @@ set(CMAKE_CXX_FLAGS_INIT "-D_UCRT -D__USE_MINGW_ANSI_STDIO=0")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${_specs}")
 # The UCRT's DLLs export few routines by their own names: printf and sscanf are libucrt.a's
 # wrappers around the DLL's common entries, and the API sets split the rest by family. The build
-# fails unless the probe imports each of these.
+# fails unless the probe imports each of these and has no printf or sscanf of mingw's own.
 libc_probe_pe_imports(
     printf api-ms-win-crt-stdio-l1-1-0.dll __stdio_common_vfprintf
     sscanf api-ms-win-crt-stdio-l1-1-0.dll __stdio_common_vsscanf

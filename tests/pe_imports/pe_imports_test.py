@@ -38,11 +38,23 @@ The Import Tables (interpreted .idata section contents)
 """
 
 
-def fake_objdump(folder, table, status=0):
-    """An objdump that prints <table> for -p and exits with <status>."""
+# The symbol table as objdump -t prints it: a defined symbol names its section, an undefined one 0.
+SYMBOLS = """
+SYMBOL TABLE:
+[844](sec  1)(fl 0x00)(ty   20)(scl   2) (nx 1) 0x0000000000002770 __mingw_vfprintf
+AUX tagndx 0 ttlsiz 0x0 lnnos 0 next 0
+[900](sec  0)(fl 0x00)(ty    0)(scl   2) (nx 0) 0x0000000000000000 __mingw_vsscanf
+[916](sec  1)(fl 0x00)(ty   20)(scl   2) (nx 1) 0x00000000000020f0 sscanf
+"""
+
+
+def fake_objdump(folder, table, status=0, symbols=SYMBOLS):
+    """An objdump that prints <table> for -p and <symbols> for -t, and exits with <status>."""
     (folder / "table.txt").write_text(table)
+    (folder / "symbols.txt").write_text(symbols)
     script = folder / "objdump"
-    script.write_text(f'#!/bin/sh\n[ "$1" = -p ] || exit 9\ncat "{folder}/table.txt"\nexit {status}\n')
+    script.write_text(f'#!/bin/sh\ncase "$1" in -p) cat "{folder}/table.txt" ;; -t) cat "{folder}/symbols.txt" ;;'
+                      f' *) exit 9 ;; esac\nexit {status}\n')
     script.chmod(0o755)
     return script
 
@@ -58,6 +70,8 @@ class CheckPeImportsTest(unittest.TestCase):
         self.objdump = fake_objdump(self.folder, TABLE)
         self.failing = self.folder / "failing"
         self.failing.mkdir()
+        self.stripped = self.folder / "stripped"
+        self.stripped.mkdir()
 
     def tearDown(self):
         self.scratch.cleanup()
@@ -68,6 +82,8 @@ class CheckPeImportsTest(unittest.TestCase):
              "sscanf=api-ms-win-crt-stdio-l1-1-0.dll:__stdio_common_vsscanf", "isdigit=msvcrt.dll:isdigit"],
             # Windows matches DLL names whatever their case.
             ["isdigit=MSVCRT.DLL:isdigit", "printf=API-MS-WIN-CRT-STDIO-L1-1-0.dll:__stdio_common_vfprintf"],
+            # Named, but not defined in the program (an undefined symbol is no implementation).
+            ["sscanf=!__mingw_vsscanf", "sscanf=!__isoc99_sscanf"],
         ]
         for mapping in cases:
             with self.subTest(mapping=mapping):
@@ -89,6 +105,9 @@ class CheckPeImportsTest(unittest.TestCase):
               "strcpy=msvcrt.dll:strcpy"],
              ["does not import __stdio_common_vsscanf from kernel32.dll, where atoi must come from (it imports it "
               "from api-ms-win-crt-stdio-l1-1-0.dll)", "does not import strcpy from msvcrt.dll"]),
+            # The entry is imported (the start-up code's fprintf needs it), but the program has its own printf.
+            (["printf=api-ms-win-crt-stdio-l1-1-0.dll:__stdio_common_vfprintf", "printf=!__mingw_vfprintf"],
+             ["defines __mingw_vfprintf, its own code for printf, which must come from its DLL"]),
         ]
         for mapping, messages in cases:
             with self.subTest(mapping=mapping):
@@ -100,8 +119,11 @@ class CheckPeImportsTest(unittest.TestCase):
 
     def test_bad_arguments_and_an_unreadable_table_exit_2(self):
         cases = [
-            ([self.objdump, "msvcrt.dll", "printf", "probe.exe"], "'msvcrt.dll' is not ROUTINE=DLL:ENTRY"),
-            ([self.objdump, "printf=msvcrt.dll", "probe.exe"], "'printf=msvcrt.dll' is not ROUTINE=DLL:ENTRY"),
+            ([self.objdump, "msvcrt.dll", "printf", "probe.exe"], "'msvcrt.dll' is neither ROUTINE=DLL:ENTRY"),
+            ([self.objdump, "printf=msvcrt.dll", "probe.exe"], "'printf=msvcrt.dll' is neither ROUTINE=DLL:ENTRY"),
+            # No symbol table: that the program defines none of the names cannot be shown.
+            ([fake_objdump(self.stripped, TABLE, symbols="SYMBOL TABLE:\n"), "printf=!__mingw_vfprintf", "probe.exe"],
+             "has no symbol table (stripped?) to show it defines none of: printf=!__mingw_vfprintf"),
             ([self.objdump, "probe.exe"], "usage: check-pe-imports"),
             ([fake_objdump(self.failing, TABLE, status=1), "isdigit=msvcrt.dll:isdigit", "probe.exe"],
              "cannot read the import table of 'probe.exe'"),
@@ -162,6 +184,25 @@ class MapTest(unittest.TestCase):
             self.assertEqual(detected.returncode, 0, detected.stderr)
             self.assertTrue((tree / "found.json").exists())
             self.assertNotIn("CMP0057", detected.stderr)
+
+    def test_the_check_excludes_every_other_name_a_call_may_bear(self):
+        # The toolchain file read as a build reads it, printing the check it sets up.
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = Path(scratch)
+            shutil.copytree(SOURCE / "cmake", tree / "cmake")
+            toolchain = tree / "cmake" / "toolchain-throwaway-win.cmake"
+            toolchain.write_text(TOOLCHAIN % FULL_MAP)
+            script = tree / "print-check.cmake"
+            script.write_text(f'include("{toolchain}")\nmessage(NOTICE "${{LIBC_PROBE_POST_LINK_CHECK}}")\n')
+            printed = subprocess.run([CMAKE, "-DLIBC_PROBE_LIST_ONLY=ON", "-P", script], capture_output=True,
+                                     text=True, timeout=120)
+            self.assertEqual(printed.returncode, 0, printed.stderr)
+        words = printed.stderr.strip().split(";")
+        self.assertEqual(words[:2], [str(tree / "cmake" / "check-pe-imports"), "no-such-objdump"])
+        self.assertIn("printf=api-ms-win-crt-stdio-l1-1-0.dll:__stdio_common_vfprintf", words)
+        self.assertEqual(sorted(w for w in words if "=!" in w),
+                         ["printf=!__mingw_vfprintf", "sscanf=!__isoc23_sscanf", "sscanf=!__isoc99_sscanf",
+                          "sscanf=!__mingw_vsscanf"])
 
     def test_a_map_that_misses_repeats_or_invents_a_routine_is_refused(self):
         cases = [
