@@ -261,7 +261,8 @@ endmacro()
 # build takes each probed routine from: the DLL and the entry of its export table that the program's
 # import table must name. Every probed routine is mapped, once. The build fails unless the linked
 # probe imports each and defines none of the other names its call may bear (cmake/check-pe-imports,
-# run after the link); the registry and the facts file record the map as pe_imports. Needs LIBC_PROBE_OBJDUMP (libc_probe_mingw_under_wine sets it).
+# run after the link); the registry and the facts file record the map as pe_imports. Needs
+# LIBC_PROBE_OBJDUMP (libc_probe_mingw_under_wine sets it).
 function(libc_probe_pe_imports)
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_pe_imports")
     list(LENGTH ARGN _count)

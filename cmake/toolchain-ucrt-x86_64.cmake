@@ -1,5 +1,6 @@
 # Toolchain for the probe against Wine's ucrtbase.dll (Windows' UCRT) on 64-bit Windows, through mingw-w64.
-set(LIBC_PROBE_DISPLAY_NAME "Wine's ucrtbase.dll (UCRT), 64-bit Windows, every routine from the UCRT's DLLs, under Wine")
+set(LIBC_PROBE_DISPLAY_NAME
+    "Wine's ucrtbase.dll (UCRT), 64-bit Windows, every routine from the UCRT's DLLs, under Wine")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 
 libc_probe_mingw_under_wine(ucrtbase.dll)
