@@ -56,6 +56,7 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"interposable\": ${_q_INTERPOSABLE},
   \"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
   \"posix_lines\": ${_q_POSIX_LINES},
+  \"options\": ${_q_options},
   \"cmake_system\": {\"name\": ${_q_system_name}, \"processor\": ${_q_system_processor}},
   \"build_type\": ${_q_build_type},
   \"compilers\": {
@@ -67,6 +68,7 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"machine\": ${_q_MACHINE},
   \"objdump\": ${_q_objdump},
   \"routines\": {${_routines}},
+  \"pe_imports\": ${_q_pe_imports},
   \"source_dir\": ${_q_source_dir},
   \"binary_dir\": ${_q_binary_dir},
   \"toolchain_file\": ${_q_toolchain},

@@ -35,6 +35,7 @@ macro(libc_probe_registry_values)
         endif()
     endforeach()
     libc_probe_quote_list(_q_packages ${LIBC_PROBE_DEBIAN_PACKAGES})
+    libc_probe_quote_list(_q_options ${LIBC_PROBE_OPTIONS})
     if(LIBC_PROBE_RELEASE)
         libc_probe_quote(_q_release "${LIBC_PROBE_RELEASE}")
         libc_probe_quote_list(_q_release_packages ${LIBC_PROBE_RELEASE_PACKAGES})
@@ -57,6 +58,20 @@ macro(libc_probe_registry_values)
         list(APPEND _routines "\"${_routine}\": ${_q_names}")
     endforeach()
     list(JOIN _routines ", " _routines)
+    # A Windows build's map of each routine to the DLL and entry it is imported from.
+    if(LIBC_PROBE_PE_IMPORTS)
+        set(_pe_imports)
+        foreach(_entry IN LISTS LIBC_PROBE_PE_IMPORTS)
+            string(REGEX MATCH "^([^=]*)=([^:]*):(.*)$" _ "${_entry}")
+            libc_probe_quote(_q_dll "${CMAKE_MATCH_2}")
+            libc_probe_quote(_q_entry "${CMAKE_MATCH_3}")
+            list(APPEND _pe_imports "\"${CMAKE_MATCH_1}\": {\"dll\": ${_q_dll}, \"entry\": ${_q_entry}}")
+        endforeach()
+        list(JOIN _pe_imports ", " _pe_imports)
+        set(_q_pe_imports "{${_pe_imports}}")
+    else()
+        set(_q_pe_imports null)
+    endif()
     # Each check: what it looks for and the package that brings it.
     set(_requires)
     foreach(_entry IN LISTS LIBC_PROBE_REQUIRES)
@@ -82,10 +97,12 @@ ${indent}\"linkage\": ${_q_LINKAGE},
 ${indent}\"interposable\": ${_q_INTERPOSABLE},
 ${indent}\"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
 ${indent}\"posix_lines\": ${_q_POSIX_LINES},
+${indent}\"options\": ${_q_options},
 ${indent}\"machine\": ${_q_MACHINE},
 ${indent}\"emulator\": ${_q_emulator},
 ${indent}\"emulator_version_command\": ${_q_emulator_version},
 ${indent}\"objdump\": ${_q_objdump},
 ${indent}\"routines\": {${_routines}},
+${indent}\"pe_imports\": ${_q_pe_imports},
 ${indent}\"requires\": [${_requires}]" PARENT_SCOPE)
 endfunction()

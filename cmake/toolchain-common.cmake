@@ -22,6 +22,10 @@ set(LIBC_PROBE_REQUIRES)
 set(LIBC_PROBE_EMULATOR_VERSION_COMMAND)
 set(LIBC_PROBE_OBJDUMP "")
 set(LIBC_PROBE_REFERENCE OFF)
+set(LIBC_PROBE_PE_IMPORTS)
+set(LIBC_PROBE_OPTIONS)
+set(LIBC_PROBE_STARTUP_SOURCES)
+set(LIBC_PROBE_POST_LINK_CHECK)
 
 # The routines the probe calls and the names their calls may bear.
 include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
@@ -152,7 +156,7 @@ function(libc_probe_picolibc_version compiler specs)
 endfunction()
 
 # libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
-#                       [MACHINE <what the emulator runs the probe on>] [REFERENCE])
+#                       [MACHINE <what the emulator runs the probe on>] [OPTIONS <switch>...] [REFERENCE])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -162,9 +166,12 @@ endfunction()
 #   POSIX_LINES   ON when the library writes what POSIX fixes on every line that POSIX fixes (checked
 #                 by the PosixLines suite); OFF (the default) makes a difference there a finding.
 #   MACHINE       for an emulated build: the board and CPU the emulator gives the probe.
+#   OPTIONS       the build options that set this build apart from its library's default build (a
+#                 switch its users turn on, such as newlib-nano's -u _printf_float), as given to the
+#                 compiler; the library's name says so too. The toolchain file still passes them.
 #   REFERENCE     the library the others are set against (the matrix lists it first); exactly one has it.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "OPTIONS")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -192,6 +199,7 @@ function(libc_probe_properties)
     set(LIBC_PROBE_POSIX_LINES "${_p_POSIX_LINES}" PARENT_SCOPE)
     set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
     set(LIBC_PROBE_REFERENCE "${_p_REFERENCE}" PARENT_SCOPE)
+    set(LIBC_PROBE_OPTIONS "${_p_OPTIONS}" PARENT_SCOPE)
 endfunction()
 
 # libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
@@ -215,13 +223,18 @@ macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
     libc_probe_glibc_version("${_qemu}" -L /usr/${triplet} "${_libc}")
 endmacro()
 
-# libc_probe_mingw_under_wine(): mingw-w64's 64-bit cross compiler, the program run by Wine
-# through run-wine in a Wine prefix of the build tree's own, which configure creates.
+# libc_probe_mingw_under_wine([<runtime DLL>]): mingw-w64's 64-bit cross compiler, the program run
+# by Wine through run-wine in a Wine prefix of the build tree's own, which configure creates. The
+# C runtime is msvcrt.dll unless named (ucrtbase.dll), and is Wine's implementation of it.
 macro(libc_probe_mingw_under_wine)
+    set(_runtime_dll msvcrt.dll)
+    if(NOT "${ARGN}" STREQUAL "")
+        set(_runtime_dll "${ARGN}")
+    endif()
     # POSIX_LINES OFF: every line ends in CRLF, so none matches POSIX's text byte for byte.
     libc_probe_properties(LINKAGE dynamic INTERPOSABLE OFF
         BECAUSE "a Windows program: no ELF imports to list and no LD_PRELOAD; the PE import table is recorded instead"
-        MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of msvcrt.dll, not Microsoft's")
+        MACHINE "Wine (64-bit) on this CPU, with Wine's own implementation of ${_runtime_dll}, not Microsoft's")
     libc_probe_require_program(_cc x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64)
     libc_probe_require_program(_cxx x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64)
     # It reads the program's PE import table, which readelf cannot.
@@ -243,6 +256,64 @@ macro(libc_probe_mingw_under_wine)
     # The routines that are Wine's come from its msvcrt.dll; Wine's version stands for them.
     libc_probe_version_from("^(wine-[^ \n]+)" "${_wine}" --version)
 endmacro()
+
+# libc_probe_pe_imports(<routine> <dll> <entry> [<routine> <dll> <entry>...]): where a Windows
+# build takes each probed routine from: the DLL and the entry of its export table that the program's
+# import table must name. Every probed routine is mapped, once. The build fails unless the linked
+# probe imports each and defines none of the other names its call may bear (cmake/check-pe-imports,
+# run after the link); the registry and the facts file record the map as pe_imports. Needs
+# LIBC_PROBE_OBJDUMP (libc_probe_mingw_under_wine sets it).
+function(libc_probe_pe_imports)
+    set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_pe_imports")
+    list(LENGTH ARGN _count)
+    math(EXPR _rest "${_count} % 3")
+    if(_count EQUAL 0 OR NOT _rest EQUAL 0)
+        message(FATAL_ERROR "${_where}: expected <routine> <dll> <entry> triples, got: ${ARGN}")
+    endif()
+    set(_map)
+    set(_mapped)
+    set(_excluded)
+    math(EXPR _last "${_count} - 1")
+    foreach(_i RANGE 0 ${_last} 3)
+        math(EXPR _j "${_i} + 1")
+        math(EXPR _k "${_i} + 2")
+        list(GET ARGN ${_i} _routine)
+        list(GET ARGN ${_j} _dll)
+        list(GET ARGN ${_k} _entry)
+        # list(FIND), not IN_LIST: scripts/matrix reads toolchain files in a script without policies.
+        list(FIND LIBC_PROBE_ROUTINES "${_routine}" _known)
+        list(FIND _mapped "${_routine}" _seen)
+        if(_known EQUAL -1)
+            message(FATAL_ERROR "${_where}: ${_routine} is no probed routine (${LIBC_PROBE_ROUTINES})")
+        endif()
+        if(NOT _seen EQUAL -1)
+            message(FATAL_ERROR "${_where}: ${_routine} is mapped twice")
+        endif()
+        if(NOT _dll MATCHES "^[A-Za-z0-9_.-]+\\.dll$" OR NOT _entry MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+            message(FATAL_ERROR "${_where}: ${_routine}: '${_dll}' is no DLL name or '${_entry}' no entry name")
+        endif()
+        list(APPEND _mapped ${_routine})
+        list(APPEND _map "${_routine}=${_dll}:${_entry}")
+        # The other names a call of the routine may bear are other implementations of it
+        # (mingw's own __mingw_vfprintf): the program must define none of them.
+        libc_probe_routine_names(_names ${_routine})
+        list(REMOVE_ITEM _names ${_routine} __imp_${_routine} ${_entry})
+        list(TRANSFORM _names PREPEND "${_routine}=!")
+        list(APPEND _excluded ${_names})
+    endforeach()
+    foreach(_routine IN LISTS LIBC_PROBE_ROUTINES)
+        list(FIND _mapped "${_routine}" _seen)
+        if(_seen EQUAL -1)
+            message(FATAL_ERROR "${_where}: ${_routine} is not mapped; every probed routine is")
+        endif()
+    endforeach()
+    if(NOT LIBC_PROBE_OBJDUMP)
+        message(FATAL_ERROR "${_where}: no LIBC_PROBE_OBJDUMP to read the import table with")
+    endif()
+    set(LIBC_PROBE_PE_IMPORTS "${_map}" PARENT_SCOPE)
+    set(LIBC_PROBE_POST_LINK_CHECK
+        "${LIBC_PROBE_CMAKE_DIR}/check-pe-imports" "${LIBC_PROBE_OBJDUMP}" ${_map} ${_excluded} PARENT_SCOPE)
+endfunction()
 
 # libc_probe_release_root(<release>): the compilers of a root of Debian <release>, which
 # scripts/make-release-roots builds (with every package the libraries of that release name),
@@ -297,33 +368,58 @@ macro(libc_probe_picolibc_mps2 specs qemu)
     libc_probe_picolibc_version("${CMAKE_C_COMPILER}" "${specs}")
 endmacro()
 
-# libc_probe_newlib_semihosted([NANO]): newlib on 32-bit ARM, static, its system calls made
-# semihosting calls (rdimon), which qemu-arm serves; NANO: newlib's nano build (--specs=nano.specs:
-# its headers, its newlib.h among them, when compiling, libc_nano.a when linking).
+# libc_probe_newlib_semihosted([NANO] [MPS2] [OPTIONS <switch>...]): newlib on 32-bit ARM, static, its
+# system calls made semihosting calls (rdimon). NANO: newlib's nano build (--specs=nano.specs: its
+# headers, its newlib.h among them, when compiling, libc_nano.a when linking). MPS2: built for the
+# Cortex-M3 of qemu's MPS2 AN385 board, the board picolibc-arm runs on, with a vector table at 0
+# (cmake/cortex-m-vectors.cpp); otherwise an ARMv4T program that qemu-arm serves. OPTIONS: link
+# switches of the build's own, stated as its properties' OPTIONS.
 macro(libc_probe_newlib_semihosted)
+    cmake_parse_arguments(_newlib "NANO;MPS2" "" "OPTIONS" ${ARGN})
+    if(_newlib_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "libc_probe_newlib_semihosted: unknown arguments ${_newlib_UNPARSED_ARGUMENTS}")
+    endif()
+    if(_newlib_MPS2)
+        set(_machine "MPS2 AN385 board (qemu-system-arm -M mps2-an385), Cortex-M3")
+    else()
+        set(_machine "qemu-arm user mode, its default CPU")
+    endif()
     libc_probe_properties(LINKAGE static INTERPOSABLE OFF
         BECAUSE "linked statically for a bare-metal target: the routines are part of the program"
-        MACHINE "qemu-arm user mode, its default CPU")
+        MACHINE "${_machine}" OPTIONS ${_newlib_OPTIONS})
     libc_probe_require_program(_cc arm-none-eabi-gcc gcc-arm-none-eabi)
     libc_probe_require_program(_cxx arm-none-eabi-g++ gcc-arm-none-eabi)
     set(_build_flags)
-    if("${ARGN}" STREQUAL "NANO")
+    if(_newlib_MPS2)
+        set(_build_flags -mcpu=cortex-m3 -mthumb)
+    endif()
+    if(_newlib_NANO)
         libc_probe_require_file(_nano libnewlib-arm-none-eabi /usr/lib/arm-none-eabi/newlib/nano.specs)
-        set(_build_flags --specs=nano.specs)
-        set(CMAKE_C_FLAGS_INIT "--specs=nano.specs")
-        set(CMAKE_CXX_FLAGS_INIT "--specs=nano.specs")
-    elseif(NOT "${ARGN}" STREQUAL "")
-        message(FATAL_ERROR "libc_probe_newlib_semihosted: unknown arguments ${ARGN}")
+        list(APPEND _build_flags --specs=nano.specs)
     endif()
     libc_probe_require_file(_specs libnewlib-arm-none-eabi /usr/lib/arm-none-eabi/newlib/rdimon.specs)
-    libc_probe_require_program(_qemu qemu-arm qemu-user)
+    if(_newlib_MPS2)
+        libc_probe_require_program(_qemu qemu-system-arm qemu-system-arm)
+    else()
+        libc_probe_require_program(_qemu qemu-arm qemu-user)
+    endif()
 
     set(CMAKE_SYSTEM_NAME Generic)
     set(CMAKE_SYSTEM_PROCESSOR arm)
     set(CMAKE_C_COMPILER "${_cc}")
     set(CMAKE_CXX_COMPILER "${_cxx}")
-    set(CMAKE_EXE_LINKER_FLAGS_INIT "--specs=rdimon.specs")
+    list(JOIN _build_flags " " CMAKE_C_FLAGS_INIT)
+    set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
+    list(JOIN _newlib_OPTIONS " " _options)
+    string(STRIP "--specs=rdimon.specs ${_options}" CMAKE_EXE_LINKER_FLAGS_INIT)
     libc_probe_checks_compile_only()
-    libc_probe_emulator("${_qemu}")
+    if(_newlib_MPS2)
+        # Linked into every program of the build (probes/CMakeLists.txt), placed where the core looks.
+        set(LIBC_PROBE_STARTUP_SOURCES "${CMAKE_CURRENT_LIST_DIR}/cortex-m-vectors.cpp")
+        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,--section-start=.vectors=0x0")
+        libc_probe_emulator("${CMAKE_CURRENT_LIST_DIR}/run-mps2-an385" "${_qemu}" VERSION "${_qemu}" --version)
+    else()
+        libc_probe_emulator("${_qemu}")
+    endif()
     libc_probe_version_from("_NEWLIB_VERSION \"([^\"]+)\"" "${_cc}" ${_build_flags} -dM -E -include newlib.h -x c /dev/null)
 endmacro()

@@ -7,6 +7,12 @@ libc_probe_mingw_under_wine()
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=0")
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=0")
 # libstdc++'s os_defines.h sets that switch back to 1 whenever a C++ header comes first, and
-# nothing would show it: the build fails unless both are imported from msvcrt.dll.
-set(LIBC_PROBE_POST_LINK_CHECK
-    "${CMAKE_CURRENT_LIST_DIR}/check-pe-imports" "${_objdump}" msvcrt.dll printf sscanf)
+# nothing would show it: the build fails unless every routine is imported from msvcrt.dll by its name.
+libc_probe_pe_imports(
+    printf msvcrt.dll printf
+    sscanf msvcrt.dll sscanf
+    atoi msvcrt.dll atoi
+    strcpy msvcrt.dll strcpy
+    isdigit msvcrt.dll isdigit
+    iscntrl msvcrt.dll iscntrl
+    isprint msvcrt.dll isprint)

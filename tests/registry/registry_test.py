@@ -123,7 +123,8 @@ class PresetsTest(unittest.TestCase):
             tree = Path(scratch) / "tree"
             copy_tree(tree)
             before = tree_files(tree)
-            (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(THROWAWAY % "")
+            (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(
+                THROWAWAY % 'OPTIONS "-u _printf_float" -DWIDE')
 
             stale = run([CMAKE, "-DCHECK=ON", "-P", "cmake/write-presets.cmake"], cwd=tree)
             self.assertNotEqual(stale.returncode, 0)
@@ -150,6 +151,9 @@ class PresetsTest(unittest.TestCase):
             self.assertEqual(entry["emulator"], ["no-such-emulator", "--quiet"])
             self.assertEqual(entry["emulator_version_command"], ["no-such-emulator", "--version"])
             self.assertEqual(entry["display_name"], "throwaway, for the registry's test")
+            # Stated build options are listed as given, one switch with its argument an item.
+            self.assertEqual(entry["options"], ["-u _printf_float", "-DWIDE"])
+            self.assertEqual(next(e for e in registry["libraries"] if e["name"] == "glibc-x86_64")["options"], [])
 
     def test_two_references_or_none_are_refused(self):
         with tempfile.TemporaryDirectory() as scratch:
