@@ -307,6 +307,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<bool> gap_has_strays(gaps, false);
     std::vector<std::vector<int>> line_at(table.size(), std::vector<int>(n, -1));
     std::vector<int> last_row(n, -1);
+    c.ends_at.assign(n, static_cast<int>(table.size()));
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         Placement p = place(table, table_ids, t, ids);
@@ -323,6 +324,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             last_row[k] = row;
             ++placed;
         }
+        if (placed == 0)
+            c.ends_at[k] = 0;  // no row of the table: nothing in it is judged
         const std::string name = t.name;
         if (t.crlf)
             c.notes.push_back(name + ": lines end in CRLF (a text-mode stream); compared on content");
@@ -343,6 +346,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             }
         } else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
             const LineRow& missing = table[static_cast<std::size_t>(last_row[k]) + 1];
+            c.ends_at[k] = missing.run_order - 1;
             c.warnings.push_back(name + ": stops before row " + std::to_string(missing.run_order) + " (" +
                                  group_name(missing.group) + ", '" + missing.label + "'): cut short?");
         }
@@ -383,15 +387,17 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             break;
 
         const LineRow& line = table[g];
-        // A row no library wrote a line for has nothing to compare.
-        bool any_line = false;
+        // A row no library wrote a line for is judged still where a transcript goes on after it
+        // (a fixed line left out is a violation, even by every library); past the end of every
+        // transcript there is nothing to judge.
+        bool reached = false;
         for (std::size_t k = 0; k < n; ++k)
-            any_line = any_line || line_at[g][k] >= 0;
+            reached = reached || line_at[g][k] >= 0 || line.run_order <= c.ends_at[k];
         if (std::optional<long long> set = set_by_call(line)) {
             std::fill(i_shown.begin(), i_shown.end(), set);
             i_conforming = set;
         }
-        if (!any_line)
+        if (!reached)
             continue;
         Row row;
         row.group = line.group;
@@ -407,7 +413,9 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             const std::string* v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
-            row.judgements[k] = judge(verdict, shown, expected);
+            // A row after the end of a transcript cut short is missing there, not violated.
+            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
+                                                                       : judge(verdict, shown, expected);
             if (dependent)
                 row.expected.push_back(std::move(expected));
             i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
@@ -482,7 +490,10 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         for (std::size_t k = 0; k < n; ++k) {
             if (row.judgements[k] == Judgement::Violates)
                 ++c.summary[k].violations;
-            if (k == ref)
+            if (row.judgements[k] == Judgement::Undefined)
+                ++c.summary[k].undefined_calls;
+            // Missing rows are counted apart, not as answers unlike the reference's.
+            if (k == ref || c.missing(row, k) || c.missing(row, ref))
                 continue;
             const std::string* mine = c.value(row, k);
             const std::string* theirs = c.value(row, ref);
@@ -496,6 +507,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 ++c.summary[k].unspecified_variations;
         }
     }
+    for (std::size_t k = 0; k < n; ++k)
+        c.summary[k].missing = table.size() - static_cast<std::size_t>(c.ends_at[k]);
     return c;
 }
 
