@@ -150,7 +150,7 @@ BaselineReport check_against_baseline(const Comparison& c, const Baseline& basel
             why = "no transcript of this run has the call's row";
         else if (c.missing(*row->second, k->second))
             why = "missing (the transcript ends at row " + std::to_string(c.ends_at[k->second]) + ")";
-        report.leftover.push_back({e, why});
+        report.leftover.push_back({e, row == row_of_call.end() ? nullptr : row->second, why});
     }
     return report;
 }
@@ -170,8 +170,11 @@ void render_baseline_report(std::ostream& out, const Comparison& c, const Baseli
             << "': wrote " << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line")) << '\n';
     }
     for (const BaselineLeftover& l : report.leftover) {
-        const std::string what = escape_visible(l.entry.library) + ", '" + escape_visible(l.entry.label) + "' (" +
-                                 escape_visible(l.entry.call) + ")";
+        // The call as this run's table has it, else as the baseline does (shown escaped: it is a file's text).
+        const std::string what = escape_visible(l.entry.library) + ", " +
+                                 (l.row ? "row " + std::to_string(l.row->line->run_order) + " '" +
+                                              escape_visible(l.row->label) + "'"
+                                        : "'" + escape_visible(l.entry.label) + "' (" + escape_visible(l.entry.call) + ")");
         if (l.why_unjudged.empty())
             out << "  fixed: " << what << ": now as the standard has it\n";
         else

@@ -45,6 +45,7 @@ struct BaselineFinding {
 // An accepted violation this run does not repeat, or cannot judge.
 struct BaselineLeftover {
     BaselineEntry entry;
+    const Row* row;            // the call's row in this run, where there is one
     std::string why_unjudged;  // empty: fixed (the library now conforms there)
 };
 

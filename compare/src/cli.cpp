@@ -330,7 +330,7 @@ int run_cli(int argc, char** argv)
                     options.group = static_cast<Group>(g);
             if (!options.group) {
                 std::string groups;
-                for (int g = 0; g < kGroupCount - 1; ++g)  // not Other, which holds lines of no group
+                for (int g = 0; g < kGroupCount; ++g)
                     groups += std::string(g ? ", " : "") + group_name(static_cast<Group>(g));
                 throw InputError("--group " + escape_visible(group) + ": no such group (groups: " + groups + ")");
             }

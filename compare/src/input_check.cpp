@@ -37,7 +37,7 @@ void refuse_non_transcript(const Transcript& t, const std::string& shown)
         if (probe_lines * 2 < t.lines.size())
             throw InputError(shown + ": a binary file, not a transcript of libc-probe (" +
                              std::to_string(probe_lines) + " of its " + lines_of(t.lines.size()) +
-                             " start as the probe's do)");
+                             (probe_lines == 1 ? " starts" : " start") + " as the probe's do)");
         return;
     }
     // Otherwise one line of the probe is enough: a transcript cut short or damaged is judged on

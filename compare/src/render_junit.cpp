@@ -9,12 +9,10 @@ namespace libc_compare {
 
 namespace {
 
-// Text for an XML 1.0 attribute or element: escaped for a terminal first (so control bytes and
-// bytes that are not UTF-8, which XML cannot carry, are shown as \x01 and the like), then for XML.
-// Of what is left, XML 1.0 cannot carry the noncharacters U+FFFE and U+FFFF either.
-std::string xml_text(std::string_view raw)
+// Text for an XML 1.0 attribute or element. Of the text escape_visible leaves, XML 1.0 cannot
+// carry the noncharacters U+FFFE and U+FFFF; the line table's own text needs only this.
+std::string xml_escaped(std::string_view visible)
 {
-    const std::string visible = escape_visible(raw);
     std::string out;
     out.reserve(visible.size());
     for (std::size_t pos = 0; pos < visible.size(); ++pos) {
@@ -37,6 +35,13 @@ std::string xml_text(std::string_view raw)
         out += ch;
     }
     return out;
+}
+
+// A transcript's text (names, lines): escaped for a terminal first, so control bytes and bytes
+// that are not UTF-8, which XML cannot carry, are shown as \x01 and the like; then for XML.
+std::string xml_text(std::string_view raw)
+{
+    return xml_escaped(escape_visible(raw));
 }
 
 std::string bracketed(const std::string* line)
@@ -94,7 +99,7 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
             << counts[k].first << "\" errors=\"0\" skipped=\"" << counts[k].second << "\">\n";
         for (const Case& test : cases) {
             const LineRow& line = *test.line;
-            out << "    <testcase classname=\"" << kProbeName << '.' << xml_text(group_name(line.group))
+            out << "    <testcase classname=\"" << kProbeName << '.' << xml_escaped(group_name(line.group))
                 << "\" name=\"" << line.run_order << ' ' << xml_text(line.label) << "\"";
             const Outcome o = outcome(test, k);
             if (o == Outcome::Passed) {
@@ -111,13 +116,13 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
                 const Verdict& v = line.verdict(c.options.reading);
                 const char* element = o == Outcome::Failed ? "failure" : "skipped";
                 out << "      <" << element << " message=\""
-                    << xml_text(o == Outcome::Failed ? summary : "known violation (in baseline " + options.baseline->shown +
-                                                                     "): " + summary)
+                    << (o == Outcome::Failed ? "" : xml_escaped("known violation (in baseline " + options.baseline->shown + "): "))
+                    << xml_text(summary)
                     << "\"" << (o == Outcome::Failed ? " type=\"violation\"" : "") << ">"
-                    << "call:     " << xml_text(line.call) << '\n'
+                    << "call:     " << xml_escaped(line.call) << '\n'
                     << "expected: " << xml_text(bracketed(expected)) << '\n'
                     << "written:  " << xml_text(bracketed(wrote)) << '\n'
-                    << "clause:   " << xml_text(v.clause) << "</" << element << ">\n";
+                    << "clause:   " << xml_escaped(v.clause) << "</" << element << ">\n";
             }
             out << "    </testcase>\n";
         }
