@@ -42,7 +42,8 @@ void complain(const std::string& message)
 
 // "NAME=FILE" names the column; an argument that is itself an existing file
 // is always a file, so paths containing '=' still work.
-Transcript load(const std::string& argument, std::string& path_out)
+// `read_stdin` is set once standard input has been read: it cannot be read twice.
+Transcript load(const std::string& argument, std::string& path_out, bool& read_stdin)
 {
     std::string name, path = argument;
     std::error_code ec;
@@ -52,6 +53,11 @@ Transcript load(const std::string& argument, std::string& path_out)
         path = argument.substr(eq + 1);
         if (path.empty())
             throw InputError(escape_visible(argument) + ": no file after '='");
+    }
+    if (path == kStandardInput) {
+        if (read_stdin)
+            throw InputError("standard input ('-') is given twice; it can be read once");
+        read_stdin = true;
     }
     Transcript t = read_transcript(path);
     refuse_non_transcript(t, path == kStandardInput ? std::string("standard input") : escape_visible(path));
@@ -288,11 +294,10 @@ int run_cli(int argc, char** argv)
     Comparison comparison;
     std::optional<Baseline> baseline;
     try {
+        bool read_stdin = false;
         for (const std::string& file : files) {
             std::string path;
-            transcripts.push_back(load(file, path));
-            if (path == kStandardInput && std::count(paths.begin(), paths.end(), path))
-                throw InputError("standard input ('-') is given twice; it can be read once");
+            transcripts.push_back(load(file, path, read_stdin));
             paths.push_back(path);
         }
         // Before --only picks by name, so that a name it picks is never ambiguous.

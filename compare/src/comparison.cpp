@@ -308,6 +308,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<std::vector<int>> line_at(table.size(), std::vector<int>(n, -1));
     std::vector<int> last_row(n, -1);
     c.ends_at.assign(n, static_cast<int>(table.size()));
+    std::vector<bool> whole(n, false);  // holds most of the table's rows
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         Placement p = place(table, table_ids, t, ids);
@@ -326,6 +327,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         }
         if (placed == 0)
             c.ends_at[k] = 0;  // no row of the table: nothing in it is judged
+        whole[k] = placed * 2 >= table.size();
         const std::string name = t.name;
         if (t.crlf)
             c.notes.push_back(name + ": lines end in CRLF (a text-mode stream); compared on content");
@@ -387,12 +389,12 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             break;
 
         const LineRow& line = table[g];
-        // A row no library wrote a line for is judged still where a transcript goes on after it
-        // (a fixed line left out is a violation, even by every library); past the end of every
-        // transcript there is nothing to judge.
+        // A row no library wrote a line for is judged still where a transcript that holds most of
+        // the table goes on after it (a fixed line left out is a violation, even by every library,
+        // and by one transcript judged alone); a fragment of a few lines is judged on its own rows.
         bool reached = false;
         for (std::size_t k = 0; k < n; ++k)
-            reached = reached || line_at[g][k] >= 0 || line.run_order <= c.ends_at[k];
+            reached = reached || line_at[g][k] >= 0 || (line.run_order <= c.ends_at[k] && whole[k]);
         if (std::optional<long long> set = set_by_call(line)) {
             std::fill(i_shown.begin(), i_shown.end(), set);
             i_conforming = set;

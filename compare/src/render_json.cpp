@@ -37,6 +37,10 @@ void render_json(std::ostream& out, const Comparison& c)
         summary[to_json_text(c.library(k), ignored)] = {{"violations", c.summary[k].violations},
                                                          {"undefined_differing", c.summary[k].undefined_differing},
                                                          {"unspecified_variations", c.summary[k].unspecified_variations}};
+    // Rows after the end of a transcript cut short: only where there are any.
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (c.summary[k].missing)
+            summary[to_json_text(c.library(k), ignored)]["missing"] = c.summary[k].missing;
     doc["summary"] = std::move(summary);
     // Notes and warnings quote names and lines, which need not be UTF-8.
     doc["notes"] = json::array();
