@@ -76,18 +76,6 @@ void report_notes(const Comparison& c)
         complain("warning: " + escape_visible(warning));
 }
 
-// Writes the baseline of this run's violations to FILE as -o writes its output.
-bool write_baseline(const std::string& path, const Comparison& c)
-{
-    OutputFile file;
-    std::string error;
-    if (!file.open(path, error) || !file.commit(baseline_document(c).dump(2) + "\n", error)) {
-        complain("--write-baseline " + error);
-        return false;
-    }
-    return true;
-}
-
 bool wants_colour(const std::string& mode, FILE* out)
 {
     if (mode == "always")
@@ -363,10 +351,15 @@ int run_cli(int argc, char** argv)
         }
     }
 
-    // Opened only now, so a failed run never touches an existing file.
+    // Opened only now, so a failed run never touches an existing file; the baseline is written
+    // as -o writes, and only once the output is whole.
     FILE* out = stdout;
-    OutputFile file;
+    OutputFile file, baseline_file;
     std::string error;
+    if (!write_baseline_path.empty() && !baseline_file.open(write_baseline_path, error)) {
+        complain("--write-baseline " + error);
+        return kExitTrouble;
+    }
     if (!output.empty()) {
         if (!file.open(output, error)) {
             complain(error);
@@ -399,8 +392,10 @@ int run_cli(int argc, char** argv)
             return kExitTrouble;
         }
     }
-    if (!write_baseline_path.empty() && !write_baseline(write_baseline_path, comparison))
+    if (!write_baseline_path.empty() && !baseline_file.commit(baseline_document(comparison).dump(2) + "\n", error)) {
+        complain("--write-baseline " + error);
         return kExitTrouble;
+    }
     if (fail_on == "violations") {
         // Against a baseline only a new violation fails; known and fixed ones are reported.
         if (baseline_report)

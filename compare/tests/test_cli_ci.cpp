@@ -255,10 +255,13 @@ TEST(CliBaseline, MissingOrUnwritableFilesAreTrouble)
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(contains(missing.err, "--baseline " + dir.path() + "/absent.json: cannot open: No such file"))
         << missing.err;
-    CommandResult unwritable = compare({"--write-baseline", dir.path() + "/no/such/b.json", dietlibc});
+    // Refused before anything is written: an existing -o file stays as it was.
+    const std::string out = dir.write("out.txt", "old\n");
+    CommandResult unwritable = compare({"-o", out, "--write-baseline", dir.path() + "/no/such/b.json", dietlibc});
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_TRUE(contains(unwritable.err, "--write-baseline " + dir.path() + "/no/such/b.json: cannot write"))
         << unwritable.err;
+    EXPECT_EQ(test_support::read_file(out), "old\n");
 }
 
 TEST(CliMessages, SayWhatIsMeant)
