@@ -62,7 +62,9 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
     constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
     while (p < pairs.size()) {
-        const auto [run_start, run_end] = twin_run(table, pairs[p].first);
+        // Plain variables, not a structured binding: the lambdas below capture them (clang 14 cannot).
+        const std::pair<std::size_t, std::size_t> run = twin_run(table, pairs[p].first);
+        const std::size_t run_start = run.first, run_end = run.second;
         std::vector<std::size_t> lines;
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
@@ -339,7 +341,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 const LineRow& row = table[moved.first_row];
                 c.warnings.push_back(name + ": most lines are the probe's but out of order: " +
                                      std::to_string(moved.lines) + " of " + std::to_string(t.lines.size()) +
-                                     " lines are out of place; the first, line " +
+                                     (moved.lines == 1 ? " lines is" : " lines are") + " out of place; the first, line " +
                                      std::to_string(moved.first_line + 1) + ", belongs on row " +
                                      std::to_string(row.run_order) + " ('" + row.label + "')");
             } else {
@@ -481,7 +483,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     for (std::size_t k = 0; k < n; ++k)
         if (repeats_of[k] > kRepeatsNamed)
             c.warnings.push_back(c.transcripts[k].name + ": " + std::to_string(repeats_of[k] - kRepeatsNamed) +
-                                 " more lines repeat a row already written");
+                                 (repeats_of[k] - kRepeatsNamed == 1 ? " more line repeats" : " more lines repeat") +
+                                 " a row already written");
 
     c.summary.resize(n);
     const std::size_t ref = c.options.reference;
