@@ -54,6 +54,8 @@ struct Case {
     const Row* row;  // nullptr past the end of every transcript
 };
 
+// Lines that crashed or hung the probe, once a probe reports them, are to be errors (<error>),
+// counted in the errors attributes that are 0 for now.
 enum class Outcome { Passed, Failed, Skipped };
 
 }  // namespace
