@@ -420,9 +420,10 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(dir / "one-line");
         for (unsigned k = 0; k < 10000; ++k) {
             one_line.push_back((dir / "one-line" / ("f" + std::to_string(k) + ".txt")).string());
-            write_lines(one_line.back(), {"line " + std::to_string(k)});
+            // One line of the probe, or the file is refused as no transcript; then one distinct line.
+            write_lines(one_line.back(), {"atoi=0", "line " + std::to_string(k)});
         }
-        beside_diff("10,000 files of one distinct line each:", compare_exe, one_line, dir);
+        beside_diff("10,000 files of one line of the probe and one distinct line each:", compare_exe, one_line, dir);
         formats_beside_text(compare_exe, one_line, dir);
         std::filesystem::remove_all(dir / "one-line");
 

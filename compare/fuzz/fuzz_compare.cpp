@@ -1,6 +1,7 @@
 // libFuzzer target: random transcripts through splitting, labelling, alignment and every format,
 // aborting when a line is lost, duplicated or reordered, or a row mixes labels.
 #include "align.h"
+#include "baseline.h"
 #include "comparison.h"
 #include "render.h"
 #include "text_encoding.h"
@@ -66,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             unequal = unequal || (first && *v != *first);
             any = true;
         }
-        check(any, "an empty row");
+        // A table row no input wrote is kept where a transcript that holds most of the table goes
+        // on after it: the fixed line left out is judged there.
+        check(any || row.line, "an empty row that is no table row");
         check(row.raw_differs == unequal && row.differs == unequal, "differs flag is wrong");
         check(row.line == nullptr || row.judgements.size() == count, "a table row without a judgement per library");
     }
@@ -78,11 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     everything.color = true;
     everything.width = 40;
     everything.porting = std::make_pair(std::size_t{0}, count - 1);
-    for (Format f : {Format::Text, Format::Markdown, Format::Html}) {
+    for (Format f : {Format::Text, Format::Markdown, Format::Html, Format::Junit}) {
         std::ostringstream out;
         render(out, c, f, everything);
         render(out, truth, f, RenderOptions{});
     }
+    (void)baseline_document(c).dump();  // names and lines that are not UTF-8 must not make it throw
     std::ostringstream json_out;
     render(json_out, c, Format::Json, RenderOptions{});
     nlohmann::json doc = nlohmann::json::parse(json_out.str());

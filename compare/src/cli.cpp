@@ -1,7 +1,9 @@
 // Parses the arguments, reads the transcripts, renders and writes the result.
 #include "cli.h"
 
+#include "baseline.h"
 #include "comparison.h"
+#include "input_check.h"
 #include "library_facts.h"
 #include "output_file.h"
 #include "render.h"
@@ -10,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <iostream>
 #include <sstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -37,7 +41,8 @@ void complain(const std::string& message)
 
 // "NAME=FILE" names the column; an argument that is itself an existing file
 // is always a file, so paths containing '=' still work.
-Transcript load(const std::string& argument, std::string& path_out)
+// `read_stdin` is set once standard input has been read: it cannot be read twice.
+Transcript load(const std::string& argument, std::string& path_out, bool& read_stdin)
 {
     std::string name, path = argument;
     std::error_code ec;
@@ -48,10 +53,26 @@ Transcript load(const std::string& argument, std::string& path_out)
         if (path.empty())
             throw InputError(escape_visible(argument) + ": no file after '='");
     }
+    if (path == kStandardInput) {
+        if (read_stdin)
+            throw InputError("standard input ('-') is given twice; it can be read once");
+        read_stdin = true;
+    }
     Transcript t = read_transcript(path);
+    refuse_non_transcript(t, path == kStandardInput ? std::string("standard input") : escape_visible(path));
     t.name = name.empty() ? name_from_path(path) : name;
     path_out = path;
     return t;
+}
+
+// Every note and warning goes to standard error, whatever the format and wherever the output
+// goes, so that a CI log shows them.
+void report_notes(const Comparison& c)
+{
+    for (const std::string& note : c.notes)
+        complain("note: " + escape_visible(note));
+    for (const std::string& warning : c.warnings)
+        complain("warning: " + escape_visible(warning));
 }
 
 bool wants_colour(const std::string& mode, FILE* out)
@@ -97,23 +118,30 @@ int run_cli(int argc, char** argv)
                  "result against what ISO C17 and POSIX.1-2017 allow for that call.\n"
                  "Judgements: conforms; violates (marked '!', red: the standard fixes another result);\n"
                  "undefined (marked '?', yellow: the call has no defined result, any answer is allowed).\n"
+                 "One transcript alone is judged on its own: its violations and undefined calls.\n"
                  "Exit status: 0 if every row agrees, 1 if any differs (or, with --fail-on=violations,\n"
-                 "if any library violates), 2 on trouble.",
+                 "if any library violates; with --baseline too, if any violation is new), 2 on trouble.",
                  "libc-compare"};
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;
     bool all = false, raw = false, strict = false;
     std::string fail_on = "differences", reference, from, to, group;
-    std::string only_list;
+    std::string only_list, baseline_path, write_baseline_path;
     std::vector<std::string> files;
-    app.add_option("--format", format, "Output format")
-        ->check(CLI::IsMember({"text", "json", "markdown", "html"}))
+    app.add_option("--format", format, "Output format (junit: JUnit XML for a CI system)")
+        ->check(CLI::IsMember({"text", "json", "markdown", "html", "junit"}))
         ->default_str("text");
     app.add_flag("--all", all, "Show every row, not only the differing ones");
     app.add_option("--color", colour, "Colour text output: auto (when writing to a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->default_str("auto");
-    auto* output_option = app.add_option("-o,--output", output, "Write to FILE instead of standard output");
+    auto* output_option =
+        app.add_option("-o,--output", output, "Write to FILE instead of standard output ('-': standard output)");
+    auto* baseline_option = app.add_option("--baseline", baseline_path,
+                                           "Sort the violations into new and known by this baseline (from "
+                                           "--write-baseline), and list the ones fixed");
+    auto* write_baseline_option =
+        app.add_option("--write-baseline", write_baseline_path, "Write the violations found to FILE, as a baseline");
     app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
     app.add_flag("--strict-c", strict,
                  "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
@@ -133,8 +161,8 @@ int run_cli(int argc, char** argv)
                                         "\"integer conversions\", scans, \"radix round trip\", other)");
     auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
     app.add_option("FILE", files,
-                   "Transcripts, two or more; a column is named after its file (NAME.txt gives NAME), "
-                   "or NAME=FILE names it");
+                   "Transcripts; one alone is judged on its own. A column is named after its file (NAME.txt gives "
+                   "NAME), or NAME=FILE names it; '-' is standard input");
 
     try {
         app.parse(argc, argv);
@@ -153,7 +181,9 @@ int run_cli(int argc, char** argv)
                                                                  {from_option, &from},
                                                                  {to_option, &to},
                                                                  {group_option, &group},
-                                                                 {only_option, &only_list}};
+                                                                 {only_option, &only_list},
+                                                                 {baseline_option, &baseline_path},
+                                                                 {write_baseline_option, &write_baseline_path}};
     for (const auto& [option, value] : valued)
         if (option->count() > 0 && value->empty()) {
             complain(option->get_name() + ": empty value" +
@@ -161,11 +191,12 @@ int run_cli(int argc, char** argv)
                      "\nRun 'libc-compare --help' for usage.");
             return kExitTrouble;
         }
-    if (files.size() < 2) {
-        complain("need at least two transcripts to compare, got " + std::to_string(files.size()) +
-                 "\nRun 'libc-compare --help' for usage.");
+    if (files.empty()) {
+        complain("need a transcript to judge, or two or more to compare\nRun 'libc-compare --help' for usage.");
         return kExitTrouble;
     }
+    if (output == "-")
+        output.clear();  // standard output
 
     std::vector<Transcript> transcripts;
     std::vector<std::string> paths;
@@ -174,10 +205,12 @@ int run_cli(int argc, char** argv)
     compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
     RenderOptions options;
     Comparison comparison;
+    std::optional<Baseline> baseline;
     try {
+        bool read_stdin = false;
         for (const std::string& file : files) {
             std::string path;
-            transcripts.push_back(load(file, path));
+            transcripts.push_back(load(file, path, read_stdin));
             paths.push_back(path);
         }
         // Before --only picks by name, so that a name it picks is never ambiguous.
@@ -202,9 +235,6 @@ int run_cli(int argc, char** argv)
                 kept.push_back(transcripts[k]);
                 kept_paths.push_back(paths[k]);
             }
-            if (kept.size() < 2)
-                throw InputError(shown + ": keeps 1 of the " + std::to_string(transcripts.size()) +
-                                 " columns; need at least two to compare");
             transcripts = std::move(kept);
             paths = std::move(kept_paths);
         }
@@ -216,14 +246,21 @@ int run_cli(int argc, char** argv)
             for (int g = 0; g < kGroupCount && !options.group; ++g)
                 if (group == group_name(static_cast<Group>(g)))
                     options.group = static_cast<Group>(g);
-            if (!options.group)
-                throw InputError("--group " + escape_visible(group) + ": no such group");
+            if (!options.group) {
+                std::string groups;
+                for (int g = 0; g < kGroupCount; ++g)
+                    groups += std::string(g ? ", " : "") + group_name(static_cast<Group>(g));
+                throw InputError("--group " + escape_visible(group) + ": no such group (groups: " + groups + ")");
+            }
         }
+        if (!baseline_path.empty())
+            baseline = read_baseline(baseline_path, compare_options.reading);
         comparison = compare_transcripts(std::move(transcripts), compare_options);
     } catch (const InputError& e) {
         complain(e.what());
         return kExitTrouble;
     }
+    report_notes(comparison);
     if (format == "html")
         for (const std::string& path : paths) {
             std::string warning;
@@ -231,11 +268,27 @@ int run_cli(int argc, char** argv)
             if (!warning.empty())
                 complain("warning: " + warning);
         }
+    std::optional<BaselineReport> baseline_report;
+    if (baseline) {
+        baseline_report = check_against_baseline(comparison, *baseline);
+        options.baseline = &*baseline_report;
+        // Text carries the report in its output; the other formats leave it to standard error.
+        if (format != "text") {
+            std::ostringstream report;
+            render_baseline_report(report, comparison, *baseline_report);
+            std::cerr << report.str();
+        }
+    }
 
-    // Opened only now, so a failed run never touches an existing file.
+    // Opened only now, so a failed run never touches an existing file; the baseline is written
+    // as -o writes, and only once the output is whole.
     FILE* out = stdout;
-    OutputFile file;
+    OutputFile file, baseline_file;
     std::string error;
+    if (!write_baseline_path.empty() && !baseline_file.open(write_baseline_path, error)) {
+        complain("--write-baseline " + error);
+        return kExitTrouble;
+    }
     if (!output.empty()) {
         if (!file.open(output, error)) {
             complain(error);
@@ -244,7 +297,8 @@ int run_cli(int argc, char** argv)
         out = file.stream();
     }
     static const std::map<std::string, Format> formats = {
-        {"text", Format::Text}, {"json", Format::Json}, {"markdown", Format::Markdown}, {"html", Format::Html}};
+        {"text", Format::Text}, {"json", Format::Json}, {"markdown", Format::Markdown}, {"html", Format::Html},
+        {"junit", Format::Junit}};
     options.all = all;
     options.color = format == "text" && wants_colour(colour, out);
     if (format == "text")
@@ -267,8 +321,16 @@ int run_cli(int argc, char** argv)
             return kExitTrouble;
         }
     }
-    if (fail_on == "violations")
+    if (!write_baseline_path.empty() && !baseline_file.commit(baseline_document(comparison).dump(2) + "\n", error)) {
+        complain("--write-baseline " + error);
+        return kExitTrouble;
+    }
+    if (fail_on == "violations") {
+        // Against a baseline only a new violation fails; known and fixed ones are reported.
+        if (baseline_report)
+            return baseline_report->count(BaselineStatus::New) ? kExitDiffer : kExitSame;
         return comparison.violations() ? kExitDiffer : kExitSame;
+    }
     // As diff has it, a missing newline at the end of one file is a difference.
     bool newline_differs = false;
     for (const Transcript& t : comparison.transcripts)

@@ -62,7 +62,9 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
     constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
     while (p < pairs.size()) {
-        const auto [run_start, run_end] = twin_run(table, pairs[p].first);
+        // Plain variables, not a structured binding: the lambdas below capture them (clang 14 cannot).
+        const std::pair<std::size_t, std::size_t> run = twin_run(table, pairs[p].first);
+        const std::size_t run_start = run.first, run_end = run.second;
         std::vector<std::size_t> lines;
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
@@ -307,6 +309,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<bool> gap_has_strays(gaps, false);
     std::vector<std::vector<int>> line_at(table.size(), std::vector<int>(n, -1));
     std::vector<int> last_row(n, -1);
+    c.ends_at.assign(n, static_cast<int>(table.size()));
+    std::vector<bool> whole(n, false);  // holds most of the table's rows
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         Placement p = place(table, table_ids, t, ids);
@@ -323,6 +327,9 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             last_row[k] = row;
             ++placed;
         }
+        if (placed == 0)
+            c.ends_at[k] = 0;  // no row of the table: nothing in it is judged
+        whole[k] = placed * 2 >= table.size();
         const std::string name = t.name;
         if (t.crlf)
             c.notes.push_back(name + ": lines end in CRLF (a text-mode stream); compared on content");
@@ -334,7 +341,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 const LineRow& row = table[moved.first_row];
                 c.warnings.push_back(name + ": most lines are the probe's but out of order: " +
                                      std::to_string(moved.lines) + " of " + std::to_string(t.lines.size()) +
-                                     " lines are out of place; the first, line " +
+                                     (moved.lines == 1 ? " lines is" : " lines are") + " out of place; the first, line " +
                                      std::to_string(moved.first_line + 1) + ", belongs on row " +
                                      std::to_string(row.run_order) + " ('" + row.label + "')");
             } else {
@@ -343,6 +350,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             }
         } else if (placed > 0 && last_row[k] + 1 < static_cast<int>(table.size())) {
             const LineRow& missing = table[static_cast<std::size_t>(last_row[k]) + 1];
+            c.ends_at[k] = missing.run_order - 1;
             c.warnings.push_back(name + ": stops before row " + std::to_string(missing.run_order) + " (" +
                                  group_name(missing.group) + ", '" + missing.label + "'): cut short?");
         }
@@ -383,15 +391,17 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             break;
 
         const LineRow& line = table[g];
-        // A row no library wrote a line for has nothing to compare.
-        bool any_line = false;
+        // A row no library wrote a line for is judged still where a transcript that holds most of
+        // the table goes on after it (a fixed line left out is a violation, even by every library,
+        // and by one transcript judged alone); a fragment of a few lines is judged on its own rows.
+        bool reached = false;
         for (std::size_t k = 0; k < n; ++k)
-            any_line = any_line || line_at[g][k] >= 0;
+            reached = reached || line_at[g][k] >= 0 || (line.run_order <= c.ends_at[k] && whole[k]);
         if (std::optional<long long> set = set_by_call(line)) {
             std::fill(i_shown.begin(), i_shown.end(), set);
             i_conforming = set;
         }
-        if (!any_line)
+        if (!reached)
             continue;
         Row row;
         row.group = line.group;
@@ -407,7 +417,9 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             const std::string* v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
-            row.judgements[k] = judge(verdict, shown, expected);
+            // A row after the end of a transcript cut short is missing there, not violated.
+            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
+                                                                       : judge(verdict, shown, expected);
             if (dependent)
                 row.expected.push_back(std::move(expected));
             i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
@@ -471,7 +483,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     for (std::size_t k = 0; k < n; ++k)
         if (repeats_of[k] > kRepeatsNamed)
             c.warnings.push_back(c.transcripts[k].name + ": " + std::to_string(repeats_of[k] - kRepeatsNamed) +
-                                 " more lines repeat a row already written");
+                                 (repeats_of[k] - kRepeatsNamed == 1 ? " more line repeats" : " more lines repeat") +
+                                 " a row already written");
 
     c.summary.resize(n);
     const std::size_t ref = c.options.reference;
@@ -482,7 +495,10 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         for (std::size_t k = 0; k < n; ++k) {
             if (row.judgements[k] == Judgement::Violates)
                 ++c.summary[k].violations;
-            if (k == ref)
+            if (row.judgements[k] == Judgement::Undefined)
+                ++c.summary[k].undefined_calls;
+            // Missing rows are counted apart, not as answers unlike the reference's.
+            if (k == ref || c.missing(row, k) || c.missing(row, ref))
                 continue;
             const std::string* mine = c.value(row, k);
             const std::string* theirs = c.value(row, ref);
@@ -496,6 +512,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 ++c.summary[k].unspecified_variations;
         }
     }
+    for (std::size_t k = 0; k < n; ++k)
+        c.summary[k].missing = table.size() - static_cast<std::size_t>(c.ends_at[k]);
     return c;
 }
 

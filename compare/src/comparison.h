@@ -44,6 +44,8 @@ struct LibrarySummary {
     std::size_t violations = 0;
     std::size_t undefined_differing = 0;     // undefined calls answered unlike the reference
     std::size_t unspecified_variations = 0;  // unspecified or locale rows answered unlike the reference
+    std::size_t undefined_calls = 0;         // rows of undefined calls: any answer, or none, is allowed
+    std::size_t missing = 0;                 // table rows after the end of a transcript cut short
 };
 
 // A library that wrote a second line for one table row (the same classification code twice, say).
@@ -61,6 +63,9 @@ struct Comparison {
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong
     std::vector<Repeat> repeats;
+    // Per library: the last table row (run order) its transcript reaches; the table's size for a
+    // whole transcript. Rows after it are missing, never judged.
+    std::vector<int> ends_at;
 
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
@@ -68,6 +73,11 @@ struct Comparison {
     const std::string* value(const Row& row, std::size_t k) const;
     // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
     const std::string* expected(const Row& row, std::size_t k) const;
+    // Whether library k's transcript ended before this row (it wrote no line here, nor after).
+    bool missing(const Row& row, std::size_t k) const
+    {
+        return row.line && row.line->run_order > ends_at[k] && !value(row, k);
+    }
     std::size_t differing_rows() const;
     std::size_t violations() const;
     // A row of the line table and its index in rows, by run order; nullptr if not present.

@@ -25,6 +25,8 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
         return true;
     if (row.any_violation())
         return true;
+    if (c.size() == 1)
+        return row.judgement(0) == Judgement::Undefined;
     if (!row.differs)
         return false;
     const Verdict* v = row.verdict(c.options.reading);
@@ -129,6 +131,7 @@ void render(std::ostream& out, const Comparison& c, Format format, const RenderO
     case Format::Json: render_json(out, c); break;
     case Format::Markdown: render_markdown(out, c, options); break;
     case Format::Html: render_html(out, c, options); break;
+    case Format::Junit: render_junit(out, c, options); break;
     }
 }
 

@@ -13,7 +13,9 @@
 
 namespace libc_compare {
 
-enum class Format { Text, Json, Markdown, Html };
+enum class Format { Text, Json, Markdown, Html, Junit };
+
+struct BaselineReport;
 
 // What a library build reported about itself (its <name>.json beside the transcript), for HTML.
 struct LibraryFacts {
@@ -27,12 +29,14 @@ struct RenderOptions {
     std::optional<Group> group;        // show only this group
     std::optional<std::pair<std::size_t, std::size_t>> porting;  // --from A --to B, as column indices
     std::vector<std::optional<LibraryFacts>> facts;              // per library, where known
+    const BaselineReport* baseline = nullptr;                    // --baseline: which violations are known
 };
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_json(std::ostream& out, const Comparison& c);
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options);
+void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& options);
 
 void render(std::ostream& out, const Comparison& c, Format format, const RenderOptions& options);
 
@@ -42,7 +46,8 @@ void render(std::ostream& out, const Comparison& c, Format format, const RenderO
 std::optional<std::string> cell_result(const Comparison& c, const Row& row, std::size_t k);
 
 // Whether a row is one the output lists: it differs in the active mode or someone violates;
-// the locale rows' allowed variations are summarised instead (unless --all).
+// the locale rows' allowed variations are summarised instead (unless --all). A transcript judged
+// on its own lists its violations and its undefined calls.
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options);
 
 // The values each library returns for true, per predicate (classification rows).

@@ -285,7 +285,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
         << names << "</h1>\n<p>" << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
         << (c.options.mode == Mode::Truth ? "predicates by truth" : "values as written") << ", "
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); "
-        << c.violations() << " violations</p></header>\n<main>\n";
+        << c.violations() << (c.violations() == 1 ? " violation" : " violations") << "</p></header>\n<main>\n";
     write_summary(out, c);
     write_facts(out, c, options);
     // The grids come before the table: they show the whole sweep at a glance.

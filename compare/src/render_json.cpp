@@ -203,6 +203,10 @@ void render_json(std::ostream& out, const Comparison& c)
         summary[to_json_text(c.library(k), ignored)] = {{"violations", c.summary[k].violations},
                                                          {"undefined_differing", c.summary[k].undefined_differing},
                                                          {"unspecified_variations", c.summary[k].unspecified_variations}};
+    // Rows after the end of a transcript cut short: only where there are any.
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (c.summary[k].missing)
+            summary[to_json_text(c.library(k), ignored)]["missing"] = c.summary[k].missing;
     write_nested(doc.key("summary"), summary, 1);
     write_array(doc.key("warnings"), 1, c.warnings.size(), [&](std::size_t k) { write_line(out, c.warnings[k]); });
     doc.close();

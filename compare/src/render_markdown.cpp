@@ -67,8 +67,16 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         const Verdict* v = row.verdict(c.options.reading);
         out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
     }
-    out << "\n" << c.differing_rows() << " of " << c.rows.size() << " rows differ; " << c.violations()
-        << " violations.\n";
+    const std::size_t violations = c.violations();
+    const char* violations_word = violations == 1 ? " violation" : " violations";
+    if (c.size() == 1) {
+        const std::size_t undefined = c.summary.front().undefined_calls;
+        out << "\n" << c.rows.size() << " rows judged on their own; " << violations << violations_word << ", "
+            << undefined << (undefined == 1 ? " undefined call" : " undefined calls") << ".\n";
+        return;
+    }
+    out << "\n" << c.differing_rows() << " of " << c.rows.size() << " rows differ; " << violations << violations_word
+        << ".\n";
 }
 
 }  // namespace libc_compare

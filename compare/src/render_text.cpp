@@ -1,4 +1,5 @@
 // Text output: per group the rows that matter, each cell judged, then per-library findings.
+#include "baseline.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -34,7 +35,7 @@ std::string pad(const std::string& shown, std::size_t width)
 std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 {
     std::optional<std::string> result = cell_result(c, row, k);
-    std::string cell = result ? "[" + escape_visible(*result) + "]" : "(none)";
+    std::string cell = result ? "[" + escape_visible(*result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
     switch (row.judgement(k)) {
     case Judgement::Violates: return cell + " !";
     case Judgement::Undefined: return cell + " ?";
@@ -78,15 +79,17 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
     std::string names;
     for (std::size_t k = 0; k < c.size(); ++k)
         names += (k ? ", " : "") + escape_visible(c.library(k));
-    out << style.paint("libc-compare: " + std::to_string(c.size()) + " libraries: " + names, kBold) << '\n';
-    out << "reference " << escape_visible(c.library(c.options.reference)) << "; "
+    out << style.paint("libc-compare: " + std::to_string(c.size()) + plural(c.size(), " library: ", " libraries: ") +
+                           names,
+                       kBold)
+        << '\n';
+    // Notes and warnings go to standard error (the command writes them), where a CI log shows them.
+    out << (c.size() == 1 ? std::string("judged on its own against C17/POSIX")
+                          : "reference " + escape_visible(c.library(c.options.reference)))
+        << "; "
         << (c.options.mode == Mode::Truth ? "predicates compared by truth (--raw compares values)"
                                           : "values compared as written")
         << "; " << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << '\n';
-    for (const std::string& note : c.notes)
-        out << "note: " << escape_visible(note) << '\n';
-    for (const std::string& warning : c.warnings)
-        out << style.paint("warning: " + escape_visible(warning), kViolates) << '\n';
 }
 
 void write_classification_summary(std::ostream& out, const Comparison& c)
@@ -201,8 +204,34 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
     }
 }
 
+// A transcript judged on its own: its violations and undefined calls (a place for the lines
+// that crashed the probe, once the probe reports them, is beside these).
+void write_single_summary(std::ostream& out, const Comparison& c, const Style& style)
+{
+    const LibrarySummary& s = c.summary.front();
+    out << '\n' << style.paint("summary of " + escape_visible(c.library(0)), kCyan) << '\n';
+    const std::string v = std::to_string(s.violations);
+    out << "  violations       " << style.paint(v, s.violations ? kViolates : nullptr) << '\n'
+        << "  undefined calls  " << s.undefined_calls << " (any result, or none, is allowed)\n";
+}
+
+// Rows after the end of a transcript cut short: counted apart, never as violations.
+void write_missing(std::ostream& out, const Comparison& c)
+{
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (c.summary[k].missing)
+            out << "  " << escape_visible(c.library(k)) << ": " << c.summary[k].missing
+                << plural(c.summary[k].missing, " row", " rows") << " missing (the transcript ends at row "
+                << c.ends_at[k] << "), not judged\n";
+}
+
 void write_summary(std::ostream& out, const Comparison& c, const Style& style)
 {
+    if (c.size() == 1) {
+        write_single_summary(out, c, style);
+        write_missing(out, c);
+        return;
+    }
     out << '\n' << style.paint("per library, against " + escape_visible(c.library(c.options.reference)), kCyan) << '\n';
     std::size_t name_width = 7;
     for (std::size_t k = 0; k < c.size(); ++k)
@@ -217,6 +246,7 @@ void write_summary(std::ostream& out, const Comparison& c, const Style& style)
         out << "  " << name << pad(name, name_width) << "  " << style.paint(v, c.summary[k].violations ? kViolates : nullptr)
             << pad(v, 10) << "  " << u << pad(u, 30) << "  " << s << '\n';
     }
+    write_missing(out, c);
 }
 
 void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std::size_t to, const Style& style)
@@ -224,8 +254,8 @@ void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std
     std::vector<const Row*> changes = porting_changes(c, from, to);
     out << '\n'
         << style.paint("porting from " + escape_visible(c.library(from)) + " to " + escape_visible(c.library(to)) + ": " +
-                           std::to_string(changes.size()) + plural(changes.size(), " call changes", " calls change") +
-                           " its result",
+                           std::to_string(changes.size()) +
+                           plural(changes.size(), " call changes its result", " calls change their result"),
                        kCyan)
         << '\n';
     for (const Row* row : changes) {
@@ -257,12 +287,14 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
         if (options.group && group != *options.group)
             continue;
         std::vector<const Row*> shown;
-        std::size_t rows = 0, differing = 0, summarised = 0;
+        std::size_t rows = 0, differing = 0, summarised = 0, violated = 0, undefined = 0;
         for (const Row& row : c.rows) {
             if (row.group != group)
                 continue;
             ++rows;
             differing += row.differs ? 1 : 0;
+            violated += row.any_violation() ? 1 : 0;
+            undefined += row.judgement(0) == Judgement::Undefined ? 1 : 0;
             if (row_matters(c, row, options))
                 shown.push_back(&row);
             else if (row.differs)
@@ -270,12 +302,16 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
         }
         if (rows == 0)
             continue;
-        out << '\n'
-            << style.paint(std::string(group_name(group)) + ": " + std::to_string(differing) + " of " +
-                               std::to_string(rows) + plural(rows, " row differs", " rows differ") +
-                               (summarised ? " (" + std::to_string(summarised) + " only as the locale allows, summarised)" : ""),
-                           kCyan)
-            << '\n';
+        // One transcript alone differs from nothing: its heading counts what it is judged on.
+        const std::string heading =
+            c.size() == 1
+                ? std::to_string(rows) + plural(rows, " row, ", " rows, ") + std::to_string(violated) +
+                      plural(violated, " violation, ", " violations, ") + std::to_string(undefined) +
+                      plural(undefined, " undefined call", " undefined calls")
+                : std::to_string(differing) + " of " + std::to_string(rows) +
+                      plural(rows, " row differs", " rows differ") +
+                      (summarised ? " (" + std::to_string(summarised) + " only as the locale allows, summarised)" : "");
+        out << '\n' << style.paint(std::string(group_name(group)) + ": " + heading, kCyan) << '\n';
         if (group == Group::Classification)
             write_classification_summary(out, c);
         if (shown.empty())
@@ -289,12 +325,21 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
         out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)\n";
     write_findings(out, c, options, style);
     write_summary(out, c, style);
+    if (options.baseline) {
+        out << '\n';
+        render_baseline_report(out, c, *options.baseline);
+    }
 
     std::size_t differing = c.differing_rows();
+    const std::string violations =
+        std::to_string(c.violations()) + plural(c.violations(), " violation", " violations");
+    const std::size_t undefined = c.size() == 1 ? c.summary.front().undefined_calls : 0;
     out << '\n'
-        << style.paint("total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
-                           plural(c.rows.size(), " row differs", " rows differ") + ", " +
-                           std::to_string(c.violations()) + plural(c.violations(), " violation", " violations"),
+        << style.paint(c.size() == 1 ? "total: " + std::to_string(c.rows.size()) + plural(c.rows.size(), " row, ", " rows, ") +
+                                           violations + ", " + std::to_string(undefined) +
+                                           plural(undefined, " undefined call", " undefined calls")
+                                     : "total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
+                                           plural(c.rows.size(), " row differs", " rows differ") + ", " + violations,
                        kBold)
         << '\n';
 }

@@ -45,16 +45,21 @@ Transcript read_transcript(const std::string& path)
 {
     // read(2) directly: a stream buffer reports a failing read as the end of
     // the file, and a transcript cut short must not pass for a whole one.
-    int fd;
-    do
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    // "-" is standard input, as for most tools; it is read like a file and left open.
+    const bool standard_input = path == kStandardInput;
+    const std::string shown = standard_input ? std::string("standard input") : escape_visible(path);
+    int fd = STDIN_FILENO;
+    if (!standard_input)
+        do
+            fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        throw InputError(escape_visible(path) + ": cannot open: " + std::strerror(errno));
+        throw InputError(shown + ": cannot open: " + std::strerror(errno));
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        throw InputError(escape_visible(path) + ": is a directory");
+        if (!standard_input)
+            close(fd);
+        throw InputError(shown + ": is a directory");
     }
     std::string text;
     if (S_ISREG(st.st_mode) && st.st_size > 0)
@@ -68,12 +73,14 @@ Transcript read_transcript(const std::string& path)
             if (errno == EINTR)
                 continue;
             const int error = errno;
-            close(fd);
-            throw InputError(escape_visible(path) + ": read error: " + std::strerror(error));
+            if (!standard_input)
+                close(fd);
+            throw InputError(shown + ": read error: " + std::strerror(error));
         }
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    close(fd);
+    if (!standard_input)
+        close(fd);
     return split_transcript(text);
 }
 
@@ -99,6 +106,8 @@ void check_column_names(const std::vector<Transcript>& transcripts)
 
 std::string name_from_path(const std::string& path)
 {
+    if (path == kStandardInput)
+        return "stdin";
     std::string base = std::filesystem::path(path).filename().string();
     const std::string suffix = ".txt";
     if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)

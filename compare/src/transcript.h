@@ -26,14 +26,17 @@ public:
 // as on Windows) the '\r' is a terminator and comes off; otherwise it is content.
 Transcript split_transcript(std::string_view text);
 
-// Reads a whole file; throws InputError naming the path when it cannot.
+// The path that stands for standard input.
+constexpr const char* kStandardInput = "-";
+
+// Reads a whole file ("-": standard input); throws InputError naming the path when it cannot.
 Transcript read_transcript(const std::string& path);
 
 // Throws InputError when two columns would share a name in any output format: equal names, or
 // names that JSON's byte-by-byte reading of non-UTF-8 text makes equal.
 void check_column_names(const std::vector<Transcript>& transcripts);
 
-// The column name for a file: its base name with a ".txt" ending removed.
+// The column name for a file: its base name with a ".txt" ending removed; "stdin" for "-".
 std::string name_from_path(const std::string& path);
 
 }  // namespace libc_compare

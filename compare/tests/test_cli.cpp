@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TroubleCase{"missing_file", {glibc_path, "@/absent.txt"}, "@/absent.txt: cannot open: No such file"},
         TroubleCase{"directory", {glibc_path, "@"}, "@: is a directory"},
-        TroubleCase{"no_input", {}, "need at least two transcripts"},
-        TroubleCase{"one_input", {glibc_path}, "need at least two transcripts to compare, got 1"},
+        TroubleCase{"no_input", {}, "need a transcript to judge, or two or more to compare"},
         TroubleCase{"unknown_option", {"--frobnicate", glibc_path, glibc_path}, "--frobnicate"},
         TroubleCase{"bad_format", {"--format", "pdf", glibc_path, glibc_path}, "pdf"},
         TroubleCase{"bad_colour", {"--color=sometimes", glibc_path, glibc_path}, "sometimes"},
@@ -151,8 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
         // --only says what is wrong with its own list.
         TroubleCase{"only_repeats_a_name", {"--only", "glibc,glibc", glibc_path, "again=" + glibc_path},
                     "--only glibc,glibc: 'glibc' is listed twice"},
-        TroubleCase{"only_keeps_one_column", {"--only", "glibc", glibc_path, "again=" + glibc_path},
-                    "--only glibc: keeps 1 of the 2 columns; need at least two to compare"},
         TroubleCase{"only_picks_from_ambiguous_names", {"--only", "glibc,x", glibc_path, glibc_path, "x=" + glibc_path},
                     "two columns are named 'glibc'"},
         // JSON reads a name that is not UTF-8 as Latin-1: byte e9 would be the key of UTF-8 c3 a9.
@@ -403,14 +400,54 @@ TEST_P(CliBadInput, EveryLineComesBackInTheJson)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CliBadInput,
-    ::testing::Values(BadInput{"empty", ""},
-                      BadInput{"random_bytes", random_bytes(20000)},
-                      BadInput{"nul_bytes", "atoi=0\n\0\0\0\n%c s=     0x123xyz   n=1 c=\0\n"s},
+    // Empty files, blank ones and random bytes are refused as not transcripts (test_cli_ci.cpp).
+    ::testing::Values(BadInput{"nul_bytes", "atoi=0\n\0\0\0\n%c s=     0x123xyz   n=1 c=\0\n"s},
                       BadInput{"crlf", crlf(fixture("glibc.txt"))},
                       BadInput{"no_final_newline", fixture("glibc.txt").substr(0, fixture("glibc.txt").size() - 1)},
                       BadInput{"multi_megabyte_line", "atoi=0\n" + std::string(4 << 20, 'y') + "\nprint %d 128 = 128\n"},
-                      BadInput{"truncated", fixture("glibc.txt").substr(0, 9001)},
-                      BadInput{"only_newlines", std::string(1000, '\n')}),
+                      BadInput{"truncated", fixture("glibc.txt").substr(0, 9001)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files that are not transcripts of the probe are refused, naming the file, whether alone, first or
+// second, and nothing is written to standard output (the libc-compare binary once gave 65 MB).
+struct NotATranscript {
+    const char* name;
+    std::string bytes;  // empty name of a file to read instead: see path below
+    std::string message;
+};
+
+void PrintTo(const NotATranscript& c, std::ostream* os) { *os << c.name; }
+
+class CliNotATranscript : public ::testing::TestWithParam<NotATranscript> {};
+
+TEST_P(CliNotATranscript, IsRefusedNamingTheFile)
+{
+    TempDir dir;
+    const std::string bad = GetParam().bytes == "@binary" ? std::string(LIBC_COMPARE_EXE)
+                                                          : dir.write("bad.txt", GetParam().bytes);
+    const std::vector<std::vector<std::string>> runs = {
+        {bad}, {bad, glibc_path}, {glibc_path, bad}, {"--format", "json", glibc_path, bad}};
+    for (const auto& args : runs) {
+        CommandResult r = compare(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(contains(r.err, "libc-compare: " + bad + ": " + GetParam().message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CliNotATranscript,
+    ::testing::Values(
+        NotATranscript{"empty", "", "is empty, not a transcript of libc-probe"},
+        NotATranscript{"only_newlines", std::string(1000, '\n'), "has only blank lines, not a transcript of libc-probe"},
+        NotATranscript{"random_bytes", random_bytes(20000), "a binary file, not a transcript of libc-probe"},
+        // It holds the line table: a few of its lines start as the probe's do.
+        NotATranscript{"the_tool_itself", "@binary", "a binary file, not a transcript of libc-probe"},
+        NotATranscript{"another_programs_output",
+                       "total 8\ndrwxr-xr-x 2 root root 4096 Dec 23 14:40 .\n-rw-r--r-- 1 root root 0 a.txt\n",
+                       "not a transcript of libc-probe (none of its 3 lines is a line of the probe)"},
+        NotATranscript{"one_line_of_prose", "hello\n",
+                       "not a transcript of libc-probe (its one line is not a line of the probe)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, CrlfTranscriptComparesEqualOnContentWithANote)
@@ -419,7 +456,7 @@ TEST(Cli, CrlfTranscriptComparesEqualOnContentWithANote)
     const std::string dos = dir.write("dos.txt", crlf(fixture("glibc.txt")));
     CommandResult r = compare({glibc_path, dos});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(contains(r.out, "note: dos: lines end in CRLF")) << r.out.substr(0, 2000);
+    EXPECT_TRUE(contains(r.err, "libc-compare: note: dos: lines end in CRLF")) << r.err;
     EXPECT_TRUE(contains(r.out, "total: 0 of 350 rows differ")) << r.out;
 }
 
@@ -430,7 +467,7 @@ TEST(Cli, AMissingFinalNewlineIsADifference)
     const std::string cut = dir.write("cut.txt", text.substr(0, text.size() - 1));
     CommandResult r = compare({glibc_path, cut});
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(contains(r.out, "note: cut: no newline at end of file")) << r.out.substr(0, 2000);
+    EXPECT_TRUE(contains(r.err, "libc-compare: note: cut: no newline at end of file")) << r.err;
 }
 
 }  // namespace

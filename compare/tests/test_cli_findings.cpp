@@ -183,7 +183,7 @@ TEST(CliFindings, RunningOutOfMemoryIsTroubleNotACrash)
     test_support::TempDir dir;
     std::string big;
     for (int k = 0; k < 400000; ++k)
-        big += "line " + std::to_string(k) + "\n";
+        big += "atoi=" + std::to_string(k) + "\n";  // lines of the probe's shape, so the input is not refused
     const std::string a = dir.write("a.txt", big), b = dir.write("b.txt", big + "extra\n");
     CommandResult r = run_command({"/bin/sh", "-c", "ulimit -v 60000; exec \"$0\" \"$@\"", many_rows, a, b});
     EXPECT_EQ(r.status, 2) << r.err;

@@ -87,7 +87,10 @@ TEST(RenderText, NotesAMissingFinalNewline)
     Transcript a = split_transcript("atoi=0\n"), b = split_transcript("atoi=0");
     a.name = "a";
     b.name = "b";
-    EXPECT_TRUE(contains(render_to_string(compare_transcripts({a, b}), Format::Text), "b: no newline at end of file"));
+    Comparison c = compare_transcripts({a, b});
+    EXPECT_EQ(c.notes, std::vector<std::string>{"b: no newline at end of file"});
+    // The command writes notes to standard error; the text itself no longer carries them.
+    EXPECT_FALSE(contains(render_to_string(c, Format::Text), "no newline at end of file"));
 }
 
 TEST(RenderJson, RestoresEveryLineByteForByte)
