@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 using test_support::CommandResult;
 using test_support::fixture_path;
@@ -38,7 +39,8 @@ CommandResult compare_limited(const std::string& kib, const std::vector<std::str
     return run_command(argv);
 }
 
-// A thousand one-line files make a million cells; the JSON document of them is 14 MB and, held whole,
+// A thousand files, each a line of the probe (else it is refused as no transcript) and a line of
+// its own, make a million cells; the JSON document of them is 14 MB and, held whole,
 // took more memory than the limit here. Written row by row it fits in a small fraction of it.
 TEST(CliLimits, JsonOfAThousandInputsIsWrittenWithinAMemoryLimitThatTheWholeDocumentExceeds)
 {
@@ -49,15 +51,18 @@ TEST(CliLimits, JsonOfAThousandInputsIsWrittenWithinAMemoryLimitThatTheWholeDocu
     const int n = 1000;
     std::vector<std::string> args = {"--format", "json", "-o", dir.path() + "/k.json"};
     for (int k = 0; k < n; ++k)
-        args.push_back(dir.write("f" + std::to_string(k) + ".txt", "line " + std::to_string(k) + "\n"));
+        args.push_back(dir.write("f" + std::to_string(k) + ".txt", "atoi=0\nline " + std::to_string(k) + "\n"));
     CommandResult r = compare_limited("40000", args);
     ASSERT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "");
+    // Each two-line file is warned about as a transcript cut short; nothing else is said.
+    std::istringstream said(r.err);
+    for (std::string line; std::getline(said, line);)
+        EXPECT_TRUE(contains(line, "libc-compare: warning: ") && contains(line, "cut short?")) << line;
     EXPECT_TRUE(leftovers(dir.path()).empty());
     nlohmann::json doc = nlohmann::json::parse(read_file(dir.path() + "/k.json"));
-    ASSERT_EQ(doc["rows"].size(), static_cast<std::size_t>(n));
+    ASSERT_EQ(doc["rows"].size(), static_cast<std::size_t>(n + 1));
     EXPECT_EQ(doc["libraries"].size(), static_cast<std::size_t>(n));
-    // Each line is its own row, written by one library alone.
+    // The probe's line is one row of all; each other line is its own row, written by one library alone.
     std::set<std::string> lines;
     for (const auto& row : doc["rows"]) {
         ASSERT_EQ(row["values"].size(), static_cast<std::size_t>(n));
@@ -65,21 +70,23 @@ TEST(CliLimits, JsonOfAThousandInputsIsWrittenWithinAMemoryLimitThatTheWholeDocu
             if (!value.is_null())
                 lines.insert(value.get<std::string>());
     }
-    EXPECT_EQ(lines.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(n + 1));
     EXPECT_EQ(lines.count("line 999"), 1u);
+    EXPECT_EQ(lines.count("atoi=0"), 1u);
 }
 
 // Memory that runs out while the output is being written is still trouble with a message, and -o
 // leaves the earlier file as it was and no temporary file beside it. Two lines of 20 MB that are not
-// UTF-8 fit in the limit, the copies the JSON row makes of them do not.
+// UTF-8 (after a line of the probe, so the files are transcripts) fit in the limit, the copies the
+// JSON row makes of them do not.
 TEST(CliLimits, RunningOutOfMemoryWhileWritingKeepsTheEarlierFileAndLeavesNoTemporary)
 {
 #ifdef LIBC_COMPARE_SANITIZED
     GTEST_SKIP() << "a sanitized build reserves more address space than the limit this test sets";
 #endif
     TempDir dir;
-    const std::string a = dir.write("a.txt", std::string(20000000, '\xe9') + "\n");
-    const std::string b = dir.write("b.txt", std::string(20000000, '\xea') + "\n");
+    const std::string a = dir.write("a.txt", "atoi=0\n" + std::string(20000000, '\xe9') + "\n");
+    const std::string b = dir.write("b.txt", "atoi=0\n" + std::string(20000000, '\xea') + "\n");
     const std::string out = dir.write("k.json", "the earlier output\n");
     for (const char* format : {"json", "html"}) {
         SCOPED_TRACE(format);
