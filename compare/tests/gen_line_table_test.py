@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """The line table generator against malformed tables: each is turned down with exit status 2 and a
 message naming the file and the line."""
+import contextlib
+import importlib.util
+import io
 import subprocess
 import sys
 import tempfile
@@ -52,18 +55,42 @@ CASES = [
 ]
 
 
-def generate(rows, header=HEADER):
+def run_as_program(arguments):
+    """The generator as the build runs it: its own Python process."""
+    return subprocess.run([sys.executable, GENERATOR] + arguments, capture_output=True, text=True)
+
+
+def run_in_this_process(arguments):
+    """The generator's main() here, with its exit status and what it wrote: the same code as the program
+    runs, without a Python start-up for each of the many tables below."""
+    spec = importlib.util.spec_from_file_location("gen_line_table", GENERATOR)
+    generator = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(generator)
+    out, err = io.StringIO(), io.StringIO()
+    saved_argv = sys.argv
+    sys.argv = [GENERATOR] + arguments
+    try:
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            try:
+                status = generator.main()
+            except SystemExit as exit:
+                status = exit.code
+    finally:
+        sys.argv = saved_argv
+    return subprocess.CompletedProcess(arguments, status, out.getvalue(), err.getvalue())
+
+
+def generate(rows, header=HEADER, run=run_in_this_process):
     with tempfile.TemporaryDirectory() as folder:
         table = Path(folder) / "bad.tsv"
         table.write_text("# a test table\n" + header + "\n" + "\n".join(rows) + "\n", encoding="utf-8")
-        run = subprocess.run([sys.executable, GENERATOR, str(table), "--json", str(Path(folder) / "out.json"),
-                              "--cpp", str(Path(folder) / "out.cpp")], capture_output=True, text=True)
-        return run, str(table), (Path(folder) / "out.cpp").exists()
+        result = run([str(table), "--json", str(Path(folder) / "out.json"), "--cpp", str(Path(folder) / "out.cpp")])
+        return result, str(table), (Path(folder) / "out.cpp").exists()
 
 
 class MalformedTables(unittest.TestCase):
     def test_the_good_table_is_generated(self):
-        run, _, written = generate(GOOD)
+        run, _, written = generate(GOOD, run=run_as_program)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(written)
 
@@ -82,7 +109,7 @@ class MalformedTables(unittest.TestCase):
         self.assertIn(f"{table}:2: the header is not the columns", run.stderr)
 
     def test_a_missing_table(self):
-        run = subprocess.run([sys.executable, GENERATOR, "/nonexistent/lines.tsv"], capture_output=True, text=True)
+        run = run_as_program(["/nonexistent/lines.tsv"])
         self.assertEqual(run.returncode, 2)
         self.assertIn("/nonexistent/lines.tsv", run.stderr)
 

@@ -344,10 +344,12 @@ TEST(Cli, WriteErrorOnStandardOutputIsTrouble)
     EXPECT_TRUE(contains(r.err, "/dev/full: write error")) << r.err;
 }
 
-// Hostile inputs: the tool neither crashes nor drops a line of them.
+// Hostile inputs: the tool neither crashes nor drops a line of them. Each is made by the test that
+// uses it, not when the program starts: every test runs as a process of its own, and building the
+// multi-megabyte input at start-up cost each of them 40 ms.
 struct BadInput {
     const char* name;
-    std::string bytes;
+    std::string (*bytes)();
 };
 
 std::string random_bytes(std::size_t n)
@@ -377,7 +379,8 @@ class CliBadInput : public ::testing::TestWithParam<BadInput> {};
 TEST_P(CliBadInput, EveryLineComesBackInTheJson)
 {
     TempDir dir;
-    const std::string bad = dir.write("bad.txt", GetParam().bytes);
+    const std::string bytes = GetParam().bytes();
+    const std::string bad = dir.write("bad.txt", bytes);
     for (const char* format : {"text", "markdown", "html"}) {
         CommandResult r = compare({"--format", format, "--all", glibc_path, bad});
         EXPECT_TRUE(r.status == 0 || r.status == 1) << format << ": status " << r.status << " " << r.err;
@@ -392,7 +395,7 @@ TEST_P(CliBadInput, EveryLineComesBackInTheJson)
             restored.push_back(libc_compare::from_json_text(v.get<std::string>(),
                                                             row.contains("latin1") && row["latin1"][1].get<bool>()));
     }
-    libc_compare::Transcript expected = libc_compare::split_transcript(GetParam().bytes);
+    libc_compare::Transcript expected = libc_compare::split_transcript(bytes);
     EXPECT_EQ(restored.size(), expected.lines.size());
     EXPECT_TRUE(restored == expected.lines) << "lines lost, changed or reordered";
     EXPECT_EQ(doc["ends_with_newline"][1].get<bool>(), expected.ends_with_newline);
@@ -401,11 +404,13 @@ TEST_P(CliBadInput, EveryLineComesBackInTheJson)
 INSTANTIATE_TEST_SUITE_P(
     Inputs, CliBadInput,
     // Empty files, blank ones and random bytes are refused as not transcripts (test_cli_ci.cpp).
-    ::testing::Values(BadInput{"nul_bytes", "atoi=0\n\0\0\0\n%c s=     0x123xyz   n=1 c=\0\n"s},
-                      BadInput{"crlf", crlf(fixture("glibc.txt"))},
-                      BadInput{"no_final_newline", fixture("glibc.txt").substr(0, fixture("glibc.txt").size() - 1)},
-                      BadInput{"multi_megabyte_line", "atoi=0\n" + std::string(4 << 20, 'y') + "\nprint %d 128 = 128\n"},
-                      BadInput{"truncated", fixture("glibc.txt").substr(0, 9001)}),
+    ::testing::Values(BadInput{"nul_bytes", [] { return "atoi=0\n\0\0\0\n%c s=     0x123xyz   n=1 c=\0\n"s; }},
+                      BadInput{"crlf", [] { return crlf(fixture("glibc.txt")); }},
+                      BadInput{"no_final_newline",
+                               [] { return fixture("glibc.txt").substr(0, fixture("glibc.txt").size() - 1); }},
+                      BadInput{"multi_megabyte_line",
+                               [] { return "atoi=0\n" + std::string(4 << 20, 'y') + "\nprint %d 128 = 128\n"; }},
+                      BadInput{"truncated", [] { return fixture("glibc.txt").substr(0, 9001); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files that are not transcripts of the probe are refused, naming the file, whether alone, first or

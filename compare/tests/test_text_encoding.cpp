@@ -35,7 +35,79 @@ TEST(EscapeVisible, HidesNothingATerminalWouldSwallow)
         EXPECT_EQ(escape_visible(raw), shown);
 }
 
-// UTF-8 of a code point.
+// A code point, its UTF-8 bytes and what escape_visible shows of them, all written out as literals so
+// that no case is worked out by code that could share the escaping's mistakes: each end of every
+// range of invisible code points and the visible neighbours just outside. Where the shown text is
+// the bytes themselves the code point is visible.
+struct InvisibleCase {
+    std::uint32_t cp;
+    const char* bytes;
+    const char* shown;
+};
+
+const InvisibleCase invisible_cases[] = {
+    {0x00ac, "\xc2\xac", "\xc2\xac"},
+    {0x00ad, "\xc2\xad", "\\u{00AD}"},
+    {0x00ae, "\xc2\xae", "\xc2\xae"},
+    {0x061b, "\xd8\x9b", "\xd8\x9b"},
+    {0x061c, "\xd8\x9c", "\\u{061C}"},
+    {0x061d, "\xd8\x9d", "\xd8\x9d"},
+    {0x200a, "\xe2\x80\x8a", "\xe2\x80\x8a"},
+    {0x200b, "\xe2\x80\x8b", "\\u{200B}"},
+    {0x200c, "\xe2\x80\x8c", "\\u{200C}"},
+    {0x200d, "\xe2\x80\x8d", "\\u{200D}"},
+    {0x200e, "\xe2\x80\x8e", "\\u{200E}"},
+    {0x200f, "\xe2\x80\x8f", "\\u{200F}"},
+    {0x2010, "\xe2\x80\x90", "\xe2\x80\x90"},
+    {0x2029, "\xe2\x80\xa9", "\xe2\x80\xa9"},
+    {0x202a, "\xe2\x80\xaa", "\\u{202A}"},
+    {0x202e, "\xe2\x80\xae", "\\u{202E}"},
+    {0x202f, "\xe2\x80\xaf", "\xe2\x80\xaf"},
+    {0x205f, "\xe2\x81\x9f", "\xe2\x81\x9f"},
+    {0x2060, "\xe2\x81\xa0", "\\u{2060}"},
+    {0x2064, "\xe2\x81\xa4", "\\u{2064}"},
+    {0x2065, "\xe2\x81\xa5", "\\u{2065}"},
+    {0x2066, "\xe2\x81\xa6", "\\u{2066}"},
+    {0x2069, "\xe2\x81\xa9", "\\u{2069}"},
+    {0x206a, "\xe2\x81\xaa", "\\u{206A}"},
+    {0x206f, "\xe2\x81\xaf", "\\u{206F}"},
+    {0x2070, "\xe2\x81\xb0", "\xe2\x81\xb0"},
+    {0xfefe, "\xef\xbb\xbe", "\xef\xbb\xbe"},
+    {0xfeff, "\xef\xbb\xbf", "\\u{FEFF}"},
+    {0xff00, "\xef\xbc\x80", "\xef\xbc\x80"},
+    {0x00e9, "\xc3\xa9", "\xc3\xa9"},
+    // Fillers, selectors and tags that draw as nothing although they are letters or marks.
+    {0x034f, "\xcd\x8f", "\\u{034F}"},
+    {0x115f, "\xe1\x85\x9f", "\\u{115F}"},
+    {0x1160, "\xe1\x85\xa0", "\\u{1160}"},
+    {0x180e, "\xe1\xa0\x8e", "\\u{180E}"},
+    {0x3164, "\xe3\x85\xa4", "\\u{3164}"},
+    {0xfe00, "\xef\xb8\x80", "\\u{FE00}"},
+    {0xfe0f, "\xef\xb8\x8f", "\\u{FE0F}"},
+    {0xffa0, "\xef\xbe\xa0", "\\u{FFA0}"},
+    {0x1bca0, "\xf0\x9b\xb2\xa0", "\\u{1BCA0}"},
+    {0x1bca3, "\xf0\x9b\xb2\xa3", "\\u{1BCA3}"},
+    {0x1d173, "\xf0\x9d\x85\xb3", "\\u{1D173}"},
+    {0x1d17a, "\xf0\x9d\x85\xba", "\\u{1D17A}"},
+    {0xe0000, "\xf3\xa0\x80\x80", "\\u{E0000}"},
+    {0xe0041, "\xf3\xa0\x81\x81", "\\u{E0041}"},
+    {0xe007f, "\xf3\xa0\x81\xbf", "\\u{E007F}"},
+    {0x1d172, "\xf0\x9d\x85\xb2", "\xf0\x9d\x85\xb2"},
+    {0x1f600, "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+};
+
+TEST(EscapeVisible, InvisibleCodePointsAreEscapedByNumberOthersStay)
+{
+    for (const auto& [cp, bytes, shown] : invisible_cases) {
+        const bool invisible = std::string(shown) != bytes;
+        EXPECT_EQ(is_invisible_code_point(cp), invisible) << std::hex << cp;
+        const std::string raw = "a" + std::string(bytes) + "b";
+        EXPECT_EQ(escape_visible(raw), "a" + std::string(shown) + "b") << std::hex << cp;
+        EXPECT_EQ(escape_visible(raw, InvisibleChars::Keep), raw) << std::hex << cp;
+    }
+}
+
+// UTF-8 of a code point, for the tests that walk every code point the Unicode data files list.
 std::string utf8(std::uint32_t cp)
 {
     std::string s;
@@ -57,34 +129,12 @@ std::string utf8(std::uint32_t cp)
     return s;
 }
 
-struct InvisibleCase {
-    std::uint32_t cp;
-    bool invisible;
-};
-
-// Each end of every range, and the visible neighbours just outside.
-const InvisibleCase invisible_cases[] = {
-    {0x00ac, false}, {0x00ad, true},  {0x00ae, false}, {0x061b, false}, {0x061c, true},  {0x061d, false},
-    {0x200a, false}, {0x200b, true},  {0x200c, true},  {0x200d, true},  {0x200e, true},  {0x200f, true},
-    {0x2010, false}, {0x2029, false}, {0x202a, true},  {0x202e, true},  {0x202f, false}, {0x205f, false},
-    {0x2060, true},  {0x2064, true},  {0x2065, true},  {0x2066, true},  {0x2069, true},  {0x206a, true},
-    {0x206f, true},  {0x2070, false}, {0xfefe, false}, {0xfeff, true},  {0xff00, false}, {0x00e9, false},
-    // Fillers, selectors and tags that draw as nothing although they are letters or marks.
-    {0x034f, true},  {0x115f, true},  {0x1160, true},  {0x180e, true},  {0x3164, true},  {0xfe00, true},
-    {0xfe0f, true},  {0xffa0, true},  {0x1bca0, true}, {0x1bca3, true}, {0x1d173, true}, {0x1d17a, true},
-    {0xe0000, true}, {0xe0041, true}, {0xe007f, true}, {0x1d172, false}, {0x1f600, false},
-};
-
-TEST(EscapeVisible, InvisibleCodePointsAreEscapedByNumberOthersStay)
+// The encoder those tests use gives the bytes written out above, of one to four bytes each.
+TEST(InvisibleTable, TheEncoderOfTheDataFileTestsGivesTheLiteralBytes)
 {
-    for (const auto& [cp, invisible] : invisible_cases) {
-        EXPECT_EQ(is_invisible_code_point(cp), invisible) << std::hex << cp;
-        char expected[16];
-        std::snprintf(expected, sizeof expected, "\\u{%04X}", static_cast<unsigned>(cp));
-        const std::string raw = "a" + utf8(cp) + "b";
-        EXPECT_EQ(escape_visible(raw), invisible ? "a" + std::string(expected) + "b" : raw) << std::hex << cp;
-        EXPECT_EQ(escape_visible(raw, InvisibleChars::Keep), raw) << std::hex << cp;
-    }
+    for (const auto& [cp, bytes, shown] : invisible_cases)
+        EXPECT_EQ(utf8(cp), bytes) << std::hex << cp;
+    EXPECT_EQ(utf8(0x41), "A");
 }
 
 // The code points the escaping must catch, read straight from the Unicode data files:
@@ -170,8 +220,7 @@ TEST(InvisibleTable, TrackedTableIsWhatTheGeneratorMakesOfTheData)
 
 TEST(EscapeVisible, ARowOfOnlyBidiControlsDoesNotLookEmpty)
 {
-    const std::string rlo_pdi = utf8(0x202e) + "1" + utf8(0x2069);
-    EXPECT_EQ(escape_visible(rlo_pdi), "\\u{202E}1\\u{2069}");
+    EXPECT_EQ(escape_visible("\xe2\x80\xae" "1" "\xe2\x81\xa9"), "\\u{202E}1\\u{2069}");
     EXPECT_EQ(escape_visible("\\u{202E}"), "\\\\u{202E}") << "a literal escape must stay distinguishable";
 }
 
@@ -179,10 +228,10 @@ TEST(HtmlVisibleMarks, NamesEachInvisibleCodePointAndKeepsTheRest)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"plain &amp; text", "plain &amp; text"},
-        {"x" + utf8(0x200b) + "y",
+        {"x\xe2\x80\x8by",
          "x<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>y"},
-        {utf8(0x00ad), "<span class=\"hidden-char\" title=\"U+00AD\">U+00AD</span>"},
-        {utf8(0xfeff) + utf8(0x2066),
+        {"\xc2\xad", "<span class=\"hidden-char\" title=\"U+00AD\">U+00AD</span>"},
+        {"\xef\xbb\xbf\xe2\x81\xa6",
          "<span class=\"hidden-char\" title=\"U+FEFF\">U+FEFF</span>"
          "<span class=\"hidden-char\" title=\"U+2066\">U+2066</span>"},
         {"caf\xc3\xa9", "caf\xc3\xa9"},

@@ -45,16 +45,18 @@ struct descriptor_limit {
 
 }  // namespace
 
-// One pipe at end of file while the child lives on must not make the wait spin. The bound is a
-// correctness check (a spinning wait burns the whole second), far above what a blocked wait costs.
+// One pipe at end of file while the child lives on must not make the wait spin. A blocked wait costs
+// well under a millisecond of CPU; a spinning one burns whatever share of a core it gets for the 0.2 s
+// the child lives, which stays above the bound unless it gets less than a tenth of a core (measured
+// on two cores with six busy loops beside it: 0.04 s or more).
 TEST(ChildProcess, WaitingForAChildCostsNoCpuAfterOnePipeCloses)
 {
     const struct {
         const char *what;
         const char *script;
     } cases[] = {
-        {"stdout closed first", "exec 1>&-; sleep 1"},
-        {"stderr closed first", "exec 2>&-; sleep 1"},
+        {"stdout closed first", "exec 1>&-; sleep 0.2"},
+        {"stderr closed first", "exec 2>&-; sleep 0.2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,7 +64,7 @@ TEST(ChildProcess, WaitingForAChildCostsNoCpuAfterOnePipeCloses)
         child_result run = run_command({"sh", "-c", c.script});
         double spent = cpu_seconds_of_this_process() - before;
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        EXPECT_LT(spent, 0.5) << "seconds of CPU spent waiting for a child that sleeps 1 s";
+        EXPECT_LT(spent, 0.02) << "seconds of CPU spent waiting for a child that sleeps 0.2 s";
     }
 }
 
