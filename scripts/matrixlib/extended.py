@@ -33,7 +33,7 @@ def routine_sources(routines):
         if origin.get("absent"):
             continue
         where = (origin.get("imported_from_dll") or origin.get("bound_at_run_time_to") or origin.get("defined_in")
-                 or "not found")
+                 or "not linked")
         sources.setdefault(Path(where).name, []).append(routine)
     return sources
 
