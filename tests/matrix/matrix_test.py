@@ -705,8 +705,9 @@ class FullDisk(FreshRoot):
                 record = read_json(out / "glibc-x86_64.json")
                 self.assertEqual((record["status"], record["failure"]["step"]), ("failed", "write"))
 
-        # Room for both pairs and the manifest, not for the report (libc-compare's write fails).
-        out = self.small_folder("small-report", "64k")
+        # Room for both libraries' files (glibc's extended transcript too) and the manifest, not for
+        # the report (libc-compare's write fails).
+        out = self.small_folder("small-report", "128k")
         for name in ("musl-x86_64.txt", "musl-x86_64.json"):
             shutil.copy(self.out / name, out / name)
         run = run_matrix(self.root, out, "--only", "glibc-x86_64")
@@ -737,9 +738,9 @@ class ExtendedProbe(unittest.TestCase):
         cls.root = Path(BUILD_ROOT, "extended")
         cls.out = cls.root / "out"
         shutil.rmtree(cls.out, ignore_errors=True)
-        cls.run = run_matrix(cls.root, cls.out, "--only", ",".join(cls.LIBRARIES))
-        if cls.run.returncode != 0:
-            raise AssertionError(f"the matrix over {cls.LIBRARIES} failed:\n{shown(cls.run)}")
+        cls.matrix_run = run_matrix(cls.root, cls.out, "--only", ",".join(cls.LIBRARIES))
+        if cls.matrix_run.returncode != 0:
+            raise AssertionError(f"the matrix over {cls.LIBRARIES} failed:\n{shown(cls.matrix_run)}")
 
     def test_each_library_gets_an_extended_transcript_its_record_describes(self):
         manifest = read_json(self.out / "matrix.json")
@@ -784,7 +785,7 @@ class ExtendedProbe(unittest.TestCase):
                 self.assertEqual((entry["extended_status"], entry["extended_transcript"]),
                                  ("ok", f"{name}.extended.txt"))
                 self.assertIn(f"{name}.extended.txt", manifest["written"])
-                self.assertRegex(self.run.stdout, rf"(?m)^matrix: {re.escape(name)}: extended: {len(lines)} lines")
+                self.assertRegex(self.matrix_run.stdout, rf"(?m)^matrix: {re.escape(name)}: extended: {len(lines)} lines")
 
     def test_crashes_and_absent_routines_are_read_from_the_transcripts(self):
         dietlibc = read_json(self.out / "dietlibc-x86_64.json")["extended"]
@@ -881,6 +882,12 @@ class ExtendedProbe(unittest.TestCase):
             self.assertEqual(manifest["libraries"][name]["extended_transcript"], f"{name}.extended.txt", name)
         self.assertEqual(set(manifest["compared_extended"]), set(self.LIBRARIES))
         self.assertEqual([p.name for p in out.glob(".*.tmp*")], [])
+        # The next run, with the real compilers, finishes them (and leaves the trees whole for the other tests).
+        run = run_matrix(self.root, out, "--only", "glibc-x86_64,musl-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        for name in ("glibc-x86_64", "musl-x86_64"):
+            self.assertEqual(FreshRoot.assert_fresh_pair_in(self, out, name)["run"]["date"],
+                             read_json(out / "matrix.json")["run"]["date"])
 
 
 class BadArguments(unittest.TestCase):
