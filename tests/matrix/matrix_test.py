@@ -253,6 +253,7 @@ class FreshRoot(unittest.TestCase):
         self.assertEqual((record["status"], record["failure"]["step"]), ("failed", step), record)
         self.assertIn(problem, record["failure"]["problem"])
         self.assertFalse((self.out / f"{library}.txt").exists(), "a failed library keeps no transcript")
+        self.assertFalse((self.out / f"{library}.extended.txt").exists(), "nor an extended one")
         self.assertEqual(read_json(self.out / "matrix.json")["libraries"][library]["status"], "failed")
         self.assertEqual([p.name for p in self.out.glob(".*.tmp*")], [])
 
@@ -888,6 +889,38 @@ class ExtendedProbe(unittest.TestCase):
         for name in ("glibc-x86_64", "musl-x86_64"):
             self.assertEqual(FreshRoot.assert_fresh_pair_in(self, out, name)["run"]["date"],
                              read_json(out / "matrix.json")["run"]["date"])
+
+
+class ExtendedComparison(unittest.TestCase):
+    """libc-compare over the extended transcripts: its text is printed; its refusal is a note, never a failure."""
+
+    CASES = [
+        # (what the stand-in libc-compare does, what the matrix must print)
+        ('echo "libc-compare: glibc.extended.txt: written by another probe" >&2; exit 2',
+         "matrix: note: libc-compare did not compare the extended transcripts (exit status 2: "
+         "libc-compare: glibc.extended.txt: written by another probe)"),
+        ('echo "2 libraries compared"; exit 1', "2 libraries compared"),
+        ("kill -SEGV $$", "matrix: note: libc-compare did not compare the extended transcripts (killed by signal SIGSEGV)"),
+    ]
+
+    def test_its_refusal_is_a_note(self):
+        import contextlib
+        import importlib.machinery
+        import importlib.util
+        import io
+        loader = importlib.machinery.SourceFileLoader("matrix_script", ARGS.matrix)
+        matrix = importlib.util.module_from_spec(importlib.util.spec_from_loader("matrix_script", loader))
+        loader.exec_module(matrix)
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as scratch:
+            tool = Path(scratch, "libc-compare")
+            for script, said in self.CASES:
+                with self.subTest(script=script):
+                    write_script(tool, f"#!/bin/sh\n{script}\n")
+                    printed = io.StringIO()
+                    with contextlib.redirect_stdout(printed):
+                        result = matrix.compare_extended(tool, ["glibc", "musl"], Path(scratch))
+                    self.assertIsNone(result)
+                    self.assertIn(said, printed.getvalue())
 
 
 class BadArguments(unittest.TestCase):
