@@ -317,6 +317,14 @@ class EveryLibrary(unittest.TestCase):
                 # A library that is not interposable links something in.
                 if not record["interposable"]:
                     self.assertTrue(from_archive, "not interposable, yet every routine is imported")
+                # The extended probe's routines, each found, or absent as configure found it.
+                extended = record["extended"]
+                facts = read_json(self.root / name / "libc-probe-facts.json")["extended"]
+                self.assertEqual(set(extended["routines"]), set(facts["routines"]))
+                for routine, origin in extended["routines"].items():
+                    self.assertEqual(bool(origin.get("absent")), routine in facts["absent"], routine)
+                    if record["interposable"] and not origin.get("absent"):
+                        self.assertIn("import", origin, f"extended {routine}: {origin}")
 
     def test_records_hold_flags_provenance_and_no_checkout_paths(self):
         for name, record in self.records().items():
@@ -334,9 +342,22 @@ class EveryLibrary(unittest.TestCase):
                     self.assertRegex(version or "0", r"^[0-9][A-Za-z0-9.+~:-]*$", package)
                 if record["emulator"]:
                     self.assertTrue(record["emulator"]["version"], record["emulator"])
+                extended = record["extended"]
+                self.assertEqual((extended["status"], extended["complete"]), ("ok", True), extended)
+                self.assertRegex(extended["probe"]["file"],
+                                 rf"^{re.escape(name)}/probes/extended/libc-probe-extended(\.exe)?$")
+                self.assertEqual(extended["transcript"]["sha256"], sha256_of(self.baseline / f"{name}.extended.txt"))
                 outside_run = json.dumps({k: v for k, v in record.items() if k != "run"})
                 self.assertNotIn(str(self.root), outside_run)
                 self.assertNotIn(str(Path(ARGS.matrix).resolve().parent.parent) + "/", outside_run)
+
+    def test_every_extended_transcript_has_a_line_for_every_call(self):
+        # A crashed or absent call still costs exactly its own line, so every library writes as many.
+        lines = {name: record["extended"]["transcript"]["lines"] for name, record in self.records().items()}
+        self.assertEqual(len(set(lines.values())), 1, lines)
+        self.assertEqual(set(self.manifest["compared_extended"]), self.baseline_ran)
+        self.assertEqual(sorted(n for g in self.manifest["identical_extended_transcripts"] for n in g["libraries"]),
+                         sorted(self.baseline_ran))
 
     def test_debian_versions_are_read(self):
         versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
