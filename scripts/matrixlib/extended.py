@@ -103,7 +103,11 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
         return failed("run-extended", run.problem or "no transcript", run.argv, run.output(), ctx.relative), None, steps
     try:
         runs = json.loads(runs_file.read_text())
+        for each in runs:
+            if "trailing_output" in each:
+                each["trailing_output"] = ctx.relative.text(each["trailing_output"])
         routines = origins(facts, extended, program, ctx)
+        probe_sha256 = sha256(program.read_bytes())
     except Failure as failure:
         return failed(failure.step_name, failure.why, failure.argv, failure.text, ctx.relative), None, steps
     except (OSError, ValueError, KeyError, TypeError) as error:
@@ -111,7 +115,7 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
     crashed, absent_lines, rest_lost = read_transcript(run.stdout)
     return {
         "status": "ok",
-        "probe": {"file": ctx.relative.path(str(program)), "sha256": sha256(program.read_bytes())},
+        "probe": {"file": ctx.relative.path(str(program)), "sha256": probe_sha256},
         "complete": run.status == 0,
         "rest_lost": rest_lost,
         "runs": runs,
