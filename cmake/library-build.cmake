@@ -36,6 +36,13 @@ if(NOT LIBC_PROBE_LINKER_NO_CREF)
     list(APPEND _map_options "LINKER:--cref")
 endif()
 target_link_options(libc-probe PRIVATE ${_map_options})
+# The extended probe's own map, for where each of its routines came from.
+set(_extended_map "${PROJECT_BINARY_DIR}/probes/extended/libc-probe-extended.map")
+set(_extended_map_options "LINKER:-Map=${_extended_map}")
+if(NOT LIBC_PROBE_LINKER_NO_CREF)
+    list(APPEND _extended_map_options "LINKER:--cref")
+endif()
+target_link_options(libc-probe-extended PRIVATE ${_extended_map_options})
 # The probe's compile flags: the facts file names compile_commands.json, which holds them.
 set_target_properties(libc-probe PROPERTIES EXPORT_COMPILE_COMMANDS ON)
 

@@ -45,8 +45,20 @@ string(JOIN " " _link_flags ${CMAKE_C_FLAGS} ${CMAKE_C_FLAGS_${_config}} ${CMAKE
 string(REGEX REPLACE "  +" " " _link_flags "${_link_flags}")
 libc_probe_quote(_q_link_flags "${_link_flags}")
 libc_probe_quote(_q_link_libraries "${CMAKE_C_STANDARD_LIBRARIES}")
+# The extended probe: its routines (probes/extended/CMakeLists.txt's checks) with the names a call
+# may bear, those configure found missing, and its own map.
+get_property(_extended_routines GLOBAL PROPERTY LIBC_PROBE_EXTENDED_ROUTINES)
+set(_q_extended_routines)
+foreach(_routine IN LISTS _extended_routines)
+    libc_probe_routine_names(_names ${_routine})
+    libc_probe_quote_list(_q_names ${_names})
+    list(APPEND _q_extended_routines "\"${_routine}\": ${_q_names}")
+endforeach()
+list(JOIN _q_extended_routines ", " _q_extended_routines)
+libc_probe_quote_list(_q_extended_absent ${LIBC_PROBE_EXTENDED_ABSENT})
+libc_probe_quote(_q_extended_map "${_extended_map}")
 file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
-  \"facts_version\": 2,
+  \"facts_version\": 3,
   \"library\": ${_q_LIBRARY},
   \"library_version\": ${_q_LIBRARY_VERSION},
   \"reference\": ${_q_REFERENCE},
@@ -77,6 +89,12 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"compile_commands\": ${_q_compile_commands},
   \"link_flags\": ${_q_link_flags},
   \"link_libraries\": ${_q_link_libraries},
-  \"link_map\": ${_q_map}
+  \"link_map\": ${_q_map},
+  \"extended\": {
+    \"probe\": \"$<TARGET_FILE:libc-probe-extended>\",
+    \"link_map\": ${_q_extended_map},
+    \"routines\": {${_q_extended_routines}},
+    \"absent\": ${_q_extended_absent}
+  }
 }
 ")

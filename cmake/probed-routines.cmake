@@ -7,6 +7,18 @@
 set(LIBC_PROBE_ROUTINES printf sscanf atoi strcpy isdigit iscntrl isprint)
 set(LIBC_PROBE_HEADER_NAMES_printf __mingw_vfprintf)
 set(LIBC_PROBE_HEADER_NAMES_sscanf __isoc99_sscanf __isoc23_sscanf __mingw_vsscanf)
+# The extended probe's routines (probes/extended/CMakeLists.txt): glibc 2.38's headers call the strto*
+# family of integers by their C23 names; mingw-w64's inline snprintf and sprintf call its own
+# libmingwex's (__ms_ with msvcrt.dll's formats, __mingw_ with its own), its strtod and strtof call
+# __mingw_strtod and __mingw_strtof.
+foreach(_routine strtol strtoul strtoll strtoull strtoimax strtoumax)
+    set(LIBC_PROBE_HEADER_NAMES_${_routine} __isoc23_${_routine})
+endforeach()
+set(LIBC_PROBE_HEADER_NAMES_snprintf __ms_vsnprintf __mingw_vsnprintf)
+set(LIBC_PROBE_HEADER_NAMES_sprintf __ms_vsprintf __mingw_vsprintf)
+set(LIBC_PROBE_HEADER_NAMES_strtod __mingw_strtod)
+set(LIBC_PROBE_HEADER_NAMES_strtof __mingw_strtof)
+set(LIBC_PROBE_HEADER_NAMES_strtold __mingw_strtold)
 
 # libc_probe_routine_names(<var> <routine>): every name a call of <routine> may bear, its own first.
 function(libc_probe_routine_names var routine)

@@ -10,7 +10,7 @@ from .steps import Failure, Step
 # build the matrix reads.
 FACTS_FILE = "libc-probe-facts.json"
 # cmake/library-facts.cmake's facts_version: the layout this reader knows.
-FACTS_VERSION = 2
+FACTS_VERSION = 3
 # A compiler asked for its version answers at once; one that takes longer is as good as broken.
 COMPILER_TIMEOUT = 60
 

@@ -111,13 +111,13 @@ def cross_references(map_file):
     return table
 
 
-def runtime_bindings(program, interpreter, timeout, emulator=()):
+def runtime_bindings(program, interpreter, timeout, emulator=(), arguments=()):
     """Which object glibc's loader binds each of the probe's imports to, asked of the loader itself
-    (through the build's emulator, which hands the environment to the program)."""
+    (through the build's emulator, which hands the environment to the program, run with <arguments>)."""
     if not interpreter or not GLIBC_LOADER.search(interpreter):
         return {}
     environment = dict(os.environ, LD_DEBUG="bindings", LD_BIND_NOW="1")
-    step = Step("bindings", [*emulator, program], env=environment, timeout=timeout, binary_stdout=True)
+    step = Step("bindings", [*emulator, program, *arguments], env=environment, timeout=timeout, binary_stdout=True)
     if not step.ok():
         raise Failure(step, f"the run with LD_DEBUG=bindings: {step.problem}")
     bindings, target, resolved = {}, program.resolve(), {}
@@ -130,13 +130,13 @@ def runtime_bindings(program, interpreter, timeout, emulator=()):
     return bindings
 
 
-def map_definitions(map_file):
+def map_definitions(map_file, probe_folder="libc-probe.dir"):
     """A map without a cross-reference table (wasm-ld's): symbol -> [defining file(member)], from
     its "file(member):(symbol)" input-section lines; the probe's own references are not listed."""
     table = {}
     for found in re.finditer(r"^\s+-?\s*[0-9a-f-]+\s+[0-9a-f]+\s+[0-9a-f]+\s+(\S+\)):\(([^()\s]+)\)$",
                              map_file.read_text(errors="replace"), re.M):
-        table.setdefault(found.group(2), [found.group(1), "libc-probe.dir (not listed in this map)"])
+        table.setdefault(found.group(2), [found.group(1), f"{probe_folder} (not listed in this map)"])
     return table
 
 
@@ -145,11 +145,14 @@ def defsyms(link_flags):
     return dict(re.findall(r"--defsym[=,]([A-Za-z_][\w.]*)=([A-Za-z_][\w.]*)", link_flags or ""))
 
 
-def routine_origins(map_file, routines, imports, bindings, link_flags="", dll_imports=None):
+def routine_origins(map_file, routines, imports, bindings, link_flags="", dll_imports=None,
+                    probe_folder="libc-probe.dir"):
     """Where each probed routine came from: the symbol the probe called and the file that defined it.
-    <routines> maps each routine to the names its call may bear, as the facts file lists them."""
+    <routines> maps each routine to the names its call may bear, as the facts file lists them;
+    <probe_folder> is the folder of the probe's objects, whose references the map lists."""
     text = map_file.read_text(errors="replace")
-    table = cross_references(map_file) if "Cross Reference Table" in text else map_definitions(map_file)
+    table = (cross_references(map_file) if "Cross Reference Table" in text
+             else map_definitions(map_file, probe_folder))
     aliased = defsyms(link_flags)
     origins = {}
     for routine, names in routines.items():
@@ -157,10 +160,12 @@ def routine_origins(map_file, routines, imports, bindings, link_flags="", dll_im
         for alias in names:
             files = table.get(alias, [])
             # A name the link binds to another symbol: the other symbol's definition is the routine.
-            if alias in aliased and files and "libc-probe.dir" in files[0]:
+            if alias in aliased and files and probe_folder in files[0]:
                 origin["bound_by_link_option"] = f"--defsym={alias}={aliased[alias]}"
                 files = table.get(aliased[alias], [])[:1] + files
-            if files and any("libc-probe.dir" in f for f in files[1:]):
+            # A name the probe's own objects define is a header's inline wrapper (mingw-w64's
+            # snprintf): the routine is the one it calls, a later name.
+            if files and probe_folder not in files[0] and any(probe_folder in f for f in files[1:]):
                 found = re.match(r"^(.*)\(([^()]*)\)$", files[0])
                 origin.update(symbol=alias, defined_in=os.path.normpath(found.group(1) if found else files[0]),
                               member=found.group(2) if found else None)

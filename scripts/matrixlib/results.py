@@ -19,9 +19,11 @@ LOCK_FILE = ".matrix.lock"
 # A library's name (a preset's, --prefix's, --remote's): it names a build tree and result files, so
 # it is matched whole (fullmatch) wherever one is checked.
 LIBRARY_NAME = re.compile(r"[A-Za-z0-9][A-Za-z0-9._-]*")
-# The temporary files this program makes in --out: write_atomically's for a library's two files and
-# the manifest, and a remote host's build script; a leftover of a run that died is one of these.
-OWN_TEMPORARY = re.compile(r"\.(?:(?P<library>.+)\.(?:txt|json)|(?P<remote>.+)\.remote-build)\.tmp[0-9]+")
+# The temporary files this program makes in --out: write_atomically's for a library's three files
+# (<name>.txt, <name>.extended.txt, <name>.json) and the manifest, and a remote host's build script;
+# a leftover of a run that died is one of these.
+OWN_TEMPORARY = re.compile(r"\.(?:(?P<library>.+?)\.(?:txt|extended\.txt|json)|(?P<remote>.+)\.remote-build)"
+                           r"\.tmp[0-9]+")
 # How much of a failed step's output a record keeps (its end, where the error usually is).
 FAILURE_OUTPUT_CHARS = 8000
 
@@ -72,18 +74,28 @@ def write_json(path, value):
     write_atomically(path, (json.dumps(value, indent=2) + "\n").encode())
 
 
-def write_success(out, name, transcript, record):
-    """The transcript first, then the record that names its SHA-256: a pair a reader can check."""
+def write_success(out, name, transcript, record, extended=None):
+    """The transcripts first (the extended probe's, or no stale one), then the record that names their
+    SHA-256: files a reader can check belong together."""
     write_atomically(out / f"{name}.txt", transcript)
+    if extended is None:
+        remove_file(out / f"{name}.extended.txt")
+    else:
+        write_atomically(out / f"{name}.extended.txt", extended)
     write_json(out / f"{name}.json", record)
+
+
+def remove_file(path):
+    try:
+        path.unlink(missing_ok=True)
+    except OSError as error:
+        raise WriteError(path, error) from None
 
 
 def write_failure(out, name, record):
     """A failed library keeps no transcript from an earlier run; its record says what failed."""
-    try:
-        (out / f"{name}.txt").unlink(missing_ok=True)
-    except OSError as error:
-        raise WriteError(out / f"{name}.txt", error) from None
+    for path in (out / f"{name}.txt", out / f"{name}.extended.txt"):
+        remove_file(path)
     write_json(out / f"{name}.json", record)
 
 
@@ -102,12 +114,12 @@ def failure_record(name, failure, run, relative):
 
 
 def remove_results(out, name):
-    """Removes a library's transcript and record; returns the file names removed. Only a library's
+    """Removes a library's transcripts and record; returns the file names removed. Only a library's
     name is a result's: any other (a manifest's "../victim", say) removes nothing."""
     if not LIBRARY_NAME.fullmatch(name):
         return []
     removed = []
-    for path in (out / f"{name}.txt", out / f"{name}.json"):
+    for path in (out / f"{name}.txt", out / f"{name}.extended.txt", out / f"{name}.json"):
         if path.is_file() or path.is_symlink():
             path.unlink()
             removed.append(path.name)

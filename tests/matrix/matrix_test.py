@@ -52,6 +52,9 @@ BAD_ARGUMENTS = [
     (["--prefix", "nl\n=/usr"], "NAME must be letters, digits"),
     (["--remote", "nl\n=host"], "NAME must be letters, digits"),
     (["--prefix", "glibc-x86_64=/usr"], "the name 'glibc-x86_64' is taken"),
+    # Its transcript would be glibc-x86_64's extended one.
+    (["--prefix", "glibc-x86_64.extended=/usr"], "a name ending in '.extended'"),
+    (["--remote", "glibc-x86_64.extended=host"], "a name ending in '.extended'"),
     (["--prefix", "mine=/usr", "--prefix", "mine=/usr"], "the name 'mine' is taken"),
     (["--prefix", "mine={file}"], "is not a folder"),
     (["--prefix", "mine=/", "--build-root", "/tmp"], "the folder and the build tree /tmp/mine overlap"),
@@ -251,6 +254,7 @@ class FreshRoot(unittest.TestCase):
         self.assertEqual((record["status"], record["failure"]["step"]), ("failed", step), record)
         self.assertIn(problem, record["failure"]["problem"])
         self.assertFalse((self.out / f"{library}.txt").exists(), "a failed library keeps no transcript")
+        self.assertFalse((self.out / f"{library}.extended.txt").exists(), "nor an extended one")
         self.assertEqual(read_json(self.out / "matrix.json")["libraries"][library]["status"], "failed")
         self.assertEqual([p.name for p in self.out.glob(".*.tmp*")], [])
 
@@ -258,9 +262,16 @@ class FreshRoot(unittest.TestCase):
         return self.assert_fresh_pair_in(self.out, library)
 
     def assert_fresh_pair_in(self, out, library):
+        """The record is ok and names the transcripts beside it (the extended one, or none when its
+        probe failed)."""
         record = read_json(out / f"{library}.json")
         self.assertEqual(record["status"], "ok")
         self.assertEqual(record["transcript"]["sha256"], sha256_of(out / f"{library}.txt"))
+        extended = out / f"{library}.extended.txt"
+        if record["extended"]["status"] == "ok":
+            self.assertEqual(record["extended"]["transcript"]["sha256"], sha256_of(extended))
+        else:
+            self.assertFalse(extended.exists(), f"{extended} beside a record whose extended probe did not run")
         return record
 
 
@@ -307,6 +318,14 @@ class EveryLibrary(unittest.TestCase):
                 # A library that is not interposable links something in.
                 if not record["interposable"]:
                     self.assertTrue(from_archive, "not interposable, yet every routine is imported")
+                # The extended probe's routines, each found, or absent as configure found it.
+                extended = record["extended"]
+                facts = read_json(self.root / name / "libc-probe-facts.json")["extended"]
+                self.assertEqual(set(extended["routines"]), set(facts["routines"]))
+                for routine, origin in extended["routines"].items():
+                    self.assertEqual(bool(origin.get("absent")), routine in facts["absent"], routine)
+                    if record["interposable"] and not origin.get("absent"):
+                        self.assertIn("import", origin, f"extended {routine}: {origin}")
 
     def test_records_hold_flags_provenance_and_no_checkout_paths(self):
         for name, record in self.records().items():
@@ -324,9 +343,22 @@ class EveryLibrary(unittest.TestCase):
                     self.assertRegex(version or "0", r"^[0-9][A-Za-z0-9.+~:-]*$", package)
                 if record["emulator"]:
                     self.assertTrue(record["emulator"]["version"], record["emulator"])
+                extended = record["extended"]
+                self.assertEqual((extended["status"], extended["complete"]), ("ok", True), extended)
+                self.assertRegex(extended["probe"]["file"],
+                                 rf"^{re.escape(name)}/probes/extended/libc-probe-extended(\.exe)?$")
+                self.assertEqual(extended["transcript"]["sha256"], sha256_of(self.baseline / f"{name}.extended.txt"))
                 outside_run = json.dumps({k: v for k, v in record.items() if k != "run"})
                 self.assertNotIn(str(self.root), outside_run)
                 self.assertNotIn(str(Path(ARGS.matrix).resolve().parent.parent) + "/", outside_run)
+
+    def test_every_extended_transcript_has_a_line_for_every_call(self):
+        # A crashed or absent call still costs exactly its own line, so every library writes as many.
+        lines = {name: record["extended"]["transcript"]["lines"] for name, record in self.records().items()}
+        self.assertEqual(len(set(lines.values())), 1, lines)
+        self.assertEqual(set(self.manifest["compared_extended"]), self.baseline_ran)
+        self.assertEqual(sorted(n for g in self.manifest["identical_extended_transcripts"] for n in g["libraries"]),
+                         sorted(self.baseline_ran))
 
     def test_debian_versions_are_read(self):
         versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
@@ -627,7 +659,8 @@ class Interrupted(FreshRoot):
 class OwnFilesOnly(FreshRoot):
     """The matrix removes only the files it wrote: its own temporary names, never a folder."""
 
-    OURS = [".glibc-x86_64.txt.tmp4242", ".glibc-x86_64.json.tmp4242", ".matrix.json.tmp17",
+    OURS = [".glibc-x86_64.txt.tmp4242", ".glibc-x86_64.json.tmp4242", ".glibc-x86_64.extended.txt.tmp4242",
+            ".matrix.json.tmp17",
             ".my-host.remote-build.tmp99"]
     THEIRS = [".notes.tmp.txt", ".glibc-x86_64.txt.tmp", ".glibc-x86_64.txt.tmp12x", ".-x.txt.tmp1",
               ".report.html.tmp5", ".glibc-x86_64.remote-build.tmp"]
@@ -695,8 +728,9 @@ class FullDisk(FreshRoot):
                 record = read_json(out / "glibc-x86_64.json")
                 self.assertEqual((record["status"], record["failure"]["step"]), ("failed", "write"))
 
-        # Room for both pairs and the manifest, not for the report (libc-compare's write fails).
-        out = self.small_folder("small-report", "64k")
+        # Room for both libraries' files (glibc's extended transcript too) and the manifest, not for
+        # the report (libc-compare's write fails).
+        out = self.small_folder("small-report", "128k")
         for name in ("musl-x86_64.txt", "musl-x86_64.json"):
             shutil.copy(self.out / name, out / name)
         run = run_matrix(self.root, out, "--only", "glibc-x86_64")
@@ -707,6 +741,208 @@ class FullDisk(FreshRoot):
         self.assertEqual((manifest["write_error"]["file"], manifest["report"]), ("report.html", None))
         self.assertFalse((out / "report.html").exists())
         self.assert_fresh_pair_in(out, "glibc-x86_64")
+
+
+# A C++ compiler that fails for the extended probe's sources alone (the first probe's build and
+# configure's checks go through).
+FAILING_EXTENDED_CXX = ('#!/bin/sh\n# {real}, refusing probes/extended/\n'
+                        'case " $* " in *" -c "*probes/extended/*) echo "broken on purpose: $*" >&2; exit 1;; esac\n'
+                        'exec {real} "$@"\n')
+
+
+class ExtendedProbe(unittest.TestCase):
+    """Both probes for a few libraries: the reference, a clean one, one the extended probe crashes and
+    one that lacks routines. The build root is kept between runs; each test writes a folder of its own."""
+
+    LIBRARIES = ["glibc-x86_64", "musl-x86_64", "dietlibc-x86_64", "klibc-x86_64"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = Path(BUILD_ROOT, "extended")
+        cls.out = cls.root / "out"
+        shutil.rmtree(cls.out, ignore_errors=True)
+        cls.matrix_run = run_matrix(cls.root, cls.out, "--only", ",".join(cls.LIBRARIES))
+        if cls.matrix_run.returncode != 0:
+            raise AssertionError(f"the matrix over {cls.LIBRARIES} failed:\n{shown(cls.matrix_run)}")
+
+    def test_each_library_gets_an_extended_transcript_its_record_describes(self):
+        manifest = read_json(self.out / "matrix.json")
+        for name in self.LIBRARIES:
+            with self.subTest(library=name):
+                record = read_json(self.out / f"{name}.json")
+                block = record["extended"]
+                data = (self.out / f"{name}.extended.txt").read_bytes()
+                lines = data.decode().splitlines()
+                self.assertEqual(block["status"], "ok", block)
+                self.assertEqual(block["transcript"], {"file": f"{name}.extended.txt", "sha256": sha256_of(
+                    self.out / f"{name}.extended.txt"), "lines": len(lines), "bytes": len(data)})
+                self.assertRegex(lines[0], r"^libc-probe-extended [0-9]+$")
+                self.assertEqual((lines[-1], block["complete"], block["rest_lost"]), ("end", True, None))
+                self.assertEqual(block["probe"]["sha256"], sha256_of(self.root / block["probe"]["file"]))
+                # Every run but the last ended at a crashed call, and the next started after it.
+                runs = block["runs"]
+                self.assertEqual(len(runs), len(block["crashed"]) + 1, runs)
+                self.assertEqual(runs[0]["first_call"], 1)
+                self.assertEqual(runs[-1]["ended"], "exit status 0")
+                for before, after in zip(runs, runs[1:]):
+                    self.assertEqual(after["first_call"], before["first_call"] + before["calls"] + 1)
+                for crash in block["crashed"]:
+                    self.assertIn(f"{crash['call']} => crashed {crash['how']}", lines)
+                # The routines configure checked, each found, or absent and written as absent lines.
+                facts = read_json(self.root / name / "libc-probe-facts.json")["extended"]
+                self.assertEqual(set(block["routines"]), set(facts["routines"]))
+                self.assertEqual(block["absent"], facts["absent"])
+                for routine, origin in block["routines"].items():
+                    if routine in block["absent"]:
+                        self.assertTrue(origin.get("absent"), routine)
+                        self.assertGreater(block["absent_lines"][routine], 0, routine)
+                        continue
+                    self.assertTrue(origin["symbol"], f"{routine}: {origin}")
+                    if record["interposable"]:
+                        self.assertIn("import", origin, routine)
+                        self.assertRegex(Path(origin.get("bound_at_run_time_to") or origin["defined_in"]).name,
+                                         r"\.so(\.[0-9]+)*$", routine)
+                found = sorted(r for routines in block["routine_sources"].values() for r in routines)
+                self.assertEqual(found, sorted(set(block["routines"]) - set(block["absent"])))
+                entry = manifest["libraries"][name]
+                self.assertEqual((entry["extended_status"], entry["extended_transcript"]),
+                                 ("ok", f"{name}.extended.txt"))
+                self.assertIn(f"{name}.extended.txt", manifest["written"])
+                self.assertRegex(self.matrix_run.stdout, rf"(?m)^matrix: {re.escape(name)}: extended: {len(lines)} lines")
+
+    def test_crashes_and_absent_routines_are_read_from_the_transcripts(self):
+        dietlibc = read_json(self.out / "dietlibc-x86_64.json")["extended"]
+        self.assertIn({"call": 'snprintf(buf, sizeof buf, "%f", 1e300)', "how": "signal 11 (SIGSEGV)"},
+                      dietlibc["crashed"])
+        klibc = read_json(self.out / "klibc-x86_64.json")["extended"]
+        self.assertTrue({"strtod", "strtof", "strtold", "setlocale", "<wchar.h>"} <= set(klibc["absent"]), klibc)
+        self.assertEqual(klibc["crashed"], [])
+        for name in ("glibc-x86_64", "musl-x86_64"):
+            block = read_json(self.out / f"{name}.json")["extended"]
+            self.assertEqual((block["crashed"], block["absent"], len(block["runs"])), ([], [], 1), name)
+
+    def test_identical_transcripts_are_grouped_per_probe(self):
+        manifest = read_json(self.out / "matrix.json")
+        for key, compared in (("identical_transcripts", "compared"),
+                              ("identical_extended_transcripts", "compared_extended")):
+            with self.subTest(key=key):
+                self.assertEqual(set(manifest[compared]), set(self.LIBRARIES))
+                groups = manifest[key]
+                self.assertEqual(sorted(n for g in groups for n in g["libraries"]), sorted(self.LIBRARIES))
+                suffix = ".txt" if key == "identical_transcripts" else ".extended.txt"
+                for group in groups:
+                    texts = {(self.out / f"{n}{suffix}").read_bytes() for n in group["libraries"]}
+                    self.assertEqual(len(texts), 1, group)
+        # The two probes group apart: the first probe's transcripts of glibc and musl differ, and so
+        # do their extended ones, each set being read from its own files.
+        self.assertEqual(len(manifest["identical_extended_transcripts"]), len(self.LIBRARIES))
+
+    def test_a_failed_extended_build_costs_the_first_probe_nothing(self):
+        root = Path(BUILD_ROOT, "extended-broken")
+        shutil.rmtree(root, ignore_errors=True)
+        out = root / "out"
+        good = run_matrix(root, out, "--only", "glibc-x86_64")
+        self.assertEqual(good.returncode, 0, shown(good))
+        self.assertTrue((out / "glibc-x86_64.extended.txt").is_file())
+        path = farm_path(root / "bin", scripts={"g++": FAILING_EXTENDED_CXX.format(real=REAL_GXX)})
+        run = run_matrix(root, out, "--only", "glibc-x86_64", path=path)
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assertNotIn("Traceback", run.stderr)
+        self.assertIn("matrix: WARNING glibc-x86_64: the extended probe failed at build-extended", run.stderr)
+        self.assertNotIn("FAILED", run.stderr)
+        record = FreshRoot.assert_fresh_pair_in(self, out, "glibc-x86_64")
+        self.assertEqual((record["extended"]["status"], record["extended"]["failure"]["step"]),
+                         ("failed", "build-extended"))
+        self.assertIn("broken on purpose", record["extended"]["failure"]["output"])
+        # The earlier extended transcript is gone: it is not this run's.
+        self.assertFalse((out / "glibc-x86_64.extended.txt").exists())
+        manifest = read_json(out / "matrix.json")
+        entry = manifest["libraries"]["glibc-x86_64"]
+        self.assertEqual((entry["status"], entry["extended_status"], entry["extended_transcript"]),
+                         ("ok", "failed", None))
+        self.assertNotIn("glibc-x86_64.extended.txt", manifest["written"])
+        self.assertEqual(manifest["compared_extended"], [])
+
+    def test_a_write_error_on_the_extended_transcript_fails_the_library_and_leaves_no_transcript(self):
+        sizes = {suffix: (self.out / f"glibc-x86_64{suffix}").stat().st_size for suffix in (".txt", ".extended.txt")}
+        page = 4096
+        pages = -(-sizes[".txt"] // page)
+        self.assertGreater(-(-sizes[".extended.txt"] // page), 3, sizes)
+        # Room for the first transcript and two pages more: the extended one does not fit.
+        shutil.rmtree(self.root / "small-extended", ignore_errors=True)
+        out = FullDisk.small_folder(self, "small-extended", "96k")
+        space = os.statvfs(out)
+        (out / "filler").write_bytes(b"\0" * ((space.f_bavail - pages - 2) * page))
+        run = run_matrix(self.root, out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 2, shown(run))
+        self.assertNotIn("Traceback", run.stderr)
+        self.assertIn(f"cannot write {out / 'glibc-x86_64.extended.txt'}: No space left on device", run.stderr)
+        # Neither transcript is left without a record that names it.
+        self.assertEqual(sorted(p.name for p in out.iterdir()), [".matrix.lock", "filler", "glibc-x86_64.json",
+                                                                 "matrix.json"])
+        record = read_json(out / "glibc-x86_64.json")
+        self.assertEqual((record["status"], record["failure"]["step"]), ("failed", "write"))
+        self.assertEqual(read_json(out / "matrix.json")["write_error"]["file"], "glibc-x86_64.extended.txt")
+
+    def test_an_interrupted_run_keeps_both_probes_files(self):
+        out = self.root / "interrupted"
+        shutil.rmtree(out, ignore_errors=True)
+        shutil.copytree(self.out, out)
+        earlier = {p.name: sha256_of(p) for p in out.glob("*.txt")}
+        path = farm_path(self.root / "bin-slow", scripts={"gcc": SLOW_COMPILER.format(real=REAL_GCC),
+                                                          "g++": SLOW_COMPILER.format(real=REAL_GXX)})
+        # Another compiler: each tree is configured anew, slowly, so the signal comes mid-build.
+        started = Started(self.root, out, "--only", "glibc-x86_64,musl-x86_64", path=path)
+        self.addCleanup(started.stop)
+        started.wait_for("matrix: building")
+        time.sleep(3)
+        started.process.send_signal(signal.SIGINT)
+        self.assertEqual(started.finish(timeout=120), 128 + signal.SIGINT, started.stderr())
+        self.assertEqual({p.name: sha256_of(p) for p in out.glob("*.txt")}, earlier)
+        manifest = read_json(out / "matrix.json")
+        for name in self.LIBRARIES:
+            FreshRoot.assert_fresh_pair_in(self, out, name)
+            self.assertEqual(manifest["libraries"][name]["extended_transcript"], f"{name}.extended.txt", name)
+        self.assertEqual(set(manifest["compared_extended"]), set(self.LIBRARIES))
+        self.assertEqual([p.name for p in out.glob(".*.tmp*")], [])
+        # The next run, with the real compilers, finishes them (and leaves the trees whole for the other tests).
+        run = run_matrix(self.root, out, "--only", "glibc-x86_64,musl-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        for name in ("glibc-x86_64", "musl-x86_64"):
+            self.assertEqual(FreshRoot.assert_fresh_pair_in(self, out, name)["run"]["date"],
+                             read_json(out / "matrix.json")["run"]["date"])
+
+
+class ExtendedComparison(unittest.TestCase):
+    """libc-compare over the extended transcripts: its text is printed; its refusal is a note, never a failure."""
+
+    CASES = [
+        # (what the stand-in libc-compare does, what the matrix must print)
+        ('echo "libc-compare: glibc.extended.txt: written by another probe" >&2; exit 2',
+         "matrix: note: libc-compare did not compare the extended transcripts (exit status 2: "
+         "libc-compare: glibc.extended.txt: written by another probe)"),
+        ('echo "2 libraries compared"; exit 1', "2 libraries compared"),
+        ("kill -SEGV $$", "matrix: note: libc-compare did not compare the extended transcripts (killed by signal SIGSEGV)"),
+    ]
+
+    def test_its_refusal_is_a_note(self):
+        import contextlib
+        import importlib.machinery
+        import importlib.util
+        import io
+        loader = importlib.machinery.SourceFileLoader("matrix_script", ARGS.matrix)
+        matrix = importlib.util.module_from_spec(importlib.util.spec_from_loader("matrix_script", loader))
+        loader.exec_module(matrix)
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as scratch:
+            tool = Path(scratch, "libc-compare")
+            for script, said in self.CASES:
+                with self.subTest(script=script):
+                    write_script(tool, f"#!/bin/sh\n{script}\n")
+                    printed = io.StringIO()
+                    with contextlib.redirect_stdout(printed):
+                        result = matrix.compare_extended(tool, ["glibc", "musl"], Path(scratch))
+                    self.assertIsNone(result)
+                    self.assertIn(said, printed.getvalue())
 
 
 class BadArguments(unittest.TestCase):
