@@ -2,7 +2,9 @@
 #include "cli.h"
 
 #include "comparison.h"
+#include "library_record.h"
 #include "output_file.h"
+#include "probe.h"
 #include "render.h"
 #include "text_encoding.h"
 #include "transcript.h"
@@ -50,7 +52,7 @@ Transcript load(const std::string& argument, std::string& path_out)
             throw InputError(escape_visible(argument) + ": no file after '='");
     }
     Transcript t = read_transcript(path);
-    t.name = name.empty() ? name_from_path(path) : name;
+    t.name = name.empty() ? column_name_for(path, probe_of(t).probe) : name;
     path_out = path;
     return t;
 }
@@ -69,11 +71,10 @@ bool wants_colour(const std::string& mode, FILE* out)
 // Fields that are absent or of another shape are left out: the file is the matrix's, not ours.
 std::optional<LibraryFacts> load_facts(const std::string& transcript_path)
 {
-    std::filesystem::path path(transcript_path);
-    if (path.extension() != ".txt")
+    const std::optional<std::string> path = record_path_for(transcript_path);
+    if (!path)
         return std::nullopt;
-    path.replace_extension(".json");
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(*path, std::ios::binary);
     if (!in)
         return std::nullopt;
     nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
@@ -113,6 +114,7 @@ std::optional<LibraryFacts> load_facts(const std::string& transcript_path)
     add("architecture", at({"target", "architecture"}));
     add("word size", at({"target", "word_size"}));
     add("linkage", at({"linkage"}));
+    add("held to Annex F", at({"annex_f"}));
     if (const nlohmann::json* emulator = at({"emulator"}); emulator && emulator->is_object()) {
         add("emulator", at({"emulator", "command"}));
         add("machine", at({"emulator", "machine"}));
@@ -179,7 +181,7 @@ int run_cli(int argc, char** argv)
     std::string format = "text", colour = "auto", output;
     bool all = false, raw = false, strict = false;
     std::string fail_on = "differences", reference, from, to, group;
-    std::string only_list;
+    std::string only_list, annex_f_list;
     std::vector<std::string> files;
     app.add_option("--format", format, "Output format")
         ->check(CLI::IsMember({"text", "json", "markdown", "html"}))
@@ -205,11 +207,17 @@ int run_cli(int argc, char** argv)
     to_option->needs(from_option);
     auto* group_option = app.add_option("--group", group,
                                         "Show only this probe group (classification, parse, \"string conversions\", "
-                                        "\"integer conversions\", scans, \"radix round trip\", other)");
+                                        "\"integer conversions\", scans, \"radix round trip\", other; the "
+                                        "extended probe's: header, facts, \"printf floating\", \"printf integers\", "
+                                        "\"counts and sizes\", \"wide characters\", strtol, strtod, sscanf, "
+                                        "classification, strerror, locale, end, other)");
     auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
+    auto* annex_f_option = app.add_option("--annex-f", annex_f_list,
+                                          "The extended probe: these columns' libraries are held to Annex F, "
+                                          "NAME,NAME,... (as a library record's \"annex_f\": true says)");
     app.add_option("FILE", files,
-                   "Transcripts, two or more; a column is named after its file (NAME.txt gives NAME), "
-                   "or NAME=FILE names it");
+                   "Transcripts, two or more, all of one probe; a column is named after its file (NAME.txt "
+                   "and NAME.extended.txt give NAME), or NAME=FILE names it");
 
     try {
         app.parse(argc, argv);
@@ -228,7 +236,8 @@ int run_cli(int argc, char** argv)
                                                                  {from_option, &from},
                                                                  {to_option, &to},
                                                                  {group_option, &group},
-                                                                 {only_option, &only_list}};
+                                                                 {only_option, &only_list},
+                                                                 {annex_f_option, &annex_f_list}};
     for (const auto& [option, value] : valued)
         if (option->count() > 0 && value->empty()) {
             complain(option->get_name() + ": empty value" +
@@ -257,12 +266,27 @@ int run_cli(int argc, char** argv)
         }
         // Before --only picks by name, so that a name it picks is never ambiguous.
         check_column_names(transcripts);
-        std::vector<std::string> only;
-        for (std::size_t start = 0; !only_list.empty() && start <= only_list.size();) {
-            std::size_t comma = std::min(only_list.find(',', start), only_list.size());
-            only.push_back(only_list.substr(start, comma - start));
-            start = comma + 1;
-        }
+        const Probe probe = common_probe(transcripts, paths);
+        auto names_in = [](const std::string& list) {
+            std::vector<std::string> names;
+            for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+                std::size_t comma = std::min(list.find(',', start), list.size());
+                names.push_back(list.substr(start, comma - start));
+                start = comma + 1;
+            }
+            return names;
+        };
+        std::vector<std::string> only = names_in(only_list);
+        // Held to Annex F: as --annex-f names them, and as each library's record says.
+        std::set<std::string> annex_f;
+        if (!annex_f_list.empty() && probe != Probe::Extended)
+            throw InputError("--annex-f: the first probe's transcripts have no Annex F rows (it applies to "
+                             "libc-probe-extended's)");
+        for (const std::string& name : names_in(annex_f_list))
+            annex_f.insert(transcripts[column_named(transcripts, name, "--annex-f")].name);
+        for (std::size_t k = 0; k < transcripts.size() && probe == Probe::Extended; ++k)
+            if (record_holds_annex_f(paths[k]))
+                annex_f.insert(transcripts[k].name);
         if (!only.empty()) {
             const std::string shown = "--only " + escape_visible(only_list);
             std::vector<Transcript> kept;
@@ -288,12 +312,15 @@ int run_cli(int argc, char** argv)
         if (!from.empty())
             options.porting = std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
         if (!group.empty()) {
-            for (int g = 0; g < kGroupCount && !options.group; ++g)
-                if (group == group_name(static_cast<Group>(g)))
-                    options.group = static_cast<Group>(g);
+            for (Group g : groups_of(probe))
+                if (!options.group && group == group_name(g))
+                    options.group = g;
             if (!options.group)
                 throw InputError("--group " + escape_visible(group) + ": no such group");
         }
+        for (const Transcript& t : transcripts)
+            if (annex_f.count(t.name))
+                compare_options.annex_f.push_back(t.name);
         comparison = compare_transcripts(std::move(transcripts), compare_options);
     } catch (const InputError& e) {
         complain(e.what());

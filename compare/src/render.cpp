@@ -14,7 +14,7 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
     if (label_size == value->size())
         return *value;
-    return std::string(result_after_label(*value, label_size));
+    return std::string(result_after_label(*value, label_size, c.probe));
 }
 
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options)
@@ -23,7 +23,7 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
         return false;
     if (options.all)
         return true;
-    if (row.any_violation())
+    if (row.any_violation() || row.any_finding())
         return true;
     if (!row.differs)
         return false;

@@ -37,6 +37,25 @@ void render_json(std::ostream& out, const Comparison& c)
         summary[to_json_text(c.library(k), ignored)] = {{"violations", c.summary[k].violations},
                                                          {"undefined_differing", c.summary[k].undefined_differing},
                                                          {"unspecified_variations", c.summary[k].unspecified_variations}};
+    if (c.probe == Probe::Extended) {
+        // The extended probe's own findings; the first probe's documents keep their shape.
+        doc["probe"] = "libc-probe-extended";
+        doc["probe_version"] = extended_table_version();
+        doc["annex_f"] = json::array();
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            if (c.annex_f[k])
+                doc["annex_f"].push_back(to_json_text(c.library(k), ignored));
+            const LibrarySummary& s = c.summary[k];
+            json& entry = summary[to_json_text(c.library(k), ignored)];
+            entry["departures"] = s.departures;
+            entry["not_judged"] = s.not_judged;
+            entry["crashed"] = s.crashed;
+            entry["hung"] = s.hung;
+            entry["absent"] = s.absent;
+            entry["rest_lost"] = s.rest_lost;
+            entry["end_missing"] = s.end_missing;
+        }
+    }
     doc["summary"] = std::move(summary);
     // Notes and warnings quote names and lines, which need not be UTF-8.
     doc["notes"] = json::array();
@@ -79,6 +98,17 @@ void render_json(std::ostream& out, const Comparison& c)
                 expected.push_back(*c.expected(row, k));
             entry["expected"] = expected[c.options.reference];
             entry["expected_per_library"] = std::move(expected);
+        }
+        if (!row.findings.empty()) {
+            json findings = json::array();
+            for (std::size_t k = 0; k < c.size(); ++k) {
+                const CallFinding f = row.finding(k);
+                findings.push_back(f == CallFinding::Crashed ? json("crashed")
+                                   : f == CallFinding::Hung  ? json("hung")
+                                   : f == CallFinding::Absent ? json("absent")
+                                                              : json(nullptr));
+            }
+            entry["findings"] = std::move(findings);
         }
         // Only present when needed: which values were mapped byte by byte.
         if (any_latin1)
