@@ -265,8 +265,8 @@ int run_cli(int argc, char** argv)
             paths.push_back(path);
         }
         // Before --only picks by name, so that a name it picks is never ambiguous.
-        check_column_names(transcripts);
         const Probe probe = common_probe(transcripts, paths);
+        check_column_names(transcripts);
         auto names_in = [](const std::string& list) {
             std::vector<std::string> names;
             for (std::size_t start = 0; !list.empty() && start <= list.size();) {

@@ -287,10 +287,10 @@ const Row* Comparison::table_row(int run_order) const
 
 Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options)
 {
-    check_column_names(transcripts);
     Comparison c;
-    c.options = options;
     c.probe = common_probe(transcripts, {});
+    check_column_names(transcripts);
+    c.options = options;
     c.transcripts = std::move(transcripts);
     const std::size_t n = c.transcripts.size();
     if (c.options.reference >= n)
