@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The line table generator against malformed tables: each is turned down with exit status 2 and a
 message naming the file and the line."""
+import json
 import subprocess
 import sys
 import tempfile
@@ -52,13 +53,58 @@ CASES = [
 ]
 
 
-def generate(rows, header=HEADER):
+# The extended probe's table: a header that gives the version, a fact, patterns with conditions, the new classes.
+EXTENDED_GOOD = [
+    "1\theader\t\tlibc-probe-extended 3\tlibc-probe-extended\t\tnone\t\tfixed\tlibc-probe-extended 3\tthe header"
+    "\t\t\t",
+    "2\tfacts\t\tfact sizeof(long)\tsizeof(long)\tvalue:int\tarrow\t\timplementation-defined\t\tC17 5.2.4.2\t\t\t",
+    "3\tstrtol\t\tstrtol(\"1\", &end, 10)\tstrtol(\"1\", &end, 10)\terrno:errno ret:int end:offset\tarrow\t\tfixed"
+    "\t[sizeof(long)=8] errno=0 ret=1 end=+1 || errno={0|EINVAL(22)} ret={{1}} end=+1\tC17 7.22.1.4\t\t\t",
+    "4\tcounts and sizes\t\tprintf:\tprintf(\"printf: %d\\n\", 1)\ttext:text\tspace\t\trecommended\t1\tC17\t\t\t",
+    "5\tprintf floating\t\tf(2.5)\tf(2.5)\tout:text\tarrow\t\tannex-f\tout=[2]\tF.5\tundefined\t\tstrict",
+    "6\tend\t\tend\tend\t\tnone\t\tfixed\tend\tthe last line\t\t\t",
+]
+
+
+def extended_with(row, column, value):
+    fields = EXTENDED_GOOD[row].split("\t")
+    fields[HEADER.split("\t").index(column)] = value
+    return EXTENDED_GOOD[:row] + ["\t".join(fields)] + EXTENDED_GOOD[row + 1:]
+
+
+# (what, the rows, the message's words, the line of the file they name)
+EXTENDED_CASES = [
+    ("a condition on a fact no row gives", extended_with(2, "expected", "[sizeof(int)=4] ret=1"),
+     "condition on 'sizeof(int)', which no fact row gives", 5),
+    ("a lone closing brace", extended_with(2, "expected", "ret=1}"), "a lone '}'", 5),
+    ("an opening brace without its closing one", extended_with(2, "expected", "ret={1|2"), "without its '}'", 5),
+    ("a placeholder of the first table", extended_with(2, "expected", "ret={i}"), "'{i}' is neither {*} nor {a|b}",
+     5),
+    ("an empty alternative", extended_with(2, "expected", "ret=1 ||  || ret=2"), "empty alternative", 5),
+    ("a condition without a value", extended_with(2, "expected", "[sizeof(long)] ret=1"), "is not NAME=VALUE", 5),
+    ("conditions run into the text", extended_with(2, "expected", "[sizeof(long)=8]ret=1"), "end with '] '", 5),
+    ("a strict pattern that does not parse", extended_with(4, "strict_standard", "fixed")[:4] + [
+        EXTENDED_GOOD[4].replace("undefined\t\tstrict", "fixed\tout=}\tstrict")] + EXTENDED_GOOD[5:],
+     "strict_expected 'out=}'", 7),
+    ("recommended practice without what it recommends", extended_with(3, "expected", ""),
+     "recommended needs an expectation", 6),
+    ("annex-f without its expectation", extended_with(4, "expected", ""), "annex-f needs an expectation", 7),
+    ("a first row that is no header", extended_with(0, "expected", "libc-probe-extended"), "the first row is the header",
+     3),
+]
+
+
+def generate(rows, header=HEADER, probe="first"):
     with tempfile.TemporaryDirectory() as folder:
         table = Path(folder) / "bad.tsv"
         table.write_text("# a test table\n" + header + "\n" + "\n".join(rows) + "\n", encoding="utf-8")
         run = subprocess.run([sys.executable, GENERATOR, str(table), "--json", str(Path(folder) / "out.json"),
-                              "--cpp", str(Path(folder) / "out.cpp")], capture_output=True, text=True)
-        return run, str(table), (Path(folder) / "out.cpp").exists()
+                              "--cpp", str(Path(folder) / "out.cpp"), "--probe", probe],
+                             capture_output=True, text=True)
+        written = (Path(folder) / "out.cpp").exists()
+        generate.json = (Path(folder) / "out.json").read_text(encoding="utf-8") if written else None
+        generate.cpp = (Path(folder) / "out.cpp").read_text(encoding="utf-8") if written else None
+        return run, str(table), written
 
 
 class MalformedTables(unittest.TestCase):
@@ -80,6 +126,35 @@ class MalformedTables(unittest.TestCase):
         run, table, _ = generate(GOOD, HEADER.replace("sets\t", ""))
         self.assertEqual(run.returncode, 2)
         self.assertIn(f"{table}:2: the header is not the columns", run.stderr)
+
+    def test_the_extended_table_gives_its_version_groups_and_patterns(self):
+        run, _, written = generate(EXTENDED_GOOD, probe="extended")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        document = json.loads(generate.json)
+        self.assertEqual((document["probe"], document["version"]), ("libc-probe-extended", 3))
+        self.assertEqual([r["separator"] for r in document["rows"]], ["none", "arrow", "arrow", "space", "arrow",
+                                                                       "none"])
+        self.assertEqual(document["rows"][4]["strict"]["standard"], "undefined")
+        self.assertIn("Probe::Extended, 3};", generate.cpp)
+        self.assertIn('group_named("strtol", Probe::Extended)', generate.cpp)
+        self.assertIn("Standard::AnnexF", generate.cpp)
+
+    def test_each_fault_of_an_extended_table_names_file_and_line(self):
+        for what, rows, words, line in EXTENDED_CASES:
+            with self.subTest(what):
+                run, table, written = generate(rows, probe="extended")
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(f"{table}:{line}: ", run.stderr)
+                self.assertIn(words, run.stderr)
+                self.assertFalse(written, "no data from a malformed table")
+
+    def test_the_extended_classes_are_refused_in_the_first_table(self):
+        for standard in ("recommended", "annex-f", "implementation-defined"):
+            with self.subTest(standard):
+                run, table, _ = generate(with_field(1, "standard", standard))
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(f"{table}:4: standard {standard} is a class of the extended probe's table only",
+                              run.stderr)
 
     def test_a_missing_table(self):
         run = subprocess.run([sys.executable, GENERATOR, "/nonexistent/lines.tsv"], capture_output=True, text=True)
