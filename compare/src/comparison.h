@@ -23,7 +23,7 @@ struct CompareOptions {
     Mode mode = Mode::Truth;
     Reading reading = Reading::Posix;
     std::size_t reference = 0;  // the column the others are set against
-    std::vector<std::string> annex_f;  // the columns held to Annex F (the extended probe's annex-f rows)
+    std::vector<std::string> annex_f{};  // the columns held to Annex F (the extended probe's annex-f rows)
 };
 
 struct Row {
