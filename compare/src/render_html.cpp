@@ -302,7 +302,8 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "font-family:monospace;font-size:.85em}\n"
            "</style>\n</head>\n<body>\n<header><h1>libc-compare: "
         << names << "</h1>\n<p>" << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
-        << (c.options.mode == Mode::Truth ? "predicates by truth" : "values as written") << ", "
+        << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written")
+        << ", "
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); "
         << c.violations() << " violations</p></header>\n<main>\n";
     write_summary(out, c);

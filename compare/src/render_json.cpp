@@ -91,6 +91,13 @@ void render_json(std::ostream& out, const Comparison& c)
                       {"differs", row.differs},
                       {"values", std::move(values)},
                       {"judgements", std::move(judgements)}};
+        // The extended probe's expectation is a pattern; where its alternatives are for some targets only, the
+        // ones for each library's target are given too.
+        if (v && v->pattern) {
+            entry["expected"] = v->expected.empty() ? json(nullptr) : json(v->expected);
+            if (!row.expected.empty())
+                entry["expected_per_library"] = row.expected;
+        }
         // Where the expected line depends on what an earlier probe stored, it is per library.
         if (v && depends_on_earlier_cell(*v)) {
             json expected = json::array();

@@ -93,8 +93,9 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
         names += (k ? ", " : "") + escape_visible(c.library(k));
     out << style.paint("libc-compare: " + std::to_string(c.size()) + " libraries: " + names, kBold) << '\n';
     out << "reference " << escape_visible(c.library(c.options.reference)) << "; "
-        << (c.options.mode == Mode::Truth ? "predicates compared by truth (--raw compares values)"
-                                          : "values compared as written")
+        << (c.options.mode == Mode::Truth && c.probe == Probe::First
+                ? "predicates compared by truth (--raw compares values)"
+                : "values compared as written")
         << "; " << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << '\n';
     if (c.probe == Probe::Extended) {
         std::string held;
