@@ -63,7 +63,9 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
     constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
     while (p < pairs.size()) {
-        const auto [run_start, run_end] = twin_run(table, pairs[p].first);
+        // Not a structured binding: clang 14 cannot capture one in the lambdas below.
+        const std::pair<std::size_t, std::size_t> run = twin_run(table, pairs[p].first);
+        const std::size_t run_start = run.first, run_end = run.second;
         std::vector<std::size_t> lines;
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
