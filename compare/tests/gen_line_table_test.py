@@ -89,8 +89,8 @@ EXTENDED_CASES = [
     ("recommended practice without what it recommends", extended_with(3, "expected", ""),
      "recommended needs an expectation", 6),
     ("annex-f without its expectation", extended_with(4, "expected", ""), "annex-f needs an expectation", 7),
-    ("a first row that is no header", extended_with(0, "expected", "libc-probe-extended"), "the first row is the header",
-     3),
+    ("a first row that is no header", extended_with(0, "expected", "libc-probe-extended"),
+     "the first row is the header", 3),
 ]
 
 
@@ -155,6 +155,23 @@ class MalformedTables(unittest.TestCase):
                 self.assertEqual(run.returncode, 2, run.stderr)
                 self.assertIn(f"{table}:4: standard {standard} is a class of the extended probe's table only",
                               run.stderr)
+
+    def test_patterns_as_libc_compare_reads_them(self):
+        """The cases libc-compare's parser is tested on too (tables/patterns.tsv)."""
+        sys.path.insert(0, str(Path(GENERATOR).parent))
+        import gen_line_table
+        facts = {"a", "b", "k", "sizeof(long)", "CHAR_BIT"}
+        cases = [line.split("\t", 1) for line in (Path(__file__).parent / "tables" / "patterns.tsv")
+                 .read_text(encoding="utf-8").split("\n") if line and not line.startswith("#")]
+        self.assertGreaterEqual(len(cases), 20)
+        for kind, pattern in cases:
+            with self.subTest(pattern):
+                try:
+                    gen_line_table.check_pattern(pattern, facts, "expected")
+                    accepted = True
+                except gen_line_table.TableError:
+                    accepted = False
+                self.assertEqual(accepted, kind == "valid")
 
     def test_a_missing_table(self):
         run = subprocess.run([sys.executable, GENERATOR, "/nonexistent/lines.tsv"], capture_output=True, text=True)

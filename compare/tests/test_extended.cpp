@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <sstream>
 
 using namespace libc_compare;
 using namespace test_support;
@@ -117,23 +118,30 @@ TEST(ExpectedPattern, MatchesTheWholeResultAsTheLanguageSays)
         EXPECT_EQ(pattern_matches(c.pattern, c.subject), c.matches) << c.pattern << " on " << c.subject;
 }
 
-TEST(ExpectedPattern, RefusesWhatIsNoPattern)
+// The cases the generator's check reads too (tables/patterns.tsv), so that both readers of the language agree.
+TEST(ExpectedPattern, ParsesWhatTheGeneratorAccepts)
 {
-    const char* cases[] = {"ret=}",     "ret={1|2",         "{i}",          "ret=1 ||  || ret=2", " || ret=1",
-                           "ret=1 || ", "[sizeof(long)] x", "[=8] x",       "[sizeof(long)=] x",   "[a=1]x",
-                           "{a{b|c}"};
-    for (const char* pattern : cases) {
+    std::size_t cases = 0;
+    std::istringstream table(fixture("../tables/patterns.tsv"));
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string kind = line.substr(0, tab), pattern = line.substr(tab + 1);
         std::string why;
-        EXPECT_FALSE(parse_pattern(pattern, &why)) << pattern;
-        EXPECT_FALSE(why.empty()) << pattern;
+        const bool parsed = parse_pattern(pattern, &why).has_value();
+        EXPECT_EQ(parsed, kind == "valid") << "'" << pattern << "': " << why;
+        EXPECT_EQ(why.empty(), parsed) << "'" << pattern << "': a refusal says why";
+        ++cases;
     }
-    for (const char* pattern : {"{{", "}}", "[a=1,b=2] t", "[a=1] ", "{*}{*}", "x{a|}"})
-        EXPECT_TRUE(parse_pattern(pattern)) << pattern;
+    EXPECT_GE(cases, 20u);
 }
 
 TEST(ExpectedPattern, ConditionsChooseTheTargetsAlternative)
 {
-    const std::string pattern = "[sizeof(long)=8,CHAR_BIT=8] ret=9223372036854775807 || [sizeof(long)=4] ret=2147483647";
+    const std::string pattern =
+        "[sizeof(long)=8,CHAR_BIT=8] ret=9223372036854775807 || [sizeof(long)=4] ret=2147483647";
     const Facts lp64 = {{"sizeof(long)", "8"}, {"CHAR_BIT", "8"}}, ilp32 = {{"sizeof(long)", "4"}};
     EXPECT_TRUE(pattern_matches(pattern, "ret=9223372036854775807", lp64));
     EXPECT_FALSE(pattern_matches(pattern, "ret=2147483647", lp64));
@@ -262,7 +270,8 @@ TEST(ExtendedTable, EveryExpectationParsesAndTheHeaderIsItsVersion)
             EXPECT_TRUE(v->expected.empty() || parse_pattern(v->expected, &why)) << row.label << ": " << why;
         }
     EXPECT_EQ(table.front().group, Group::Header);
-    EXPECT_EQ(table.front().posix.expected, std::string(kExtendedHeader) + " " + std::to_string(extended_table_version()));
+    EXPECT_EQ(table.front().posix.expected,
+              std::string(kExtendedHeader) + " " + std::to_string(extended_table_version()));
     EXPECT_EQ(table.back().group, Group::End);
     for (const LineRow& row : line_table(Probe::First))
         EXPECT_FALSE(row.posix.pattern || row.strict.pattern);
@@ -285,7 +294,8 @@ TEST(ExtendedComparison, ThirtyTwoBitTargetTakesItsOwnAlternative)
     const std::string wide = std::find_if(x86_64.lines.begin(), x86_64.lines.end(), [&](const std::string& l) {
                                  return l.rfind(std::string(rows[0]) + " => ", 0) == 0;
                              })->substr(std::string(rows[0]).size() + 4);
-    const Comparison wrong = compare_transcripts({extended("glibc-x86_64"), with_result(extended("glibc-i386"), rows[0], wide)});
+    const Comparison wrong =
+        compare_transcripts({extended("glibc-x86_64"), with_result(extended("glibc-i386"), rows[0], wide)});
     if (const Row* row = comparison_row(wrong, rows[0])) {
         EXPECT_EQ(row->judgement(1), Judgement::Violates);
         EXPECT_EQ(row->judgement(0), Judgement::Conforms);
@@ -324,7 +334,8 @@ TEST(ExtendedComparison, CrashedAndAbsentCallsAreFindingsOfTheirOwn)
     const Comparison c =
         compare_transcripts({extended("glibc-x86_64"), extended("dietlibc-x86_64"), extended("klibc-x86_64")});
     ASSERT_EQ(c.probe, Probe::Extended);
-    const std::size_t crashed = lines_saying(c.transcripts[1], "crashed"), absent = lines_saying(c.transcripts[2], "absent");
+    const std::size_t crashed = lines_saying(c.transcripts[1], "crashed");
+    const std::size_t absent = lines_saying(c.transcripts[2], "absent");
     ASSERT_GE(crashed, 1u) << "dietlibc crashes on %f of 1e300";
     ASSERT_GE(absent, 1u) << "klibc lacks strtod";
     EXPECT_EQ(c.summary[1].crashed, crashed);
@@ -372,13 +383,25 @@ TEST(ExtendedComparison, ALostRestIsCountedNotJudgedRowByRow)
     EXPECT_LT(c.summary[1].violations, c.summary[0].violations);
 }
 
+// The first row of the table whose class is annex-f.
+const LineRow* first_annex_f_row()
+{
+    for (const LineRow& row : line_table(Probe::Extended))
+        if (row.posix.standard == Standard::AnnexF)
+            return &row;
+    ADD_FAILURE() << "the extended table has no annex-f row";
+    return nullptr;
+}
+
 TEST(ExtendedComparison, AnnexFBindsOnlyTheLibrariesHeldToIt)
 {
-    const std::string label = "snprintf(buf, sizeof buf, \"%.0f\", 2.5)";
-    const LineRow* row = row_labelled(label);
+    const LineRow* tie = row_labelled("snprintf(buf, sizeof buf, \"%.0f\", 2.5)");
+    ASSERT_TRUE(tie);
+    EXPECT_EQ(tie->posix.standard, Standard::AnnexF) << "F.5: correctly rounded; 7.21.6.1p13 only recommends it";
+    const LineRow* row = first_annex_f_row();
     ASSERT_TRUE(row);
-    ASSERT_EQ(row->posix.standard, Standard::AnnexF) << "F.5: correctly rounded; 7.21.6.1p13 only recommends it";
-    Transcript away = with_result(extended("glibc-x86_64"), label, "errno=0 ret=1 out=[3\\x00] guards=ok");
+    const std::string label = row->label;
+    Transcript away = with_result(extended("glibc-x86_64"), label, "errno=0 ret=0 out=[wrong\\x00] guards=ok");
     away.name = "away";
     Transcript other = away;
     other.name = "other";
@@ -529,8 +552,10 @@ TEST(ExtendedCommand, GroupsPortingAndRecords)
     EXPECT_NE(r.out.find("[absent strtod]  absent"), std::string::npos) << r.out;
 
     // A record beside the transcript that holds the library to Annex F turns its departure into a violation.
-    const std::string label = "snprintf(buf, sizeof buf, \"%.0f\", 2.5)";
-    const std::string away = join_lines(with_result(extended("glibc-x86_64"), label, "errno=0 ret=1 out=[3\\x00] guards=ok"));
+    const LineRow* row = first_annex_f_row();
+    ASSERT_TRUE(row);
+    const std::string away =
+        join_lines(with_result(extended("glibc-x86_64"), row->label, "errno=0 ret=0 out=[wrong\\x00] guards=ok"));
     const std::string path = dir.write("held.extended.txt", away);
     auto summary_of = [&](const std::vector<std::string>& more) {
         std::vector<std::string> args = {"--format", "json"};
