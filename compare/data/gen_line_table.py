@@ -226,8 +226,13 @@ def check_extended(rows, numbers, path):
                                   "expected" if reading == "posix" else "strict_expected")
         except TableError as error:
             raise TableError(f"{path}:{numbers[row['run_order']]}: {error}") from None
+    # The header row: its expected text the whole line "libc-probe-extended N", or, under the label
+    # "libc-probe-extended", the N alone.
     header = rows[0]
-    version = HEADER_TEXT.fullmatch(header["posix"]["expected"]) if header["group"] == "header" else None
+    text = header["posix"]["expected"]
+    if header["label"] == "libc-probe-extended" and text.isdigit():
+        text = "libc-probe-extended " + text
+    version = HEADER_TEXT.fullmatch(text) if header["group"] == "header" else None
     if not version or header["posix"]["standard"] != "fixed":
         raise TableError(f"{path}:{numbers[1]}: the first row is the header: group header, fixed, "
                          "expected 'libc-probe-extended N'")

@@ -139,6 +139,13 @@ class MalformedTables(unittest.TestCase):
         self.assertIn('group_named("strtol", Probe::Extended)', generate.cpp)
         self.assertIn("Standard::AnnexF", generate.cpp)
 
+    def test_a_header_row_may_give_its_version_alone(self):
+        rows = extended_with(0, "label", "libc-probe-extended")
+        rows = ["\t".join(f if k != 9 else "3" for k, f in enumerate(rows[0].split("\t")))] + rows[1:]
+        run, _, _ = generate(rows, probe="extended")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(json.loads(generate.json)["version"], 3)
+
     def test_each_fault_of_an_extended_table_names_file_and_line(self):
         for what, rows, words, line in EXTENDED_CASES:
             with self.subTest(what):

@@ -269,9 +269,17 @@ TEST(ExtendedTable, EveryExpectationParsesAndTheHeaderIsItsVersion)
             std::string why;
             EXPECT_TRUE(v->expected.empty() || parse_pattern(v->expected, &why)) << row.label << ": " << why;
         }
-    EXPECT_EQ(table.front().group, Group::Header);
-    EXPECT_EQ(table.front().posix.expected,
-              std::string(kExtendedHeader) + " " + std::to_string(extended_table_version()));
+    // The header the probe writes for this table is the header row's conforming line; another version's is not.
+    const LineRow& header = table.front();
+    EXPECT_EQ(header.group, Group::Header);
+    const std::string version = std::to_string(extended_table_version());
+    using Case = std::pair<std::string, Judgement>;
+    for (const auto& [line, want] : {Case{"libc-probe-extended " + version, Judgement::Conforms},
+                                     Case{"libc-probe-extended " + version + "0", Judgement::Violates}}) {
+        std::optional<ExpectedPattern> pattern = parse_pattern(header.posix.expected);
+        EXPECT_EQ(judge_extended(header, header.posix, pattern, line, {}, false), want) << line;
+    }
+    EXPECT_EQ(probe_of(named("x", {"libc-probe-extended " + version})).version, extended_table_version());
     EXPECT_EQ(table.back().group, Group::End);
     for (const LineRow& row : line_table(Probe::First))
         EXPECT_FALSE(row.posix.pattern || row.strict.pattern);
