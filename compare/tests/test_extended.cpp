@@ -554,6 +554,10 @@ TEST(ExtendedCommand, GroupsPortingAndRecords)
     EXPECT_EQ(r.out.find("strtod("), std::string::npos) << r.out;
     EXPECT_EQ(compare({"--group", "radix round trip", glibc, klibc}).status, 2) << "the first probe's group";
 
+    r = compare({"--reference", "klibc-x86_64", "--format", "json", glibc, klibc});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["reference"], "klibc-x86_64");
+
     r = compare({"--from", "glibc-x86_64", "--to", "klibc-x86_64", glibc, klibc});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("porting from glibc-x86_64 to klibc-x86_64"), std::string::npos) << r.out;
