@@ -28,7 +28,7 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
     if (!row.differs)
         return false;
     const Verdict* v = row.verdict(c.options.reading);
-    if (v && v->standard == Standard::Locale && c.options.mode == Mode::Truth) {
+    if (v && v->standard == Standard::Locale && c.options.mode == Mode::Truth && c.probe == Probe::First) {
         // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
         return false;
     }

@@ -4,6 +4,7 @@
 #include "expected_pattern.h"
 #include "extended_judgement.h"
 #include "probe.h"
+#include "render.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,27 @@ TEST(ExtendedComparison, AnnexFBindsOnlyTheLibrariesHeldToIt)
     CompareOptions unknown;
     unknown.annex_f = {"nobody"};
     EXPECT_THROW(compare_transcripts({extended("glibc-x86_64"), away}, unknown), InputError);
+}
+
+// The first probe's locale rows are summarised per library where they differ as the locale allows; the
+// extended probe's have no such summary, so they are listed.
+TEST(ExtendedComparison, LocaleRowsThatDifferAreListed)
+{
+    const LineRow* locale = nullptr;
+    for (const LineRow& row : line_table(Probe::Extended))
+        if (!locale && row.posix.standard == Standard::Locale && row.posix.expected.empty())
+            locale = &row;
+    ASSERT_TRUE(locale) << "no locale row without an expectation in the extended table";
+    Transcript other = with_result(extended("glibc-x86_64"), locale->label, "errno=0 ret=[another library's text]");
+    other.name = "other";
+    const Comparison c = compare_transcripts({extended("glibc-x86_64"), other});
+    const Row* row = comparison_row(c, locale->label);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->judgement(1), Judgement::Conforms);
+    EXPECT_TRUE(row_matters(c, *row, RenderOptions{}));
+    std::ostringstream text;
+    render_text(text, c, RenderOptions{});
+    EXPECT_NE(text.str().find("[errno=0 ret=[another library's text]]"), std::string::npos) << text.str();
 }
 
 struct ProbeCase {
