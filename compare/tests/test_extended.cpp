@@ -432,21 +432,40 @@ TEST(ExtendedComparison, AnnexFBindsOnlyTheLibrariesHeldToIt)
 // extended probe's have no such summary, so they are listed.
 TEST(ExtendedComparison, LocaleRowsThatDifferAreListed)
 {
+    // A locale row and another library's answer there that conforms too: glibc's text between its last
+    // brackets replaced (strerror's message, say).
+    const Transcript glibc = extended("glibc-x86_64");
+    const Facts facts = facts_of(glibc);
     const LineRow* locale = nullptr;
-    for (const LineRow& row : line_table(Probe::Extended))
-        if (!locale && row.posix.standard == Standard::Locale && row.posix.expected.empty())
-            locale = &row;
-    ASSERT_TRUE(locale) << "no locale row without an expectation in the extended table";
-    Transcript other = with_result(extended("glibc-x86_64"), locale->label, "errno=0 ret=[another library's text]");
+    std::string result;
+    for (const LineRow& row : line_table(Probe::Extended)) {
+        if (locale || row.posix.standard != Standard::Locale)
+            continue;
+        for (const std::string& line : glibc.lines) {
+            const std::size_t open = line.rfind('['), close = line.rfind(']');
+            if (line.rfind(row.label + " => ", 0) != 0 || open == std::string::npos || close < open)
+                continue;
+            const std::string other = line.substr(0, open + 1) + "another library's text" + line.substr(close);
+            std::optional<ExpectedPattern> pattern;
+            if (!row.posix.expected.empty())
+                pattern = parse_pattern(row.posix.expected);
+            if (judge_extended(row, row.posix, pattern, other, facts, false) == Judgement::Conforms) {
+                locale = &row;
+                result = other.substr(row.label.size() + 4);
+            }
+        }
+    }
+    ASSERT_TRUE(locale) << "no locale row where another text conforms in the extended table";
+    Transcript other = with_result(glibc, locale->label, result);
     other.name = "other";
-    const Comparison c = compare_transcripts({extended("glibc-x86_64"), other});
+    const Comparison c = compare_transcripts({glibc, other});
     const Row* row = comparison_row(c, locale->label);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->judgement(1), Judgement::Conforms);
     EXPECT_TRUE(row_matters(c, *row, RenderOptions{}));
     std::ostringstream text;
     render_text(text, c, RenderOptions{});
-    EXPECT_NE(text.str().find("[errno=0 ret=[another library's text]]"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("[" + result + "]"), std::string::npos) << text.str();
 }
 
 struct ProbeCase {
