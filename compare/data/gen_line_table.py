@@ -4,6 +4,14 @@
 The one reader of the table's text: it expands ranged rows, checks every row and writes constant data,
 so nothing is parsed when the program starts. A malformed table fails the build with FILE:LINE: why
 and exit status 2.
+
+--probe extended reads the extended probe's table (extended-lines.tsv): its groups, its separator
+`arrow` (" => "), the classes implementation-defined, recommended and annex-f, and expected texts that
+are patterns, checked here (the matcher is compare/src/expected_pattern.cpp):
+  alternatives separated by " || ", each optionally opening with conditions on the transcript's facts,
+  "[NAME=VALUE,NAME=VALUE] " (NAME as a `fact NAME => VALUE` row of the table has it); in the text,
+  {*} is any text, {a|b|...} one of the literal texts, {{ and }} are literal braces; all else is literal.
+Its first row is the header line, whose text `libc-probe-extended N` gives the table's version N.
 """
 import argparse
 import json
@@ -13,8 +21,16 @@ from pathlib import Path
 
 COLUMNS = ["run_order", "group", "code", "label", "call", "results", "separator", "sets",
            "standard", "expected", "clause", "strict_standard", "strict_expected", "strict_clause"]
-STANDARDS = {"fixed": "Fixed", "unspecified": "Unspecified", "undefined": "Undefined", "locale": "Locale"}
-SEPARATORS = {"none": "None", "space": "Space", "equals": "Equals", "colons": "Colons"}
+STANDARDS = {"fixed": "Fixed", "unspecified": "Unspecified", "undefined": "Undefined", "locale": "Locale",
+             "implementation-defined": "ImplementationDefined", "recommended": "Recommended",
+             "annex-f": "AnnexF"}
+# The classes only the extended probe's judgement knows.
+EXTENDED_STANDARDS = {"implementation-defined", "recommended", "annex-f"}
+# Classes whose row must say what the standard requires; the others may give the fields it still fixes.
+NEEDS_PATTERN = {"fixed", "recommended", "annex-f"}
+SEPARATORS = {"none": "None", "space": "Space", "equals": "Equals", "colons": "Colons", "arrow": "Arrow"}
+PROBES = {"first": "First", "extended": "Extended"}
+HEADER_TEXT = re.compile(r"libc-probe-extended ([0-9]+)")
 I_BASES = {"dec": 10, "hex": 16}
 # {code:%02x}: the row's code as printf writes it with that conversion.
 PLACEHOLDER = re.compile(r"\{code:(%[-+ #0]*[0-9]*[dxX])\}")
@@ -48,12 +64,77 @@ def expand(text, code, column):
     return expanded
 
 
-def verdict(standard, expected, clause, column):
+def pattern_alternatives(pattern):
+    """The top-level " || " alternatives of a pattern (outside {...}; brackets are the probe's own text)."""
+    parts, depth, start, k = [], 0, 0, 0
+    while k < len(pattern):
+        if pattern.startswith("{{", k) or pattern.startswith("}}", k):
+            k += 2
+            continue
+        ch = pattern[k]
+        if ch == "{":
+            depth += 1
+        elif ch == "}" and depth:
+            depth -= 1
+        elif depth == 0 and pattern.startswith(" || ", k):
+            parts.append(pattern[start:k])
+            k += 4
+            start = k
+            continue
+        k += 1
+    parts.append(pattern[start:])
+    return parts
+
+
+def check_pattern(pattern, facts, column):
+    """Raises TableError where the pattern is not one of the language's; returns the fact names it reads."""
+    read = set()
+    for alternative in pattern_alternatives(pattern):
+        if alternative == "":
+            raise TableError(f"{column} '{pattern}' has an empty alternative around ' || '")
+        text = alternative
+        if text.startswith("["):
+            close = text.find("] ")
+            if close < 0:
+                raise TableError(f"{column} '{pattern}': conditions '[...]' end with '] ' before the text")
+            for condition in text[1:close].split(","):
+                name, equals, value = condition.partition("=")
+                if not equals or not name or not value:
+                    raise TableError(f"{column} '{pattern}': condition '{condition}' is not NAME=VALUE")
+                if name not in facts:
+                    raise TableError(f"{column} '{pattern}': condition on '{name}', which no fact row gives "
+                                     f"(facts: {', '.join(sorted(facts)) or 'none'})")
+                read.add(name)
+            text = text[close + 2:]
+        k = 0
+        while k < len(text):
+            if text.startswith("{{", k) or text.startswith("}}", k):
+                k += 2
+            elif text[k] == "{":
+                close = text.find("}", k)
+                inner = text[k + 1:close] if close >= 0 else ""
+                if close < 0 or "{" in inner:
+                    raise TableError(f"{column} '{pattern}': a '{{' without its '}}' (write {{{{ for a brace)")
+                if inner != "*" and "|" not in inner:
+                    raise TableError(f"{column} '{pattern}': '{{{inner}}}' is neither {{*}} nor {{a|b}} "
+                                     "(write {{ and }} for braces)")
+                k = close + 1
+            elif text[k] == "}":
+                raise TableError(f"{column} '{pattern}': a lone '}}' (write }}}} for a brace)")
+            else:
+                k += 1
+    return read
+
+
+def verdict(standard, expected, clause, column, probe):
     if standard not in STANDARDS:
         raise TableError(f"unknown {column} '{standard}' (one of {', '.join(STANDARDS)})")
-    if (standard == "undefined") != (expected == ""):
-        raise TableError(f"{column} {standard} needs an expectation" if standard != "undefined"
-                         else f"{column} undefined takes no expectation")
+    if probe == "first" and standard in EXTENDED_STANDARDS:
+        raise TableError(f"{column} {standard} is a class of the extended probe's table only")
+    if standard == "undefined" and expected:
+        raise TableError(f"{column} undefined takes no expectation")
+    if expected == "" and (standard in NEEDS_PATTERN if probe == "extended" else standard != "undefined"):
+        raise TableError(f"{column} {standard} needs an expectation")
     if not clause:
         raise TableError(f"{column} {standard} needs a clause")
     return {"standard": standard, "expected": expected, "clause": clause}
@@ -87,7 +168,7 @@ def sets_i(sets, call):
     return int(match.group(1))
 
 
-def rows_of(fields, next_run):
+def rows_of(fields, next_run, probe):
     """The table rows one line of the file stands for."""
     f = dict(zip(COLUMNS, fields))
     first, last = span(f["run_order"], "run_order", int)
@@ -104,16 +185,19 @@ def rows_of(fields, next_run):
         codes = [None]
     if f["separator"] not in SEPARATORS:
         raise TableError(f"unknown separator '{f['separator']}' (one of {', '.join(SEPARATORS)})")
-    if (f["separator"] == "colons") != f["label"].endswith(":"):
+    if probe == "first" and (f["separator"] == "colons") != f["label"].endswith(":"):
         raise TableError("separator colons goes with a label that ends in ':', and only with one")
+    if f["separator"] == "colons" and not f["label"].endswith(":"):
+        raise TableError("separator colons goes with a label that ends in ':'")
     if not f["group"] or not f["label"] or not f["call"]:
         raise TableError("empty group, label or call")
     rows = []
     for offset, code in enumerate(codes):
         e = {column: expand(f[column], code, column) for column in EXPANDED}
-        posix = verdict(f["standard"], e["expected"], e["clause"], "standard")
+        posix = verdict(f["standard"], e["expected"], e["clause"], "standard", probe)
         if f["strict_standard"]:
-            strict = verdict(f["strict_standard"], e["strict_expected"], e["strict_clause"], "strict_standard")
+            strict = verdict(f["strict_standard"], e["strict_expected"], e["strict_clause"], "strict_standard",
+                             probe)
         elif e["strict_expected"] or e["strict_clause"]:
             raise TableError("strict_expected or strict_clause without strict_standard")
         else:
@@ -125,8 +209,38 @@ def rows_of(fields, next_run):
     return rows
 
 
-def read_table(path):
-    rows, header_seen, by_label = [], False, {}
+def fact_name(row):
+    """The fact a row of the extended table's facts group gives ("fact CHAR_BIT" gives CHAR_BIT)."""
+    return row["label"][len("fact "):] if row["label"].startswith("fact ") else row["label"]
+
+
+def check_extended(rows, numbers, path):
+    """The extended table's own rules: a header row that gives the version, and patterns that parse and
+    read only facts the table has. Returns the version."""
+    facts = {fact_name(r) for r in rows if r["group"] == "facts"}
+    for row in rows:
+        try:
+            for reading in ("posix", "strict"):
+                if row[reading]["expected"]:
+                    check_pattern(row[reading]["expected"], facts,
+                                  "expected" if reading == "posix" else "strict_expected")
+        except TableError as error:
+            raise TableError(f"{path}:{numbers[row['run_order']]}: {error}") from None
+    # The header row: its expected text the whole line "libc-probe-extended N", or, under the label
+    # "libc-probe-extended", the N alone.
+    header = rows[0]
+    text = header["posix"]["expected"]
+    if header["label"] == "libc-probe-extended" and text.isdigit():
+        text = "libc-probe-extended " + text
+    version = HEADER_TEXT.fullmatch(text) if header["group"] == "header" else None
+    if not version or header["posix"]["standard"] != "fixed":
+        raise TableError(f"{path}:{numbers[1]}: the first row is the header: group header, fixed, "
+                         "expected 'libc-probe-extended N'")
+    return int(version.group(1))
+
+
+def read_table(path, probe="first"):
+    rows, header_seen, by_label, numbers = [], False, {}, {}
     with open(path, encoding="utf-8", newline="") as table:
         text = table.read()
     for number, line in enumerate(text.split("\n"), 1):
@@ -141,7 +255,8 @@ def read_table(path):
                 continue
             if len(fields) != len(COLUMNS):
                 raise TableError(f"{len(fields)} fields, not {len(COLUMNS)}")
-            for row in rows_of(fields, len(rows) + 1):
+            for row in rows_of(fields, len(rows) + 1, probe):
+                numbers[row["run_order"]] = number
                 # A line is found by its label, so rows that share one must share what it tells.
                 seen = by_label.setdefault(row["label"], row)
                 if (seen["group"], seen["separator"]) != (row["group"], row["separator"]):
@@ -152,7 +267,8 @@ def read_table(path):
             raise TableError(f"{path}:{number}: {error}") from None
     if not rows:
         raise TableError(f"{path}: no rows")
-    return rows
+    version = check_extended(rows, numbers, path) if probe == "extended" else 0
+    return rows, version
 
 
 def c_string(text):
@@ -168,7 +284,7 @@ def c_string(text):
     return '"' + "".join(out) + '"'
 
 
-def cpp_source(rows, table_name, namespace, name):
+def cpp_source(rows, table_name, namespace, name, probe="first", version=0):
     strings = {}
 
     def ref(text):
@@ -178,13 +294,16 @@ def cpp_source(rows, table_name, namespace, name):
         return strings[text]
 
     def verdict_data(v):
-        return f"{{Standard::{STANDARDS[v['standard']]}, {ref(v['expected'])}, {ref(v['clause'])}}}"
+        return (f"{{Standard::{STANDARDS[v['standard']]}, {ref(v['expected'])}, {ref(v['clause'])}, "
+                f"{'true' if probe == 'extended' else 'false'}}}")
+
+    groups = "" if probe == "first" else f", Probe::{PROBES[probe]}"
 
     lines = []
     for r in rows:
         sets = r["sets_i"]
         lines.append(
-            f"    {{{r['run_order']}, group_named({c_string(r['group'])}), "
+            f"    {{{r['run_order']}, group_named({c_string(r['group'])}{groups}), "
             f"{-1 if r['code'] is None else r['code']}, {ref(r['label'])}, {ref(r['call'])}, "
             f"{ref(r['results'])}, Separator::{SEPARATORS[r['separator']]}, "
             f"ShownI::{ {'none': 'None', 'result': 'Result', 'field': 'Field'}[r['i']['where']] }, "
@@ -210,7 +329,7 @@ def cpp_source(rows, table_name, namespace, name):
         "}  // namespace",
         "",
         f"extern const TableData {name};",
-        f"const TableData {name} = {{kRows, {len(rows)}}};",
+        f"const TableData {name} = {{kRows, {len(rows)}, Probe::{PROBES[probe]}, {version}}};",
         "",
         f"}}  // namespace {namespace}",
         ""])
@@ -229,9 +348,11 @@ def main():
     parser.add_argument("--json", help="write the rows as JSON here")
     parser.add_argument("--namespace", default="libc_compare", help="the C++ namespace of the data")
     parser.add_argument("--name", default="kLineTable", help="the C++ name of the data (a TableData)")
+    parser.add_argument("--probe", choices=PROBES, default="first",
+                        help="whose table it is: the first probe's or the extended probe's (patterns, arrow)")
     arguments = parser.parse_args()
     try:
-        rows = read_table(arguments.table)
+        rows, version = read_table(arguments.table, arguments.probe)
     except (OSError, UnicodeDecodeError) as error:
         print(f"gen_line_table: {arguments.table}: {error}", file=sys.stderr)
         return 2
@@ -240,10 +361,13 @@ def main():
         return 2
     if arguments.cpp:
         write_if_changed(arguments.cpp, cpp_source(rows, Path(arguments.table).name, arguments.namespace,
-                                                   arguments.name))
+                                                   arguments.name, arguments.probe, version))
     if arguments.json:
-        write_if_changed(arguments.json, json.dumps({"table": Path(arguments.table).name, "rows": rows},
-                                                    indent=1, ensure_ascii=False) + "\n")
+        document = {"table": Path(arguments.table).name, "rows": rows}
+        if arguments.probe == "extended":
+            document = {"table": document["table"], "probe": "libc-probe-extended", "version": version,
+                        "rows": rows}
+        write_if_changed(arguments.json, json.dumps(document, indent=1, ensure_ascii=False) + "\n")
     return 0
 
 

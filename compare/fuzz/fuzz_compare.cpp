@@ -45,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         transcripts.push_back(std::move(t));
     }
 
-    Comparison c = compare_transcripts(transcripts, {Mode::Raw});
+    Comparison c;
+    try {
+        c = compare_transcripts(transcripts, {Mode::Raw});
+    } catch (const InputError&) {
+        return 0;  // transcripts of both probes, or of another version of the extended one: refused, as they should be
+    }
     for (std::size_t k = 0; k < count; ++k) {
         std::vector<std::string> column;
         for (const Row& row : c.rows)
@@ -62,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 unequal = true;
                 continue;
             }
-            LineShape shape = classify_line(*v);
+            LineShape shape = classify_line(*v, c.probe);
             check(shape.group == row.group && shape.label == row.label, "a row mixes labels");
             unequal = unequal || (first && *v != *first);
             any = true;

@@ -6,6 +6,7 @@
 #include "input_check.h"
 #include "library_facts.h"
 #include "output_file.h"
+#include "probe.h"
 #include "render.h"
 #include "text_encoding.h"
 #include "transcript.h"
@@ -60,7 +61,7 @@ Transcript load(const std::string& argument, std::string& path_out, bool& read_s
     }
     Transcript t = read_transcript(path);
     refuse_non_transcript(t, path == kStandardInput ? std::string("standard input") : escape_visible(path));
-    t.name = name.empty() ? name_from_path(path) : name;
+    t.name = name.empty() ? column_name_for(path, probe_of(t).probe) : name;
     path_out = path;
     return t;
 }
@@ -126,7 +127,7 @@ int run_cli(int argc, char** argv)
     std::string format = "text", colour = "auto", output;
     bool all = false, raw = false, strict = false;
     std::string fail_on = "differences", reference, from, to, group;
-    std::string only_list, baseline_path, write_baseline_path;
+    std::string only_list, baseline_path, write_baseline_path, annex_f_list;
     std::vector<std::string> files;
     app.add_option("--format", format, "Output format (junit: JUnit XML for a CI system)")
         ->check(CLI::IsMember({"text", "json", "markdown", "html", "junit"}))
@@ -158,11 +159,17 @@ int run_cli(int argc, char** argv)
     to_option->needs(from_option);
     auto* group_option = app.add_option("--group", group,
                                         "Show only this probe group (classification, parse, \"string conversions\", "
-                                        "\"integer conversions\", scans, \"radix round trip\", other)");
+                                        "\"integer conversions\", scans, \"radix round trip\", other; the "
+                                        "extended probe's: header, facts, \"printf floating\", \"printf integers\", "
+                                        "\"counts and sizes\", \"wide characters\", strtol, strtod, sscanf, "
+                                        "classification, strerror, locale, end, other)");
     auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
+    auto* annex_f_option = app.add_option("--annex-f", annex_f_list,
+                                          "The extended probe: these columns' libraries are held to Annex F, "
+                                          "NAME,NAME,... (as a library record's \"annex_f\": true says)");
     app.add_option("FILE", files,
-                   "Transcripts; one alone is judged on its own. A column is named after its file (NAME.txt gives "
-                   "NAME), or NAME=FILE names it; '-' is standard input");
+                   "Transcripts, all of one probe; one alone is judged on its own. A column is named after its "
+                   "file (NAME.txt and NAME.extended.txt give NAME), or NAME=FILE names it; '-' is standard input");
 
     try {
         app.parse(argc, argv);
@@ -183,7 +190,8 @@ int run_cli(int argc, char** argv)
                                                                  {group_option, &group},
                                                                  {only_option, &only_list},
                                                                  {baseline_option, &baseline_path},
-                                                                 {write_baseline_option, &write_baseline_path}};
+                                                                 {write_baseline_option, &write_baseline_path},
+                                                                 {annex_f_option, &annex_f_list}};
     for (const auto& [option, value] : valued)
         if (option->count() > 0 && value->empty()) {
             complain(option->get_name() + ": empty value" +
@@ -214,13 +222,28 @@ int run_cli(int argc, char** argv)
             paths.push_back(path);
         }
         // Before --only picks by name, so that a name it picks is never ambiguous.
+        const Probe probe = common_probe(transcripts, paths);
         check_column_names(transcripts);
-        std::vector<std::string> only;
-        for (std::size_t start = 0; !only_list.empty() && start <= only_list.size();) {
-            std::size_t comma = std::min(only_list.find(',', start), only_list.size());
-            only.push_back(only_list.substr(start, comma - start));
-            start = comma + 1;
-        }
+        auto names_in = [](const std::string& list) {
+            std::vector<std::string> names;
+            for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+                std::size_t comma = std::min(list.find(',', start), list.size());
+                names.push_back(list.substr(start, comma - start));
+                start = comma + 1;
+            }
+            return names;
+        };
+        std::vector<std::string> only = names_in(only_list);
+        // Held to Annex F: as --annex-f names them, and as each library's record says.
+        std::set<std::string> annex_f;
+        if (!annex_f_list.empty() && probe != Probe::Extended)
+            throw InputError("--annex-f: the first probe's transcripts have no Annex F rows (it applies to "
+                             "libc-probe-extended's)");
+        for (const std::string& name : names_in(annex_f_list))
+            annex_f.insert(transcripts[column_named(transcripts, name, "--annex-f")].name);
+        for (std::size_t k = 0; k < transcripts.size() && probe == Probe::Extended; ++k)
+            if (record_holds_annex_f(paths[k]))
+                annex_f.insert(transcripts[k].name);
         if (!only.empty()) {
             const std::string shown = "--only " + escape_visible(only_list);
             std::vector<Transcript> kept;
@@ -243,18 +266,21 @@ int run_cli(int argc, char** argv)
         if (!from.empty())
             options.porting = std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
         if (!group.empty()) {
-            for (int g = 0; g < kGroupCount && !options.group; ++g)
-                if (group == group_name(static_cast<Group>(g)))
-                    options.group = static_cast<Group>(g);
+            for (Group g : groups_of(probe))
+                if (!options.group && group == group_name(g))
+                    options.group = g;
             if (!options.group) {
                 std::string groups;
-                for (int g = 0; g < kGroupCount; ++g)
-                    groups += std::string(g ? ", " : "") + group_name(static_cast<Group>(g));
+                for (Group g : groups_of(probe))
+                    groups += std::string(groups.empty() ? "" : ", ") + group_name(g);
                 throw InputError("--group " + escape_visible(group) + ": no such group (groups: " + groups + ")");
             }
         }
         if (!baseline_path.empty())
             baseline = read_baseline(baseline_path, compare_options.reading);
+        for (const Transcript& t : transcripts)
+            if (annex_f.count(t.name))
+                compare_options.annex_f.push_back(t.name);
         comparison = compare_transcripts(std::move(transcripts), compare_options);
     } catch (const InputError& e) {
         complain(e.what());

@@ -3,6 +3,7 @@
 #include "comparison.h"
 
 #include "align.h"
+#include "probe.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ using Ids = std::unordered_map<std::string_view, LabelId>;
 bool matches_fixed_text(const LineRow& row, std::string_view line)
 {
     const Verdict& v = row.posix;
-    if (v.standard != Standard::Fixed)
+    if (v.standard != Standard::Fixed || v.pattern)
         return false;
     std::size_t hole = v.expected.find("{i");
     if (hole == std::string::npos)
@@ -165,12 +166,12 @@ struct Placement {
 };
 
 Placement place(const std::vector<LineRow>& table, const std::vector<LabelId>& table_ids, const Transcript& t,
-                Ids& ids)
+                Ids& ids, Probe probe)
 {
     Placement p;
     p.ids.reserve(t.lines.size());
     for (const std::string& line : t.lines) {
-        LineShape shape = classify_line(line);
+        LineShape shape = classify_line(line, probe);
         auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
         (void)fresh;
         p.ids.push_back(it->second);
@@ -238,6 +239,15 @@ bool Row::any_violation() const
     return std::find(judgements.begin(), judgements.end(), Judgement::Violates) != judgements.end();
 }
 
+bool Row::any_finding() const
+{
+    for (std::size_t k = 0; k < judgements.size(); ++k)
+        if (judgements[k] == Judgement::Departs || judgements[k] == Judgement::Absent ||
+            finding(k) != CallFinding::None)
+            return true;
+    return false;
+}
+
 const std::string* Comparison::value(const Row& row, std::size_t k) const
 {
     auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
@@ -249,6 +259,8 @@ const std::string* Comparison::value(const Row& row, std::size_t k) const
 const std::string* Comparison::expected(const Row& row, std::size_t k) const
 {
     const Verdict* v = row.verdict(options.reading);
+    if (v && v->pattern)
+        return v->expected.empty() ? nullptr : row.expected.empty() ? &v->expected : &row.expected[k];
     if (!v || v->standard != Standard::Fixed)
         return nullptr;
     return row.expected.empty() ? &v->expected : &row.expected[k];
@@ -277,14 +289,33 @@ const Row* Comparison::table_row(int run_order) const
 
 Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options)
 {
-    check_column_names(transcripts);
     Comparison c;
+    c.probe = common_probe(transcripts, {});
+    check_column_names(transcripts);
     c.options = options;
     c.transcripts = std::move(transcripts);
     const std::size_t n = c.transcripts.size();
     if (c.options.reference >= n)
         c.options.reference = 0;
-    const std::vector<LineRow>& table = line_table();
+    const Probe probe = c.probe;
+    const std::vector<LineRow>& table = line_table(probe);
+    c.annex_f.assign(n, false);
+    for (const std::string& name : c.options.annex_f) {
+        std::size_t k = 0;
+        while (k < n && c.transcripts[k].name != name)
+            ++k;
+        if (k == n)
+            throw InputError("--annex-f " + escape_visible(name) + ": no such column");
+        c.annex_f[k] = true;
+    }
+    // The extended probe's expectations, parsed once, and each target's facts.
+    std::vector<std::optional<ExpectedPattern>> patterns(probe == Probe::Extended ? table.size() : 0);
+    for (std::size_t r = 0; r < patterns.size(); ++r)
+        if (const Verdict& v = table[r].verdict(options.reading); !v.expected.empty())
+            patterns[r] = parse_pattern(v.expected);
+    std::vector<Facts> facts(probe == Probe::Extended ? n : 0);
+    for (std::size_t k = 0; k < facts.size(); ++k)
+        facts[k] = facts_of(c.transcripts[k]);
 
     Ids ids;
     std::vector<LabelId> table_ids;
@@ -313,7 +344,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<bool> whole(n, false);  // holds most of the table's rows
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, table_ids, t, ids);
+        Placement p = place(table, table_ids, t, ids, probe);
         std::size_t gap = 0, placed = 0;
         for (std::size_t line = 0; line < t.lines.size(); ++line) {
             int row = p.row_of_line[line];
@@ -377,7 +408,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 for (auto& [k, index] : sparse)
                     index = strays[k][first_stray[k] + index].line;
                 row.cells = std::move(sparse);
-                LineShape shape = classify_line(c.transcripts[row.cells.front().first].lines[row.cells.front().second]);
+                LineShape shape = classify_line(c.transcripts[row.cells.front().first].lines[row.cells.front().second],
+                                                probe);
                 row.group = shape.group;
                 row.label = std::string(shape.label);
                 row.raw_differs = row.cells.size() < n;
@@ -413,7 +445,23 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         const Verdict& verdict = line.verdict(options.reading);
         const bool dependent = depends_on_earlier_cell(verdict);
         row.judgements.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
+        if (probe == Probe::Extended) {
+            // A line the library did not write is no judgement of it: a crash or a lost rest of the run
+            // is counted as that, not as a violation per line.
+            const std::optional<ExpectedPattern>& pattern = patterns[g];
+            const bool per_target = pattern && has_conditions(*pattern);
+            row.findings.resize(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (per_target)
+                    row.expected.push_back(applicable_expectation(*pattern, facts[k]));
+                const std::string* v = c.value(row, k);
+                if (!v)
+                    continue;
+                row.judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
+                row.findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
+            }
+        }
+        for (std::size_t k = 0; k < n && probe == Probe::First; ++k) {
             const std::string* v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
@@ -424,7 +472,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 row.expected.push_back(std::move(expected));
             i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
         }
-        if (verdict.standard == Standard::Fixed)
+        if (verdict.standard == Standard::Fixed && probe == Probe::First)
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
                 i_conforming = conforming;
 
@@ -488,15 +536,27 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
 
     c.summary.resize(n);
     const std::size_t ref = c.options.reference;
+    if (probe == Probe::Extended && !table.empty() && table.back().group == Group::End)
+        for (std::size_t k = 0; k < n; ++k)
+            c.summary[k].end_missing = line_at[table.size() - 1][k] < 0;
     for (const Row& row : c.rows) {
-        if (!row.line)
+        if (!row.line) {
+            if (probe == Probe::Extended && row.label == kRestLostLabel)
+                for (auto [k, line] : row.cells)
+                    ++c.summary[k].rest_lost;
             continue;
+        }
         const Standard standard = row.line->verdict(options.reading).standard;
         for (std::size_t k = 0; k < n; ++k) {
             if (row.judgements[k] == Judgement::Violates)
                 ++c.summary[k].violations;
             if (row.judgements[k] == Judgement::Undefined)
                 ++c.summary[k].undefined_calls;
+            c.summary[k].departures += row.judgements[k] == Judgement::Departs;
+            c.summary[k].not_judged += row.judgements[k] == Judgement::NotJudged;
+            c.summary[k].absent += row.finding(k) == CallFinding::Absent;
+            c.summary[k].crashed += row.finding(k) == CallFinding::Crashed;
+            c.summary[k].hung += row.finding(k) == CallFinding::Hung;
             // Missing rows are counted apart, not as answers unlike the reference's.
             if (k == ref || c.missing(row, k) || c.missing(row, ref))
                 continue;
@@ -507,7 +567,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 continue;
             if (standard == Standard::Undefined)
                 ++c.summary[k].undefined_differing;
-            else if ((standard == Standard::Unspecified || standard == Standard::Locale) &&
+            else if ((standard == Standard::Unspecified || standard == Standard::Locale ||
+                      standard == Standard::ImplementationDefined) &&
                      row.judgements[k] == Judgement::Conforms)
                 ++c.summary[k].unspecified_variations;
         }

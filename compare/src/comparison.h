@@ -1,6 +1,7 @@
 // The aligned, judged comparison of several transcripts that every output format renders.
 #pragma once
 
+#include "extended_judgement.h"
 #include "judgement.h"
 #include "labels.h"
 #include "line_table.h"
@@ -22,6 +23,7 @@ struct CompareOptions {
     Mode mode = Mode::Truth;
     Reading reading = Reading::Posix;
     std::size_t reference = 0;  // the column the others are set against
+    std::vector<std::string> annex_f{};  // the columns held to Annex F (the extended probe's annex-f rows)
 };
 
 struct Row {
@@ -31,13 +33,18 @@ struct Row {
     // (library, line index) for each library that wrote a line here, by library.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
     std::vector<Judgement> judgements;  // per library on table rows; empty elsewhere
+    std::vector<CallFinding> findings;  // per library on the extended probe's table rows; empty elsewhere
     std::vector<std::string> expected;  // per library, only where the expected text depends on an earlier cell
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
 
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
     Judgement judgement(std::size_t k) const { return judgements.empty() ? Judgement::None : judgements[k]; }
+    CallFinding finding(std::size_t k) const { return findings.empty() ? CallFinding::None : findings[k]; }
     bool any_violation() const;
+    // The extended probe's findings besides violations: a departure from recommended practice, an absent
+    // routine, a crashed or hung call.
+    bool any_finding() const;
 };
 
 struct LibrarySummary {
@@ -46,6 +53,15 @@ struct LibrarySummary {
     std::size_t unspecified_variations = 0;  // unspecified or locale rows answered unlike the reference
     std::size_t undefined_calls = 0;         // rows of undefined calls: any answer, or none, is allowed
     std::size_t missing = 0;                 // table rows after the end of a transcript cut short
+    // The extended probe's findings: departures from recommended practice, rows not judged on this target,
+    // crashed, hung and absent calls, `rest-lost` lines, and a transcript without its `end` line.
+    std::size_t departures = 0;
+    std::size_t not_judged = 0;
+    std::size_t crashed = 0;
+    std::size_t hung = 0;
+    std::size_t absent = 0;
+    std::size_t rest_lost = 0;
+    bool end_missing = false;
 };
 
 // A library that wrote a second line for one table row (the same classification code twice, say).
@@ -57,6 +73,8 @@ struct Repeat {
 
 struct Comparison {
     CompareOptions options;
+    Probe probe = Probe::First;  // whose transcripts, and so whose line table
+    std::vector<bool> annex_f;   // per library: held to Annex F
     std::vector<Transcript> transcripts;  // in column order; lines without their terminators
     std::vector<Row> rows;                // in run order, lines that match no row where they stood
     std::vector<LibrarySummary> summary;  // per library
@@ -84,7 +102,8 @@ struct Comparison {
     const Row* table_row(int run_order) const;
 };
 
-// Throws InputError when two columns have the same name.
+// Throws InputError when two columns have the same name, when the transcripts mix the two probes, when an
+// extended transcript is of another table version, or when options.annex_f names no column.
 Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options = {});
 
 }  // namespace libc_compare

@@ -2,6 +2,7 @@
 #include "input_check.h"
 
 #include "labels.h"
+#include "probe.h"
 
 #include <algorithm>
 
@@ -9,9 +10,11 @@ namespace libc_compare {
 
 namespace {
 
-bool is_probe_line(const std::string& line)
+// A line of either probe's transcript: the extended probe's are told apart from the first probe's by
+// the transcript's first line, and each is looked up in its own table.
+bool is_probe_line(const std::string& line, Probe probe)
 {
-    return classify_line(line).group != Group::Other;
+    return classify_line(line, probe).group != Group::Other;
 }
 
 std::string lines_of(std::size_t n)
@@ -30,20 +33,23 @@ void refuse_non_transcript(const Transcript& t, const std::string& shown)
     // A binary can hold a few strings that start like the probe's lines (libc-compare's own
     // holds the line table), so one that is mostly not the probe's is refused. A transcript may
     // carry a NUL byte where a library printed one, on lines that are still the probe's.
+    const Probe probe = probe_of(t).probe;
+    const auto probe_line = [probe](const std::string& line) { return is_probe_line(line, probe); };
+    const char* const program = probe == Probe::Extended ? "libc-probe-extended" : "libc-probe";
     const bool has_nul = std::any_of(t.lines.begin(), t.lines.end(),
                                      [](const std::string& line) { return line.find('\0') != std::string::npos; });
     if (has_nul) {
-        const auto probe_lines = static_cast<std::size_t>(std::count_if(t.lines.begin(), t.lines.end(), is_probe_line));
+        const auto probe_lines = static_cast<std::size_t>(std::count_if(t.lines.begin(), t.lines.end(), probe_line));
         if (probe_lines * 2 < t.lines.size())
-            throw InputError(shown + ": a binary file, not a transcript of libc-probe (" +
+            throw InputError(shown + ": a binary file, not a transcript of " + program + " (" +
                              std::to_string(probe_lines) + " of its " + lines_of(t.lines.size()) +
                              (probe_lines == 1 ? " starts" : " start") + " as the probe's do)");
         return;
     }
     // Otherwise one line of the probe is enough: a transcript cut short or damaged is judged on
     // the rows it has, and warned about.
-    if (std::none_of(t.lines.begin(), t.lines.end(), is_probe_line))
-        throw InputError(shown + ": not a transcript of libc-probe (" +
+    if (std::none_of(t.lines.begin(), t.lines.end(), probe_line))
+        throw InputError(shown + ": not a transcript of " + program + " (" +
                          (t.lines.size() == 1 ? std::string("its one line is not")
                                               : "none of its " + lines_of(t.lines.size()) + " is") +
                          " a line of the probe)");

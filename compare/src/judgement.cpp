@@ -64,6 +64,9 @@ const char* judgement_name(Judgement j)
     case Judgement::Conforms: return "conforms";
     case Judgement::Violates: return "violates";
     case Judgement::Undefined: return "undefined";
+    case Judgement::Departs: return "departs";
+    case Judgement::NotJudged: return "not-judged";
+    case Judgement::Absent: return "absent";
     case Judgement::None: return nullptr;
     }
     return nullptr;
@@ -87,7 +90,7 @@ std::string truth_of(std::string_view classification_line)
 
 bool depends_on_earlier_cell(const Verdict& v)
 {
-    return v.standard == Standard::Fixed && v.expected.find("{i") != std::string::npos;
+    return !v.pattern && v.standard == Standard::Fixed && v.expected.find("{i") != std::string::npos;
 }
 
 std::string expected_line(const Verdict& v, long long i_before)
@@ -117,6 +120,10 @@ Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, c
     switch (v.standard) {
     case Standard::Undefined:
         return Judgement::Undefined;
+    case Standard::ImplementationDefined:
+    case Standard::Recommended:
+    case Standard::AnnexF:
+        return Judgement::None;  // the extended probe's classes, judged by judge_extended()
     case Standard::Fixed:
         return line && *line == expected ? Judgement::Conforms : Judgement::Violates;
     case Standard::Unspecified:

@@ -10,9 +10,12 @@
 
 namespace libc_compare {
 
-enum class Judgement { None, Conforms, Violates, Undefined };
+// The extended probe's lines may also depart from recommended practice (counted apart, never a violation),
+// be not judged on a target (every alternative of the row's expectation is for other targets' facts), or
+// name a routine the library lacks.
+enum class Judgement { None, Conforms, Violates, Undefined, Departs, NotJudged, Absent };
 
-// "conforms", "violates", "undefined", or nullptr for None.
+// "conforms", "violates", "undefined", "departs", "not-judged", "absent", or nullptr for None.
 const char* judgement_name(Judgement j);
 
 // The three predicates of a classification line, as printed; nullopt where a field is missing or

@@ -22,40 +22,46 @@ struct LabelIndex {
     std::vector<Node> nodes;
 };
 
-const LabelIndex& label_index()
+LabelIndex build_index(Probe probe)
 {
-    static const LabelIndex index = [] {
-        LabelIndex built;
-        built.nodes.emplace_back();
-        built.nodes[0].next.fill(-1);
-        for (const LineRow& row : line_table()) {
-            std::size_t at = 0;
-            for (unsigned char ch : row.label) {
-                if (built.nodes[at].next[ch] < 0) {
-                    built.nodes[at].next[ch] = static_cast<std::int32_t>(built.nodes.size());
-                    LabelIndex::Node node;
-                    node.next.fill(-1);
-                    node.depth = built.nodes[at].depth + 1;
-                    built.nodes.push_back(node);
-                }
-                at = static_cast<std::size_t>(built.nodes[at].next[ch]);
+    LabelIndex built;
+    built.nodes.emplace_back();
+    built.nodes[0].next.fill(-1);
+    for (const LineRow& row : line_table(probe)) {
+        std::size_t at = 0;
+        for (unsigned char ch : row.label) {
+            if (built.nodes[at].next[ch] < 0) {
+                built.nodes[at].next[ch] = static_cast<std::int32_t>(built.nodes.size());
+                LabelIndex::Node node;
+                node.next.fill(-1);
+                node.depth = built.nodes[at].depth + 1;
+                built.nodes.push_back(node);
             }
-            if (!built.nodes[at].group) {  // rows that share a label share its group and separator
-                built.nodes[at].group = row.group;
-                built.nodes[at].separator = row.separator;
-            }
+            at = static_cast<std::size_t>(built.nodes[at].next[ch]);
         }
-        return built;
-    }();
-    return index;
+        if (!built.nodes[at].group) {  // rows that share a label share its group and separator
+            built.nodes[at].group = row.group;
+            built.nodes[at].separator = row.separator;
+        }
+    }
+    return built;
+}
+
+const LabelIndex& label_index(Probe probe)
+{
+    static const LabelIndex first = build_index(Probe::First);
+    if (probe == Probe::First)
+        return first;
+    static const LabelIndex extended = build_index(Probe::Extended);
+    return extended;
 }
 
 }  // namespace
 
-std::string_view result_after_label(std::string_view line, std::size_t label_size)
+std::string_view result_after_label(std::string_view line, std::size_t label_size, Probe probe)
 {
     // The separator is the table's for the label the line starts with.
-    const LabelIndex& index = label_index();
+    const LabelIndex& index = label_index(probe);
     std::size_t at = 0;
     for (std::size_t k = 0; k < label_size && k < line.size(); ++k) {
         std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
@@ -67,21 +73,25 @@ std::string_view result_after_label(std::string_view line, std::size_t label_siz
     return result_after_separator(line, label_size, node.group ? node.separator : Separator::None);
 }
 
-LineShape classify_line(std::string_view line)
+LineShape classify_line(std::string_view line, Probe probe)
 {
-    const LabelIndex& index = label_index();
+    const LabelIndex& index = label_index(probe);
+    const bool extended = probe == Probe::Extended;
     const LabelIndex::Node* longest = nullptr;
     std::size_t at = 0;
-    for (unsigned char ch : line) {
-        std::int32_t next = index.nodes[at].next[ch];
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
         if (next < 0)
             break;
         at = static_cast<std::size_t>(next);
-        if (index.nodes[at].group)
+        // The extended probe's labels are whole words: "end" is no label of "endless".
+        if (index.nodes[at].group && (!extended || k + 1 == line.size() || line[k + 1] == ' '))
             longest = &index.nodes[at];
     }
-    if (!longest)
-        return {Group::Other, line, line};
+    if (!longest) {
+        const std::size_t arrow = extended ? line.find(" => ") : std::string_view::npos;
+        return {Group::Other, arrow == std::string_view::npos ? line : line.substr(0, arrow), line};
+    }
     return {*longest->group, line.substr(0, longest->depth),
             result_after_separator(line, longest->depth, longest->separator)};
 }

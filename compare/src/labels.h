@@ -13,12 +13,13 @@ struct LineShape {
     std::string_view result;  // what the library produced, shown bracketed
 };
 
-// Views point into `line`. The label is the longest label of the line table that the line
+// Views point into `line`. The label is the longest label of the probe's line table that the line
 // starts with. Never fails: a line that starts with none is Group::Other, with the whole
-// line as label and result.
-LineShape classify_line(std::string_view line);
+// line as label and result. For the extended probe a label ends where the line does or at a space, and
+// the label of a line that starts with none is its text before " => " (the whole line where it has none).
+LineShape classify_line(std::string_view line, Probe probe = Probe::First);
 
 // The result part of a line whose label is its first `label_size` bytes.
-std::string_view result_after_label(std::string_view line, std::size_t label_size);
+std::string_view result_after_label(std::string_view line, std::size_t label_size, Probe probe = Probe::First);
 
 }  // namespace libc_compare

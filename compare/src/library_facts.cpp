@@ -1,6 +1,7 @@
 // Build facts from a matrix run's NAME.json, bounded in size and depth, as labelled fields for the HTML page.
 #include "library_facts.h"
 
+#include "library_record.h"
 #include "text_encoding.h"
 
 #include <nlohmann/json.hpp>
@@ -126,6 +127,7 @@ LibraryFacts fields_of(const json& doc)
     add("architecture", at({"target", "architecture"}));
     add("word size", at({"target", "word_size"}));
     add("linkage", at({"linkage"}));
+    add("held to Annex F", at({"annex_f"}));
     if (const json* emulator = at({"emulator"}); emulator && emulator->is_object()) {
         add("emulator", at({"emulator", "command"}));
         add("machine", at({"emulator", "machine"}));
@@ -152,28 +154,52 @@ LibraryFacts fields_of(const json& doc)
 
 }  // namespace
 
-std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning)
+namespace {
+
+// The record beside a transcript, read and parsed within the bounds; nullopt when there is none, and
+// then `problem` is empty, or when it is not what the matrix writes, and then `problem` says why.
+std::optional<json> read_record(const std::string& transcript_path, std::string& path, std::string& problem)
 {
-    warning.clear();
-    std::filesystem::path path(transcript_path);
-    if (path.extension() != ".txt")
+    problem.clear();
+    const std::optional<std::string> record = record_path_for(transcript_path);
+    if (!record)
         return std::nullopt;
-    path.replace_extension(".json");
+    path = *record;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
         return std::nullopt;
-    std::string bytes, problem;
-    std::optional<json> doc;
-    if (read_bounded(path.string(), bytes, problem))
-        doc = parse_bounded(bytes, problem);
+    std::string bytes;
+    if (!read_bounded(path, bytes, problem))
+        return std::nullopt;
+    return parse_bounded(bytes, problem);
+}
+
+}  // namespace
+
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning)
+{
+    warning.clear();
+    std::string path, problem;
+    const std::optional<json> doc = read_record(transcript_path, path, problem);
     if (!doc) {
-        warning = escape_visible(path.string()) + ": " + problem + "; its build facts are left out of the page";
+        if (!problem.empty())
+            warning = escape_visible(path) + ": " + problem + "; its build facts are left out of the page";
         return std::nullopt;
     }
     LibraryFacts facts = fields_of(*doc);
     if (facts.fields.empty())
         return std::nullopt;
     return facts;
+}
+
+bool record_holds_annex_f(const std::string& transcript_path)
+{
+    std::string path, problem;
+    const std::optional<json> doc = read_record(transcript_path, path, problem);
+    if (!doc)
+        return false;
+    const auto found = doc->find("annex_f");
+    return found != doc->end() && found->is_boolean() && found->get<bool>();
 }
 
 }  // namespace libc_compare

@@ -1,4 +1,5 @@
-// The line table as the build generates it from compare/data/lines.tsv, and the names of its groups and verdicts.
+// The line tables as the build generates them from compare/data/lines.tsv and extended-lines.tsv, and the
+// names of their groups and verdicts.
 #include "line_table.h"
 
 #include "table_data.h"
@@ -7,12 +8,31 @@
 
 namespace libc_compare {
 
-extern const TableData kLineTable;  // generated from compare/data/lines.tsv
+extern const TableData kLineTable;          // generated from compare/data/lines.tsv
+extern const TableData kExtendedLineTable;  // generated from compare/data/extended-lines.tsv
 
 const char* group_name(Group g)
 {
     const auto index = static_cast<std::size_t>(g);
     return index < kGroupNames.size() ? kGroupNames[index].data() : "other";
+}
+
+const std::vector<Group>& groups_of(Probe probe)
+{
+    static const std::vector<Group> first = [] {
+        std::vector<Group> groups;
+        for (int g = 0; g <= static_cast<int>(Group::Other); ++g)
+            groups.push_back(static_cast<Group>(g));
+        return groups;
+    }();
+    static const std::vector<Group> extended = [] {
+        std::vector<Group> groups;
+        for (int g = static_cast<int>(Group::Header); g < kGroupCount; ++g)
+            groups.push_back(static_cast<Group>(g));
+        groups.push_back(Group::Other);
+        return groups;
+    }();
+    return probe == Probe::Extended ? extended : first;
 }
 
 const char* standard_name(Standard s)
@@ -22,6 +42,9 @@ const char* standard_name(Standard s)
     case Standard::Unspecified: return "unspecified";
     case Standard::Undefined: return "undefined";
     case Standard::Locale: return "locale";
+    case Standard::ImplementationDefined: return "implementation-defined";
+    case Standard::Recommended: return "recommended";
+    case Standard::AnnexF: return "annex-f";
     }
     return "undefined";
 }
@@ -44,6 +67,15 @@ std::string_view result_after_separator(std::string_view line, std::size_t label
         if (!result.empty() && result.back() == ':')
             result.remove_suffix(1);
         break;
+    case Separator::Arrow:
+        // "LABEL => result"; "LABEL =>" where a call has no result; a text line ("printf: 12345"), a space.
+        if (result.substr(0, 4) == " => ")
+            result.remove_prefix(4);
+        else if (result == " =>")
+            result.remove_prefix(3);
+        else if (!result.empty() && result.front() == ' ')
+            result.remove_prefix(1);
+        break;
     }
     return result;
 }
@@ -60,8 +92,8 @@ std::vector<LineRow> rows_of(const TableData& table)
         row.label = r.label;
         row.call = r.call;
         row.results = r.results;
-        row.posix = {r.posix.standard, r.posix.expected, r.posix.clause};
-        row.strict = {r.strict.standard, r.strict.expected, r.strict.clause};
+        row.posix = {r.posix.standard, r.posix.expected, r.posix.clause, r.posix.pattern};
+        row.strict = {r.strict.standard, r.strict.expected, r.strict.clause, r.strict.pattern};
         row.code = r.code;
         row.separator = r.separator;
         row.i_shown = r.i_shown;
@@ -77,6 +109,19 @@ const std::vector<LineRow>& line_table()
 {
     static const std::vector<LineRow> rows = rows_of(kLineTable);
     return rows;
+}
+
+const std::vector<LineRow>& line_table(Probe probe)
+{
+    if (probe == Probe::First)
+        return line_table();
+    static const std::vector<LineRow> rows = rows_of(kExtendedLineTable);
+    return rows;
+}
+
+int extended_table_version()
+{
+    return kExtendedLineTable.version;
 }
 
 }  // namespace libc_compare

@@ -1,4 +1,5 @@
-// The table of the probe's 350 transcript lines (compare/data/lines.tsv), built into the program.
+// The line tables built into the program: the first probe's 350 lines (compare/data/lines.tsv) and the
+// extended probe's (compare/data/extended-lines.tsv).
 #pragma once
 
 #include <cstddef>
@@ -9,15 +10,29 @@
 
 namespace libc_compare {
 
-// In run order; Other holds lines that match no row of the table.
-enum class Group { Classification, Parse, StringConversions, IntegerConversions, Scans, Radix, Other };
+// Which program wrote a transcript: libc-probe (no header line) or libc-probe-extended.
+enum class Probe { First, Extended };
 
-constexpr int kGroupCount = 7;
+// The first probe's groups in run order, Other (lines that match no row of the table), then the extended
+// probe's groups in its run order. ExtendedClassification is the extended probe's "classification".
+enum class Group {
+    Classification, Parse, StringConversions, IntegerConversions, Scans, Radix, Other,
+    Header, Facts, PrintfFloating, PrintfIntegers, CountsAndSizes, WideCharacters, Strtol, Strtod, Sscanf,
+    ExtendedClassification, Strerror, Locale, End
+};
+
+constexpr int kGroupCount = 20;
 
 const char* group_name(Group g);
 
-// What ISO C and POSIX say about one call in the default locale.
-enum class Standard { Fixed, Unspecified, Undefined, Locale };
+// A probe's groups in the order its output lists them, Other last.
+const std::vector<Group>& groups_of(Probe probe);
+
+// What ISO C and POSIX say about one call in the default locale. The last three are the extended
+// probe's: implementation-defined (C17 3.4.1: documented by the library; shown, never a violation),
+// recommended practice (a "should": a departure is counted apart) and Annex F (F.5 and the like: binding
+// for a library held to Annex F, recommended practice for the others).
+enum class Standard { Fixed, Unspecified, Undefined, Locale, ImplementationDefined, Recommended, AnnexF };
 
 const char* standard_name(Standard s);
 
@@ -29,13 +44,17 @@ struct Verdict {
     // Fixed: the whole line, where {i} / {i:x} stand for the value i held before the call.
     // Unspecified and Locale: the rule, e.g. "isdigit=0 iscntrl=nonzero isprint=0" or
     // "isdigit=0 iscntrl=any isprint=any; not both iscntrl and isprint". Undefined: empty.
+    // The extended probe's rows: a pattern of the result (expected_pattern.h), or empty where the
+    // standard fixes nothing of it.
     std::string expected;
     std::string clause;
+    bool pattern = false;  // expected is a pattern (the extended probe's table)
 };
 
 // What stands between a line's label and its result: nothing ("atoi=0"), a space ("i=30 isdigit=..."),
-// " = " ("print %d 128 = 128"), or colons around the result ("d    =:1945:", the label holding the first).
-enum class Separator { None, Space, Equals, Colons };
+// " = " ("print %d 128 = 128"), colons around the result ("d    =:1945:", the label holding the first),
+// or " => " (the extended probe's "strtol(...) => errno=0 ret=31 end=+4").
+enum class Separator { None, Space, Equals, Colons, Arrow };
 
 // Where a line shows the cell i: nowhere, as its whole result ("atoi=0"), or as its field " i=".
 enum class ShownI { None, Result, Field };
@@ -59,6 +78,10 @@ struct LineRow {
 
 // The rows in run order; row k has run_order k + 1.
 const std::vector<LineRow>& line_table();
+const std::vector<LineRow>& line_table(Probe probe);
+
+// The version the extended probe's table is for: the N of its header row "libc-probe-extended N".
+int extended_table_version();
 
 // The result part of a line that starts with a label of `label_size` bytes followed by `separator`;
 // where the line lacks the separator (a damaged line), all that follows the label.

@@ -14,7 +14,7 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
     if (label_size == value->size())
         return *value;
-    return std::string(result_after_label(*value, label_size));
+    return std::string(result_after_label(*value, label_size, c.probe));
 }
 
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options)
@@ -23,14 +23,14 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
         return false;
     if (options.all)
         return true;
-    if (row.any_violation())
+    if (row.any_violation() || row.any_finding())
         return true;
     if (c.size() == 1)
         return row.judgement(0) == Judgement::Undefined;
     if (!row.differs)
         return false;
     const Verdict* v = row.verdict(c.options.reading);
-    if (v && v->standard == Standard::Locale && c.options.mode == Mode::Truth) {
+    if (v && v->standard == Standard::Locale && c.options.mode == Mode::Truth && c.probe == Probe::First) {
         // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
         return false;
     }

@@ -43,6 +43,9 @@ const char* judgement_class(Judgement j)
     case Judgement::Violates: return "violates";
     case Judgement::Undefined: return "undefined";
     case Judgement::Conforms: return "conforms";
+    case Judgement::Departs: return "departs";
+    case Judgement::NotJudged: return "not-judged";
+    case Judgement::Absent: return "absent";
     case Judgement::None: return "unjudged";
     }
     return "unjudged";
@@ -51,6 +54,23 @@ const char* judgement_class(Judgement j)
 std::string row_id(const Row& row)
 {
     return row.line ? "row-" + std::to_string(row.line->run_order) : std::string();
+}
+
+// The extended probe's findings per library: a table of their own under the summary.
+void write_extended_summary(std::ostream& out, const Comparison& c)
+{
+    out << "<div class=\"scroll\"><table class=\"rows\" id=\"extended-findings\">\n<thead><tr><th>library</th>"
+           "<th>held to Annex F</th><th>departs from recommended practice</th><th>crashed</th><th>hung</th>"
+           "<th>absent</th><th>not judged here</th><th>rest lost</th><th>end</th></tr></thead>\n<tbody>\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td>" << (c.annex_f[k] ? "yes" : "no")
+            << "</td><td class=\"count\">" << s.departures << "</td><td class=\"count\">" << s.crashed
+            << "</td><td class=\"count\">" << s.hung << "</td><td class=\"count\">" << s.absent
+            << "</td><td class=\"count\">" << s.not_judged << "</td><td class=\"count\">" << s.rest_lost
+            << "</td><td>" << (s.end_missing ? "missing" : "written") << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
 }
 
 void write_summary(std::ostream& out, const Comparison& c)
@@ -77,6 +97,8 @@ void write_summary(std::ostream& out, const Comparison& c)
             << "</td><td class=\"count\">" << c.summary[k].unspecified_variations << "</td></tr>\n";
     }
     out << "</tbody>\n</table></div>\n";
+    if (c.probe == Probe::Extended)
+        write_extended_summary(out, c);
     for (const std::string& note : c.notes)
         out << "<p class=\"note\">" << html_escape(note) << "</p>\n";
     for (const std::string& warning : c.warnings)
@@ -129,6 +151,11 @@ void write_table(std::ostream& out, const Comparison& c, const RenderOptions& op
                     << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected) << "\">violates</span>";
             } else if (j == Judgement::Undefined) {
                 out << " <span class=\"mark\">undefined</span>";
+            } else if (j == Judgement::Departs || j == Judgement::NotJudged) {
+                const std::string* expected = c.expected(row, k);
+                out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : "")
+                    << "\">" << (j == Judgement::Departs ? "departs from recommended practice" : "not judged here")
+                    << "</span>";
             }
             out << "</td>";
         }
@@ -262,7 +289,8 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "table.rows td,table.rows th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}\n"
            "table.rows thead th{position:sticky;top:0;background:#eee}\n"
            "td.missing{font-style:italic}\ntd.violates{background:#fdd}\ntd.undefined{background:#fff6d5}\n"
-           "td.count.violates{color:#a00;font-weight:bold}\n"
+        << (c.probe == Probe::Extended ? "td.departs{background:#f3e0f7}\ntd.absent{background:#eee}\n" : "")
+        << "td.count.violates{color:#a00;font-weight:bold}\n"
            ".mark{font-size:.8em;font-weight:bold}\ntd.violates .mark{color:#a00}\ntd.undefined .mark{color:#860}\n"
            "td.clause{font-size:.85em;max-width:30em}\n"
            "p.warning{color:#a00}\n"
@@ -283,7 +311,8 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "font-family:monospace;font-size:.85em}\n"
            "</style>\n</head>\n<body>\n<header><h1>libc-compare: "
         << names << "</h1>\n<p>" << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
-        << (c.options.mode == Mode::Truth ? "predicates by truth" : "values as written") << ", "
+        << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written")
+        << ", "
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); "
         << c.violations() << (c.violations() == 1 ? " violation" : " violations") << "</p></header>\n<main>\n";
     write_summary(out, c);

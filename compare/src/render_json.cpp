@@ -2,6 +2,7 @@
 // The document is written as it is made, row by row, so that memory stays one row's worth however
 // many inputs there are. The layout is nlohmann's dump(2) (keys in sorted order, two spaces a level),
 // which readers of schema 2 have always been given; nlohmann escapes each single string.
+#include "probe.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -134,9 +135,24 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
         write_string(entry.key("expected"), *c.expected(row, c.options.reference));
         write_array(entry.key("expected_per_library"), depth + 1, n,
                     [&](std::size_t k) { write_string(out, *c.expected(row, k)); });
+    } else if (v && v->pattern) {
+        // The extended probe's expectation is a pattern; where its alternatives are for some targets only,
+        // the ones for each library's target are given too.
+        write_nullable(entry.key("expected"), v->expected.empty() ? nullptr : &v->expected);
+        if (!row.expected.empty())
+            write_array(entry.key("expected_per_library"), depth + 1, row.expected.size(),
+                        [&](std::size_t k) { write_string(out, row.expected[k]); });
     } else {
         write_nullable(entry.key("expected"), v && v->standard == Standard::Fixed ? &v->expected : nullptr);
     }
+    if (!row.findings.empty())
+        write_array(entry.key("findings"), depth + 1, n, [&](std::size_t k) {
+            const CallFinding f = row.finding(k);
+            out << (f == CallFinding::Crashed ? "\"crashed\""
+                    : f == CallFinding::Hung  ? "\"hung\""
+                    : f == CallFinding::Absent ? "\"absent\""
+                                               : "null");
+        });
     write_string(entry.key("group"), group_name(row.group));
     write_array(entry.key("judgements"), depth + 1, n, [&](std::size_t k) {
         const char* j = judgement_name(row.judgement(k));
@@ -179,6 +195,14 @@ void render_json(std::ostream& out, const Comparison& c)
         any_library_latin1 = any_library_latin1 || !is_valid_utf8(c.library(k));
 
     Members doc(out, 0);
+    // The extended probe's columns held to Annex F, by name.
+    if (c.probe == Probe::Extended) {
+        std::vector<std::size_t> held;
+        for (std::size_t k = 0; k < n; ++k)
+            if (c.annex_f[k])
+                held.push_back(k);
+        write_array(doc.key("annex_f"), 1, held.size(), [&](std::size_t h) { write_line(out, c.library(held[h])); });
+    }
     doc.key("differing_rows") << c.differing_rows();
     write_array(doc.key("ends_with_newline"), 1, n,
                 [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });
@@ -192,6 +216,10 @@ void render_json(std::ostream& out, const Comparison& c)
     doc.key("mode") << (c.options.mode == Mode::Truth ? "\"truth\"" : "\"raw\"");
     // Notes and warnings quote names and lines, which need not be UTF-8.
     write_array(doc.key("notes"), 1, c.notes.size(), [&](std::size_t k) { write_line(out, c.notes[k]); });
+    if (c.probe == Probe::Extended) {
+        write_string(doc.key("probe"), "libc-probe-extended");
+        doc.key("probe_version") << extended_table_version();
+    }
     doc.key("reading") << (c.options.reading == Reading::Posix ? "\"posix\"" : "\"strict-c\"");
     write_line(doc.key("reference"), c.library(c.options.reference));
     write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r]); });
@@ -203,6 +231,19 @@ void render_json(std::ostream& out, const Comparison& c)
         summary[to_json_text(c.library(k), ignored)] = {{"violations", c.summary[k].violations},
                                                          {"undefined_differing", c.summary[k].undefined_differing},
                                                          {"unspecified_variations", c.summary[k].unspecified_variations}};
+    if (c.probe == Probe::Extended)
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            // The extended probe's own findings; the first probe's documents keep their shape.
+            const LibrarySummary& s = c.summary[k];
+            json& entry = summary[to_json_text(c.library(k), ignored)];
+            entry["departures"] = s.departures;
+            entry["not_judged"] = s.not_judged;
+            entry["crashed"] = s.crashed;
+            entry["hung"] = s.hung;
+            entry["absent"] = s.absent;
+            entry["rest_lost"] = s.rest_lost;
+            entry["end_missing"] = s.end_missing;
+        }
     // Rows after the end of a transcript cut short: only where there are any.
     for (std::size_t k = 0; k < c.size(); ++k)
         if (c.summary[k].missing)

@@ -39,6 +39,21 @@ std::string plain(const std::string& raw)
     return out;
 }
 
+// The extended probe's findings per library, as a second table.
+void render_markdown_extended_summary(std::ostream& out, const Comparison& c)
+{
+    out << "\n| library | held to Annex F | violations | departs from recommended practice | crashed | hung | absent "
+           "| not judged here | undefined answered differently | unspecified variations | rest lost | end |\n"
+           "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        out << "| " << plain(c.library(k)) << " | " << (c.annex_f[k] ? "yes" : "no") << " | " << s.violations
+            << " | " << s.departures << " | " << s.crashed << " | " << s.hung << " | " << s.absent << " | "
+            << s.not_judged << " | " << s.undefined_differing << " | " << s.unspecified_variations << " | "
+            << s.rest_lost << " | " << (s.end_missing ? "missing" : "written") << " |\n";
+    }
+}
+
 }  // namespace
 
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options)
@@ -62,6 +77,10 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
                 out << " **violates**";
             else if (row.judgement(k) == Judgement::Undefined)
                 out << " *undefined*";
+            else if (row.judgement(k) == Judgement::Departs)
+                out << " *departs from recommended practice*";
+            else if (row.judgement(k) == Judgement::NotJudged)
+                out << " *not judged here*";
             out << " |";
         }
         const Verdict* v = row.verdict(c.options.reading);
@@ -73,10 +92,14 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         const std::size_t undefined = c.summary.front().undefined_calls;
         out << "\n" << c.rows.size() << " rows judged on their own; " << violations << violations_word << ", "
             << undefined << (undefined == 1 ? " undefined call" : " undefined calls") << ".\n";
+        if (c.probe == Probe::Extended)
+            render_markdown_extended_summary(out, c);
         return;
     }
     out << "\n" << c.differing_rows() << " of " << c.rows.size() << " rows differ; " << violations << violations_word
         << ".\n";
+    if (c.probe == Probe::Extended)
+        render_markdown_extended_summary(out, c);
 }
 
 }  // namespace libc_compare

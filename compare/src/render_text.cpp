@@ -1,5 +1,6 @@
 // Text output: per group the rows that matter, each cell judged, then per-library findings.
 #include "baseline.h"
+#include "probe.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -24,6 +25,7 @@ constexpr const char* kBold = "1";
 constexpr const char* kCyan = "36";
 constexpr const char* kViolates = "1;31";
 constexpr const char* kUndefined = "33";
+constexpr const char* kDeparts = "35";
 
 std::string pad(const std::string& shown, std::size_t width)
 {
@@ -31,16 +33,25 @@ std::string pad(const std::string& shown, std::size_t width)
     return w >= width ? std::string() : std::string(width - w, ' ');
 }
 
-// "[result]" with its judgement's mark: '!' violates, '?' an undefined call (anything goes).
+// The mark after a cell: '!' violates, '?' an undefined call (anything goes), '~' departs from
+// recommended practice, '-' not judged on this target; nothing elsewhere.
+const char* mark_of(Judgement j)
+{
+    switch (j) {
+    case Judgement::Violates: return " !";
+    case Judgement::Undefined: return " ?";
+    case Judgement::Departs: return " ~";
+    case Judgement::NotJudged: return " -";
+    default: return "";
+    }
+}
+
+// "[result]" with its judgement's mark.
 std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 {
     std::optional<std::string> result = cell_result(c, row, k);
     std::string cell = result ? "[" + escape_visible(*result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
-    switch (row.judgement(k)) {
-    case Judgement::Violates: return cell + " !";
-    case Judgement::Undefined: return cell + " ?";
-    default: return cell;
-    }
+    return cell + mark_of(row.judgement(k));
 }
 
 // The columns shown_cell() takes, without building it where the result is plain ASCII.
@@ -51,17 +62,19 @@ std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
         return shown_cell(c, row, k).size();
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
     std::string_view result = label_size == value->size() ? std::string_view(*value)
-                                                          : result_after_label(*value, label_size);
+                                                          : result_after_label(*value, label_size, c.probe);
     for (char ch : result)
         if (ch < 0x20 || ch >= 0x7f || ch == '\\')
             return display_width(shown_cell(c, row, k));
-    const Judgement j = row.judgement(k);
-    return result.size() + 2 + (j == Judgement::Violates || j == Judgement::Undefined ? 2 : 0);
+    return result.size() + 2 + std::string_view(mark_of(row.judgement(k))).size();
 }
 
 const char* colour_of(Judgement j)
 {
-    return j == Judgement::Violates ? kViolates : j == Judgement::Undefined ? kUndefined : nullptr;
+    return j == Judgement::Violates    ? kViolates
+           : j == Judgement::Undefined ? kUndefined
+           : j == Judgement::Departs   ? kDeparts
+                                       : nullptr;
 }
 
 const char* plural(std::size_t n, const char* one, const char* many)
@@ -87,9 +100,18 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
     out << (c.size() == 1 ? std::string("judged on its own against C17/POSIX")
                           : "reference " + escape_visible(c.library(c.options.reference)))
         << "; "
-        << (c.options.mode == Mode::Truth ? "predicates compared by truth (--raw compares values)"
-                                          : "values compared as written")
+        << (c.options.mode == Mode::Truth && c.probe == Probe::First
+                ? "predicates compared by truth (--raw compares values)"
+                : "values compared as written")
         << "; " << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << '\n';
+    if (c.probe == Probe::Extended) {
+        std::string held;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            if (c.annex_f[k])
+                held += (held.empty() ? "" : ", ") + escape_visible(c.library(k));
+        out << kExtendedHeader << ' ' << extended_table_version() << "; held to Annex F: "
+            << (held.empty() ? "none" : held) << '\n';
+    }
 }
 
 void write_classification_summary(std::ostream& out, const Comparison& c)
@@ -176,23 +198,26 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
     }
 }
 
-void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
+// Every row where some library's judgement is `kind`, with what it wrote and what the row requires.
+void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style,
+                    Judgement kind = Judgement::Violates, const char* title = "violations")
 {
     bool any = false;
     for (const Row& row : c.rows) {
-        if (!row.any_violation() || (options.group && row.group != *options.group))
+        if (std::find(row.judgements.begin(), row.judgements.end(), kind) == row.judgements.end() ||
+            (options.group && row.group != *options.group))
             continue;
         if (!any)
-            out << '\n' << style.paint("violations", kCyan) << '\n';
+            out << '\n' << style.paint(title, kCyan) << '\n';
         any = true;
         const Verdict* v = row.verdict(c.options.reading);
         out << "  row " << row.line->run_order << ": " << row.line->call << '\n';
         for (std::size_t k = 0; k < c.size(); ++k) {
-            if (row.judgement(k) != Judgement::Violates)
+            if (row.judgement(k) != kind)
                 continue;
             const std::string* wrote = c.value(row, k);
             const std::string* expected = c.expected(row, k);
-            out << "    " << style.paint(escape_visible(c.library(k)), kViolates) << " wrote "
+            out << "    " << style.paint(escape_visible(c.library(k)), colour_of(kind)) << " wrote "
                 << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line"));
             if (expected)
                 out << ", expected [" << escape_visible(*expected) << "]";
@@ -249,6 +274,38 @@ void write_summary(std::ostream& out, const Comparison& c, const Style& style)
     write_missing(out, c);
 }
 
+// The extended probe's per-library counts: its findings beside the first probe's columns.
+void write_extended_summary(std::ostream& out, const Comparison& c, const Style& style)
+{
+    out << '\n' << style.paint("per library, against " + escape_visible(c.library(c.options.reference)), kCyan) << '\n';
+    const std::vector<std::string> headings = {"violations", "departs from recommended practice", "crashed", "hung",
+                                               "absent", "not judged here", "undefined answered differently",
+                                               "unspecified variations", "rest lost", "end"};
+    std::size_t name_width = 7;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    out << "  library" << pad("library", name_width);
+    for (std::size_t h = 0; h < headings.size(); ++h)
+        out << "  " << headings[h];
+    out << '\n';
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        const std::vector<std::string> cells = {
+            std::to_string(s.violations), std::to_string(s.departures), std::to_string(s.crashed),
+            std::to_string(s.hung), std::to_string(s.absent), std::to_string(s.not_judged),
+            std::to_string(s.undefined_differing), std::to_string(s.unspecified_variations),
+            std::to_string(s.rest_lost), s.end_missing ? "missing" : "written"};
+        std::string name = escape_visible(c.library(k));
+        out << "  " << name << pad(name, name_width);
+        for (std::size_t h = 0; h < cells.size(); ++h) {
+            const char* colour = h == 0 && s.violations ? kViolates : h == 1 && s.departures ? kDeparts : nullptr;
+            out << "  " << style.paint(cells[h], colour)
+                << (h + 1 < cells.size() ? pad(cells[h], headings[h].size()) : "");
+        }
+        out << '\n';
+    }
+}
+
 void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std::size_t to, const Style& style)
 {
     std::vector<const Row*> changes = porting_changes(c, from, to);
@@ -282,8 +339,7 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
 
     bool marked = false;
-    for (int g = 0; g < kGroupCount; ++g) {
-        const Group group = static_cast<Group>(g);
+    for (const Group group : groups_of(c.probe)) {
         if (options.group && group != *options.group)
             continue;
         std::vector<const Row*> shown;
@@ -319,12 +375,23 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
         write_rows(out, c, shown, options, style);
         for (const Row* row : shown)
             for (std::size_t k = 0; k < c.size(); ++k)
-                marked = marked || row->judgement(k) == Judgement::Violates || row->judgement(k) == Judgement::Undefined;
+                marked = marked || *mark_of(row->judgement(k)) != '\0';
     }
-    if (marked)
+    if (marked && c.probe == Probe::Extended)
+        out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed; ~ the result "
+               "departs from recommended practice; - not judged on this target)\n";
+    else if (marked)
         out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)\n";
     write_findings(out, c, options, style);
-    write_summary(out, c, style);
+    std::size_t departures = 0;
+    if (c.probe == Probe::Extended) {
+        write_findings(out, c, options, style, Judgement::Departs, "departures from recommended practice");
+        write_extended_summary(out, c, style);
+        for (const LibrarySummary& s : c.summary)
+            departures += s.departures;
+    } else {
+        write_summary(out, c, style);
+    }
     if (options.baseline) {
         out << '\n';
         render_baseline_report(out, c, *options.baseline);
@@ -335,11 +402,15 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
         std::to_string(c.violations()) + plural(c.violations(), " violation", " violations");
     const std::size_t undefined = c.size() == 1 ? c.summary.front().undefined_calls : 0;
     out << '\n'
-        << style.paint(c.size() == 1 ? "total: " + std::to_string(c.rows.size()) + plural(c.rows.size(), " row, ", " rows, ") +
-                                           violations + ", " + std::to_string(undefined) +
-                                           plural(undefined, " undefined call", " undefined calls")
-                                     : "total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
-                                           plural(c.rows.size(), " row differs", " rows differ") + ", " + violations,
+        << style.paint((c.size() == 1 ? "total: " + std::to_string(c.rows.size()) + plural(c.rows.size(), " row, ", " rows, ") +
+                                            violations + ", " + std::to_string(undefined) +
+                                            plural(undefined, " undefined call", " undefined calls")
+                                      : "total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
+                                            plural(c.rows.size(), " row differs", " rows differ") + ", " + violations) +
+                           (c.probe == Probe::Extended
+                                ? ", " + std::to_string(departures) + plural(departures, " departure", " departures") +
+                                      " from recommended practice"
+                                : std::string()),
                        kBold)
         << '\n';
 }

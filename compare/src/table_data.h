@@ -14,6 +14,7 @@ struct VerdictData {
     Standard standard;
     const char* expected;
     const char* clause;
+    bool pattern;
 };
 
 // One line of the run order, ranges already expanded; the fields are LineRow's.
@@ -36,16 +37,22 @@ struct RowData {
 struct TableData {
     const RowData* rows;
     std::size_t size;
+    Probe probe;
+    int version;  // the extended probe's: the N of its header "libc-probe-extended N"; 0 for the first
 };
 
-// The groups by their names in the tables, in run order (Group's order).
+// The groups by their names in the tables, in Group's order: the first probe's, then the extended probe's.
 constexpr std::array<std::string_view, kGroupCount> kGroupNames = {
-    "classification", "parse", "string conversions", "integer conversions", "scans", "radix round trip", "other"};
+    "classification", "parse", "string conversions", "integer conversions", "scans", "radix round trip", "other",
+    "header", "facts", "printf floating", "printf integers", "counts and sizes", "wide characters", "strtol",
+    "strtod", "sscanf", "classification", "strerror", "locale", "end"};
 
-// A group by its name; an unknown name in a generated table stops its compilation here.
-constexpr Group group_named(std::string_view name)
+// A group of the probe's table by its name; an unknown name in a generated table stops its compilation here.
+constexpr Group group_named(std::string_view name, Probe probe = Probe::First)
 {
-    for (std::size_t g = 0; g < kGroupNames.size(); ++g)
+    const std::size_t first = probe == Probe::First ? 0 : static_cast<std::size_t>(Group::Header);
+    const std::size_t last = probe == Probe::First ? static_cast<std::size_t>(Group::Other) + 1 : kGroupNames.size();
+    for (std::size_t g = first; g < last; ++g)
         if (kGroupNames[g] == name)
             return static_cast<Group>(g);
     throw std::invalid_argument("a line table names a group that Group does not have");

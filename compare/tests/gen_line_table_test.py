@@ -4,6 +4,7 @@ message naming the file and the line."""
 import contextlib
 import importlib.util
 import io
+import json
 import subprocess
 import sys
 import tempfile
@@ -80,12 +81,57 @@ def run_in_this_process(arguments):
     return subprocess.CompletedProcess(arguments, status, out.getvalue(), err.getvalue())
 
 
-def generate(rows, header=HEADER, run=run_in_this_process):
+# The extended probe's table: a header that gives the version, a fact, patterns with conditions, the new classes.
+EXTENDED_GOOD = [
+    "1\theader\t\tlibc-probe-extended 3\tlibc-probe-extended\t\tnone\t\tfixed\tlibc-probe-extended 3\tthe header"
+    "\t\t\t",
+    "2\tfacts\t\tfact sizeof(long)\tsizeof(long)\tvalue:int\tarrow\t\timplementation-defined\t\tC17 5.2.4.2\t\t\t",
+    "3\tstrtol\t\tstrtol(\"1\", &end, 10)\tstrtol(\"1\", &end, 10)\terrno:errno ret:int end:offset\tarrow\t\tfixed"
+    "\t[sizeof(long)=8] errno=0 ret=1 end=+1 || errno={0|EINVAL(22)} ret={{1}} end=+1\tC17 7.22.1.4\t\t\t",
+    "4\tcounts and sizes\t\tprintf:\tprintf(\"printf: %d\\n\", 1)\ttext:text\tspace\t\trecommended\t1\tC17\t\t\t",
+    "5\tprintf floating\t\tf(2.5)\tf(2.5)\tout:text\tarrow\t\tannex-f\tout=[2]\tF.5\tundefined\t\tstrict",
+    "6\tend\t\tend\tend\t\tnone\t\tfixed\tend\tthe last line\t\t\t",
+]
+
+
+def extended_with(row, column, value):
+    fields = EXTENDED_GOOD[row].split("\t")
+    fields[HEADER.split("\t").index(column)] = value
+    return EXTENDED_GOOD[:row] + ["\t".join(fields)] + EXTENDED_GOOD[row + 1:]
+
+
+# (what, the rows, the message's words, the line of the file they name)
+EXTENDED_CASES = [
+    ("a condition on a fact no row gives", extended_with(2, "expected", "[sizeof(int)=4] ret=1"),
+     "condition on 'sizeof(int)', which no fact row gives", 5),
+    ("a lone closing brace", extended_with(2, "expected", "ret=1}"), "a lone '}'", 5),
+    ("an opening brace without its closing one", extended_with(2, "expected", "ret={1|2"), "without its '}'", 5),
+    ("a placeholder of the first table", extended_with(2, "expected", "ret={i}"), "'{i}' is neither {*} nor {a|b}",
+     5),
+    ("an empty alternative", extended_with(2, "expected", "ret=1 ||  || ret=2"), "empty alternative", 5),
+    ("a condition without a value", extended_with(2, "expected", "[sizeof(long)] ret=1"), "is not NAME=VALUE", 5),
+    ("conditions run into the text", extended_with(2, "expected", "[sizeof(long)=8]ret=1"), "end with '] '", 5),
+    ("a strict pattern that does not parse", extended_with(4, "strict_standard", "fixed")[:4] + [
+        EXTENDED_GOOD[4].replace("undefined\t\tstrict", "fixed\tout=}\tstrict")] + EXTENDED_GOOD[5:],
+     "strict_expected 'out=}'", 7),
+    ("recommended practice without what it recommends", extended_with(3, "expected", ""),
+     "recommended needs an expectation", 6),
+    ("annex-f without its expectation", extended_with(4, "expected", ""), "annex-f needs an expectation", 7),
+    ("a first row that is no header", extended_with(0, "expected", "libc-probe-extended"),
+     "the first row is the header", 3),
+]
+
+
+def generate(rows, header=HEADER, probe="first", run=run_in_this_process):
     with tempfile.TemporaryDirectory() as folder:
         table = Path(folder) / "bad.tsv"
         table.write_text("# a test table\n" + header + "\n" + "\n".join(rows) + "\n", encoding="utf-8")
-        result = run([str(table), "--json", str(Path(folder) / "out.json"), "--cpp", str(Path(folder) / "out.cpp")])
-        return result, str(table), (Path(folder) / "out.cpp").exists()
+        result = run([str(table), "--json", str(Path(folder) / "out.json"), "--cpp", str(Path(folder) / "out.cpp"),
+                      "--probe", probe])
+        written = (Path(folder) / "out.cpp").exists()
+        generate.json = (Path(folder) / "out.json").read_text(encoding="utf-8") if written else None
+        generate.cpp = (Path(folder) / "out.cpp").read_text(encoding="utf-8") if written else None
+        return result, str(table), written
 
 
 class MalformedTables(unittest.TestCase):
@@ -107,6 +153,59 @@ class MalformedTables(unittest.TestCase):
         run, table, _ = generate(GOOD, HEADER.replace("sets\t", ""))
         self.assertEqual(run.returncode, 2)
         self.assertIn(f"{table}:2: the header is not the columns", run.stderr)
+
+    def test_the_extended_table_gives_its_version_groups_and_patterns(self):
+        run, _, written = generate(EXTENDED_GOOD, probe="extended")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        document = json.loads(generate.json)
+        self.assertEqual((document["probe"], document["version"]), ("libc-probe-extended", 3))
+        self.assertEqual([r["separator"] for r in document["rows"]], ["none", "arrow", "arrow", "space", "arrow",
+                                                                       "none"])
+        self.assertEqual(document["rows"][4]["strict"]["standard"], "undefined")
+        self.assertIn("Probe::Extended, 3};", generate.cpp)
+        self.assertIn('group_named("strtol", Probe::Extended)', generate.cpp)
+        self.assertIn("Standard::AnnexF", generate.cpp)
+
+    def test_a_header_row_may_give_its_version_alone(self):
+        rows = extended_with(0, "label", "libc-probe-extended")
+        rows = ["\t".join(f if k != 9 else "3" for k, f in enumerate(rows[0].split("\t")))] + rows[1:]
+        run, _, _ = generate(rows, probe="extended")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(json.loads(generate.json)["version"], 3)
+
+    def test_each_fault_of_an_extended_table_names_file_and_line(self):
+        for what, rows, words, line in EXTENDED_CASES:
+            with self.subTest(what):
+                run, table, written = generate(rows, probe="extended")
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(f"{table}:{line}: ", run.stderr)
+                self.assertIn(words, run.stderr)
+                self.assertFalse(written, "no data from a malformed table")
+
+    def test_the_extended_classes_are_refused_in_the_first_table(self):
+        for standard in ("recommended", "annex-f", "implementation-defined"):
+            with self.subTest(standard):
+                run, table, _ = generate(with_field(1, "standard", standard))
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(f"{table}:4: standard {standard} is a class of the extended probe's table only",
+                              run.stderr)
+
+    def test_patterns_as_libc_compare_reads_them(self):
+        """The cases libc-compare's parser is tested on too (tables/patterns.tsv)."""
+        sys.path.insert(0, str(Path(GENERATOR).parent))
+        import gen_line_table
+        facts = {"a", "b", "k", "sizeof(long)", "CHAR_BIT"}
+        cases = [line.split("\t", 1) for line in (Path(__file__).parent / "tables" / "patterns.tsv")
+                 .read_text(encoding="utf-8").split("\n") if line and not line.startswith("#")]
+        self.assertGreaterEqual(len(cases), 20)
+        for kind, pattern in cases:
+            with self.subTest(pattern):
+                try:
+                    gen_line_table.check_pattern(pattern, facts, "expected")
+                    accepted = True
+                except gen_line_table.TableError:
+                    accepted = False
+                self.assertEqual(accepted, kind == "valid")
 
     def test_a_missing_table(self):
         run = run_as_program(["/nonexistent/lines.tsv"])

@@ -168,6 +168,9 @@ TEST(LineTable, SeparatorIsWhatFixedLinesHoldAfterTheLabel)
         case Separator::Colons:
             EXPECT_EQ(v.expected.back(), ':') << row.run_order;
             break;
+        case Separator::Arrow:
+            ADD_FAILURE() << row.run_order << ": the first probe writes no ' => '";
+            break;
         }
     }
     EXPECT_EQ(seen.size(), 4u) << "every separator is used by a fixed line";

@@ -1,0 +1,172 @@
+// Parses and matches the extended probe's expected patterns (the language gen_line_table.py checks at build time).
+#include "expected_pattern.h"
+
+namespace libc_compare {
+
+namespace {
+
+// The top-level " || " alternatives: outside {...}, where {{ and }} are literal braces.
+std::vector<std::string_view> split_alternatives(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    std::size_t depth = 0, start = 0;
+    for (std::size_t k = 0; k < text.size();) {
+        if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
+            k += 2;
+            continue;
+        }
+        if (text[k] == '{') {
+            ++depth;
+        } else if (text[k] == '}' && depth > 0) {
+            --depth;
+        } else if (depth == 0 && text.compare(k, 4, " || ") == 0) {
+            parts.push_back(text.substr(start, k - start));
+            k += 4;
+            start = k;
+            continue;
+        }
+        ++k;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool fail(std::string* why, const std::string& reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+bool parse_text(std::string_view text, std::vector<PatternPiece>& pieces, std::string* why)
+{
+    std::string literal;
+    auto flush = [&] {
+        if (!literal.empty())
+            pieces.push_back({PatternPiece::Kind::Literal, {literal}});
+        literal.clear();
+    };
+    for (std::size_t k = 0; k < text.size();) {
+        if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
+            literal += text[k];
+            k += 2;
+        } else if (text[k] == '{') {
+            const std::size_t close = text.find('}', k);
+            const std::string_view inner =
+                text.substr(k + 1, close == std::string_view::npos ? std::string_view::npos : close - k - 1);
+            if (close == std::string_view::npos || inner.find('{') != std::string_view::npos)
+                return fail(why, "a '{' without its '}' (write {{ for a brace)");
+            flush();
+            if (inner == "*") {
+                pieces.push_back({PatternPiece::Kind::Any, {}});
+            } else if (inner.find('|') != std::string_view::npos) {
+                PatternPiece choice{PatternPiece::Kind::Choice, {}};
+                for (std::size_t from = 0;;) {
+                    const std::size_t bar = inner.find('|', from);
+                    choice.texts.emplace_back(inner.substr(from, bar - from));
+                    if (bar == std::string_view::npos)
+                        break;
+                    from = bar + 1;
+                }
+                pieces.push_back(std::move(choice));
+            } else {
+                return fail(why, "'{" + std::string(inner) +
+                                     "}' is neither {*} nor {a|b} (write {{ and }} for braces)");
+            }
+            k = close + 1;
+        } else if (text[k] == '}') {
+            return fail(why, "a lone '}' (write }} for a brace)");
+        } else {
+            literal += text[k++];
+        }
+    }
+    flush();
+    return true;
+}
+
+}  // namespace
+
+std::optional<ExpectedPattern> parse_pattern(std::string_view text, std::string* why)
+{
+    ExpectedPattern pattern;
+    for (std::string_view part : split_alternatives(text)) {
+        if (part.empty()) {
+            fail(why, "an empty alternative around ' || '");
+            return std::nullopt;
+        }
+        PatternAlternative alternative;
+        if (part.front() == '[') {
+            const std::size_t close = part.find("] ");
+            if (close == std::string_view::npos) {
+                fail(why, "conditions '[...]' end with '] ' before the text");
+                return std::nullopt;
+            }
+            const std::string_view conditions = part.substr(1, close - 1);
+            for (std::size_t from = 0;;) {
+                const std::size_t comma = conditions.find(',', from);
+                const std::string_view condition = conditions.substr(from, comma - from);
+                const std::size_t equals = condition.find('=');
+                if (equals == std::string_view::npos || equals == 0 || equals + 1 == condition.size()) {
+                    fail(why, "condition '" + std::string(condition) + "' is not NAME=VALUE");
+                    return std::nullopt;
+                }
+                alternative.conditions.emplace_back(condition.substr(0, equals), condition.substr(equals + 1));
+                if (comma == std::string_view::npos)
+                    break;
+                from = comma + 1;
+            }
+            part.remove_prefix(close + 2);
+        }
+        alternative.text = std::string(part);
+        if (!parse_text(part, alternative.pieces, why))
+            return std::nullopt;
+        pattern.alternatives.push_back(std::move(alternative));
+    }
+    return pattern;
+}
+
+bool conditions_hold(const PatternAlternative& alternative, const Facts& facts)
+{
+    for (const auto& [name, value] : alternative.conditions) {
+        auto found = facts.find(name);
+        if (found == facts.end() || found->second != value)
+            return false;
+    }
+    return true;
+}
+
+bool text_matches(const PatternAlternative& alternative, std::string_view subject)
+{
+    // The positions of the subject each piece can have reached, piece by piece: one pass per piece, so a
+    // long line costs its length times the pieces, whatever the wildcards.
+    const std::size_t n = subject.size();
+    std::vector<char> at(n + 1, 0), next(n + 1, 0);
+    at[0] = 1;
+    for (const PatternPiece& piece : alternative.pieces) {
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        if (piece.kind == PatternPiece::Kind::Any) {
+            std::size_t p = 0;
+            while (p <= n && !at[p])
+                ++p;
+            for (; p <= n; ++p)
+                next[p] = any = true;
+        } else {
+            for (std::size_t p = 0; p <= n; ++p) {
+                if (!at[p])
+                    continue;
+                for (const std::string& text : piece.texts)
+                    if (subject.compare(p, text.size(), text) == 0 && p + text.size() <= n) {
+                        next[p + text.size()] = 1;
+                        any = true;
+                    }
+            }
+        }
+        if (!any)
+            return false;
+        at.swap(next);
+    }
+    return at[n] != 0;
+}
+
+}  // namespace libc_compare
