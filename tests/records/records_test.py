@@ -144,6 +144,35 @@ class Fixtures(unittest.TestCase):
                 read_checked(path)
 
 
+class ReadmeTable(unittest.TestCase):
+    """scripts/schema-table --check, which the test records.readme_table_up_to_date runs on the README."""
+
+    def check(self, readme_text):
+        with tempfile.TemporaryDirectory() as scratch:
+            readme = Path(scratch, "README.md")
+            readme.write_text(readme_text)
+            return subprocess.run([sys.executable, SOURCE / "scripts" / "schema-table", "--check", "--readme", readme],
+                                  capture_output=True, text=True, timeout=60)
+
+    def test_a_table_out_of_date_fails_naming_the_command_that_writes_it(self):
+        readme = (SOURCE / "README.md").read_text()
+        self.assertEqual(self.check(readme).returncode, 0)
+        for what, stale in [("a row changed", readme.replace("| `exit_status` | the probe's exit status |",
+                                                             "| `exit_status` | the probe's status |")),
+                            ("a row lost", readme.replace("| `prefix` |", "| `gone` |"))]:
+            with self.subTest(what):
+                self.assertNotEqual(stale, readme)
+                checked = self.check(stale)
+                self.assertEqual(checked.returncode, 1, checked.stderr)
+                self.assertIn("is out of date with scripts/matrixlib/record.schema.json; run scripts/schema-table",
+                              checked.stderr)
+
+    def test_a_readme_without_the_markers_is_trouble(self):
+        checked = self.check("# no table here\n")
+        self.assertEqual(checked.returncode, 2)
+        self.assertIn("has no lines", checked.stderr)
+
+
 class RemoteKind(unittest.TestCase):
     """scripts/matrix --remote writes records of its own (most facts null, `remote` added); a run over
     the stand-in ssh makes both forms."""
