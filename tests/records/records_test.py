@@ -5,6 +5,7 @@ and matched by what the remote kind writes (through a stand-in ssh that runs the
 Usage: records_test.py HOST-BUILD [unittest arguments]"""
 
 import copy
+import importlib.machinery
 import json
 import os
 import subprocess
@@ -19,6 +20,7 @@ import record_schemas  # noqa: E402
 from record_schemas import FACTS, MANIFEST, RECORD, SOURCE, problems, read_checked  # noqa: E402
 
 sys.path.insert(0, str(SOURCE / "scripts"))
+from matrixlib import builds, results  # noqa: E402
 from matrixlib.failure_steps import FAILURE_STEPS  # noqa: E402
 
 HOST_BUILD = Path(sys.argv.pop(1)).resolve() if __name__ == "__main__" else None
@@ -121,6 +123,23 @@ class Schemas(unittest.TestCase):
         schema = record_schemas.SCHEMAS[RECORD]
         self.assertEqual(tuple(schema["properties"]["failure"]["properties"]["step"]["enum"]), FAILURE_STEPS,
                          "record.schema.json's failure steps differ from scripts/matrixlib/failure_steps.py's")
+
+
+    def test_the_schemas_hold_the_writers_constants(self):
+        matrix = importlib.machinery.SourceFileLoader("matrix", str(SOURCE / "scripts" / "matrix")).load_module()
+        record, manifest, facts = (record_schemas.SCHEMAS[path] for path in (RECORD, MANIFEST, FACTS))
+        for what, in_schema, in_code in [
+            ("schema_version", record["properties"]["schema_version"]["const"], results.SCHEMA_VERSION),
+            ("manifest_version", manifest["properties"]["manifest_version"]["const"], results.MANIFEST_VERSION),
+            ("facts_version", facts["properties"]["facts_version"]["const"], builds.FACTS_VERSION),
+            ("a failure's output", record["properties"]["failure"]["properties"]["output"]["maxLength"],
+             results.FAILURE_OUTPUT_CHARS),
+            ("the signals that stop a run", manifest["properties"]["interrupted"]["enum"],
+             [s.name for s in matrix.STOP_SIGNALS] + [None]),
+            ("a library's name", record["properties"]["library"]["pattern"], f"^{results.LIBRARY_NAME.pattern}$"),
+        ]:
+            with self.subTest(what):
+                self.assertEqual(in_schema, in_code)
 
 
 class Fixtures(unittest.TestCase):
