@@ -10,7 +10,7 @@ BUILD = "build"
 RUN = "run"                # the probe's run, on its emulator or runner
 READELF = "readelf"        # an ELF probe's loader, needed objects and imports
 OBJDUMP = "objdump"        # a Windows probe's import table
-BINDINGS = "bindings"      # glibc's loader asked where it binds each import (LD_DEBUG=bindings)
+BINDINGS = "bindings"      # the loader asked where it binds each import (LD_DEBUG=bindings)
 DESCRIBE = "describe"      # the record made from the facts file, the linker map and the above
 SOURCES = "sources"        # a remote library: the checkout's tracked files, which are sent
 REMOTE = "remote"          # a remote library: the build and run on its host through cmake/run-ssh
