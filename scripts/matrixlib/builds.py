@@ -4,6 +4,7 @@ import json
 import os
 from pathlib import Path
 
+from .failure_steps import BUILD, COMPILER, CONFIGURE, DETECT
 from .steps import Failure, Step
 
 # What configure writes in each library's build tree (cmake/library-facts.cmake): the one file of a
@@ -25,7 +26,7 @@ def detect(source, name, scratch, kind=None, defines=()):
     folder = scratch / name
     folder.mkdir()
     toolchain = source / "cmake" / f"toolchain-{kind or name}.cmake"
-    step = Step("detect", ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={toolchain}", *defines,
+    step = Step(DETECT, ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={toolchain}", *defines,
                            f"-DLIBC_PROBE_DETECT_DIR={folder}", "-P", source / "cmake" / "detect-toolchain.cmake"])
     if step.ok():
         try:
@@ -50,7 +51,7 @@ def read_facts(build_dir):
 def configure(source, preset, build_dir, steps, fresh=False, defines=()):
     # A configure that fails leaves no facts file, so the next run configures again.
     (build_dir / FACTS_FILE).unlink(missing_ok=True)
-    step = Step("configure", ["cmake", "--preset", preset, "-B", build_dir, *defines]
+    step = Step(CONFIGURE, ["cmake", "--preset", preset, "-B", build_dir, *defines]
                 + (["--fresh"] if fresh else []), cwd=source)
     steps.append(step)
     if not step.ok():
@@ -61,10 +62,10 @@ def build_host(source, build_dir, target):
     """Builds <target> in the host build tree, configuring it first when the build cannot start."""
     steps = []
     argv = ["cmake", "--build", build_dir, "--target", target]
-    step = Step("build", argv, cwd=source)
+    step = Step(BUILD, argv, cwd=source)
     if not step.ok():
         configure(source, "default", build_dir, steps)
-        step = Step("build", argv, cwd=source)
+        step = Step(BUILD, argv, cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)
@@ -80,7 +81,7 @@ def compiler_change(facts, found, steps):
         path = compiler["path"]
         if found.get(language) and found[language] != path:
             return f"the toolchain now picks {found[language]} as its {language} compiler, not {path}"
-        step = Step("compiler", [path, "--version"], timeout=COMPILER_TIMEOUT)
+        step = Step(COMPILER, [path, "--version"], timeout=COMPILER_TIMEOUT)
         steps.append(step)
         if not step.ok():
             raise Failure(step, f"the {language} compiler {path} no longer runs ({step.problem})")
@@ -110,12 +111,12 @@ def build_library(source, name, build_dir, found, jobs=None, preset=None, define
         if reconfigured:
             configure(source, preset or name, build_dir, steps, fresh=True, defines=defines)
     parallel = ["--parallel", str(jobs)] if jobs else []
-    step = Step("build", ["cmake", "--build", build_dir, "--target", "libc-probe", *parallel], cwd=source)
+    step = Step(BUILD, ["cmake", "--build", build_dir, "--target", "libc-probe", *parallel], cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)
     # A build configures again by itself when a CMake input changed, so the facts are read after it.
     facts = read_facts(build_dir)
     if facts is None:
-        raise Failure.plain("build", f"{Path(build_dir) / FACTS_FILE} is missing after a successful build")
+        raise Failure.plain(BUILD, f"{Path(build_dir) / FACTS_FILE} is missing after a successful build")
     return steps, facts, reconfigured

@@ -6,6 +6,7 @@ import re
 import shlex
 from pathlib import Path
 
+from .failure_steps import BINDINGS, DESCRIBE, OBJDUMP, READELF
 from .steps import Failure, Step
 
 ELF_MACHINES = {3: "i386", 8: "mips", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm", 62: "x86_64",
@@ -38,7 +39,7 @@ def elf_target(program):
 
 def pe_imports(program, objdump, timeout):
     """A Windows program's import table as routine -> DLL, from objdump -p."""
-    step = Step("objdump", [objdump, "-p", program], timeout=timeout, binary_stdout=True)
+    step = Step(OBJDUMP, [objdump, "-p", program], timeout=timeout, binary_stdout=True)
     if not step.ok():
         raise Failure(step, f"objdump: {step.problem}")
     imports, dll = {}, None
@@ -62,7 +63,7 @@ def linked_facts(program, target, timeout, objdump=None):
         return dynamic_facts(program, timeout)
     if target["format"] == "PE":
         if not objdump:
-            raise Failure.plain("describe", "the toolchain file names no objdump (LIBC_PROBE_OBJDUMP) to read "
+            raise Failure.plain(DESCRIBE, "the toolchain file names no objdump (LIBC_PROBE_OBJDUMP) to read "
                                 "the import table of a Windows program")
         imports = pe_imports(program, objdump, timeout)
         return {"linkage": "dynamic", "interpreter": None,
@@ -73,7 +74,7 @@ def linked_facts(program, target, timeout, objdump=None):
 
 def dynamic_facts(program, timeout):
     """Loader, needed objects and versioned imports, from readelf; linkage is static without a loader."""
-    step = Step("readelf", ["readelf", "-W", "-l", "-d", "--dyn-syms", "-A", program], timeout=timeout,
+    step = Step(READELF, ["readelf", "-W", "-l", "-d", "--dyn-syms", "-A", program], timeout=timeout,
                 binary_stdout=True)
     if not step.ok():
         raise Failure(step, f"readelf: {step.problem}")
@@ -117,7 +118,7 @@ def runtime_bindings(program, interpreter, timeout, emulator=(), arguments=()):
     if not interpreter or not GLIBC_LOADER.search(interpreter):
         return {}
     environment = dict(os.environ, LD_DEBUG="bindings", LD_BIND_NOW="1")
-    step = Step("bindings", [*emulator, program, *arguments], env=environment, timeout=timeout, binary_stdout=True)
+    step = Step(BINDINGS, [*emulator, program, *arguments], env=environment, timeout=timeout, binary_stdout=True)
     if not step.ok():
         raise Failure(step, f"the run with LD_DEBUG=bindings: {step.problem}")
     bindings, target, resolved = {}, program.resolve(), {}
@@ -192,7 +193,7 @@ def compile_flags(facts):
     try:
         entries = json.loads(path.read_text())
     except (OSError, ValueError) as error:
-        raise Failure.plain("describe", f"{path}: {error}")
+        raise Failure.plain(DESCRIBE, f"{path}: {error}")
     for entry in entries:
         if Path(entry["directory"], entry["file"]) != Path(facts["probe_source"]):
             continue
@@ -204,7 +205,7 @@ def compile_flags(facts):
             else:
                 flags.append(word)
         return " ".join(flags)
-    raise Failure.plain("describe", f"{path} has no entry for {facts['probe_source']}")
+    raise Failure.plain(DESCRIBE, f"{path} has no entry for {facts['probe_source']}")
 
 
 def debian_versions(packages):

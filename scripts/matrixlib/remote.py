@@ -9,6 +9,7 @@ from pathlib import Path
 
 from .results import (LIBRARY_NAME, SCHEMA_VERSION, WriteError, failure_record, sha256, temporary_name,
                       write_failure, write_success)
+from .failure_steps import REMOTE, SOURCES
 from .steps import Failure, Step, inherited_fds
 
 BUILD_SCRIPT = Path(__file__).resolve().parent / "remote-build.sh"
@@ -39,7 +40,7 @@ def tracked_files(source):
     listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached"], capture_output=True,
                             timeout=60, pass_fds=inherited_fds())
     if listed.returncode != 0:
-        raise Failure.plain("sources", f"{source} is not a git checkout, so its tracked files are unknown",
+        raise Failure.plain(SOURCES, f"{source} is not a git checkout, so its tracked files are unknown",
                             listed.stderr.decode(errors="replace"))
     names = [n for n in listed.stdout.decode(errors="surrogateescape").split("\0") if n]
     return [n for n in names if (source / n).is_file() and not n.startswith("build/")]
@@ -144,7 +145,7 @@ def probe_remote(name, host, source, ctx):
                 script.chmod(0o700)
             except OSError as error:
                 raise WriteError(script, error) from None
-            step = Step("remote", run_ssh_command(source, host) + [script, offset],
+            step = Step(REMOTE, run_ssh_command(source, host) + [script, offset],
                         timeout=BUILD_TIMEOUT, binary_stdout=True)
         finally:
             script.unlink(missing_ok=True)

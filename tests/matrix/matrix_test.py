@@ -21,6 +21,9 @@ import time
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "records"))
+import record_schemas  # noqa: E402
+
 # Every wait in these tests ends; a matrix run over warm builds takes seconds, a cold one a minute or two.
 RUN_TIMEOUT = 900
 
@@ -226,7 +229,8 @@ def outcome(run):
 
 
 def read_json(path):
-    return json.loads(Path(path).read_text())
+    """A file the matrix or configure wrote, held to its schema (tests/records/record_schemas.py)."""
+    return record_schemas.read_checked(path)
 
 
 def sha256_of(path):
