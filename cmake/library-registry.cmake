@@ -50,6 +50,16 @@ macro(libc_probe_registry_values)
     else()
         set(_q_objdump null)
     endif()
+    # Each package of another architecture unpacked for the library: architecture, package, folder.
+    set(_foreign)
+    foreach(_entry IN LISTS LIBC_PROBE_FOREIGN_PACKAGES)
+        string(REGEX MATCH "^([^:]*):(.*)$" _ "${_entry}")
+        libc_probe_quote(_q_arch "${CMAKE_MATCH_1}")
+        libc_probe_quote(_q_package "${CMAKE_MATCH_2}")
+        libc_probe_quote(_q_root "${LIBC_PROBE_FOREIGN_CACHE}/${CMAKE_MATCH_1}")
+        list(APPEND _foreign "{\"architecture\": ${_q_arch}, \"package\": ${_q_package}, \"root\": ${_q_root}}")
+    endforeach()
+    list(JOIN _foreign ", " _foreign)
     # Each routine with the names its call may bear, its own first.
     set(_routines)
     foreach(_routine IN LISTS LIBC_PROBE_ROUTINES)
@@ -93,6 +103,7 @@ ${indent}\"display_name\": ${_q_DISPLAY_NAME},
 ${indent}\"reference\": ${_q_REFERENCE},
 ${indent}\"debian_packages\": ${_q_packages},
 ${indent}\"release_root\": ${_q_release_root},
+${indent}\"foreign_packages\": [${_foreign}],
 ${indent}\"linkage\": ${_q_LINKAGE},
 ${indent}\"interposable\": ${_q_INTERPOSABLE},
 ${indent}\"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
