@@ -27,6 +27,8 @@ set(LIBC_PROBE_OPTIONS)
 set(LIBC_PROBE_STARTUP_SOURCES)
 set(LIBC_PROBE_POST_LINK_CHECK)
 set(LIBC_PROBE_FOREIGN_PACKAGES)
+set(LIBC_PROBE_UNSTABLE_LINES)
+set(LIBC_PROBE_UNSTABLE_BECAUSE "")
 
 # The routines the probe calls and the names their calls may bear.
 include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
@@ -223,16 +225,33 @@ function(libc_probe_properties)
     set(LIBC_PROBE_OPTIONS "${_p_OPTIONS}" PARENT_SCOPE)
 endfunction()
 
-# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
-# <triplet>, linked dynamically against that architecture's glibc, run by qemu-user with the
-# cross sysroot as its prefix. The statically linked qemu leaves LD_PRELOAD alone, so the
-# environment's preload reaches the guest program's own loader, not qemu's.
+# libc_probe_unstable_lines(<reason> <label>...): a known fault of the build: its lines that start with
+# one of the labels (the text before the result, "#3d  =:") differ from run to run and may take the
+# lines after them with them, for <reason>. The shape tests (Transcript, ProcessContract) hold every
+# other line to what they hold any build to; the registry lists them (unstable_lines).
+function(libc_probe_unstable_lines reason)
+    if(NOT reason OR NOT ARGN)
+        message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_unstable_lines needs a reason and at least one label")
+    endif()
+    set(LIBC_PROBE_UNSTABLE_BECAUSE "${reason}" PARENT_SCOPE)
+    set(LIBC_PROBE_UNSTABLE_LINES "${ARGN}" PARENT_SCOPE)
+endfunction()
+
+# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch> [<C library's file>]): Debian's
+# cross compiler for <triplet>, linked dynamically against that architecture's glibc, run by
+# qemu-user with the cross sysroot as its prefix. The C library is libc.so.6 unless named (alpha's
+# is libc.so.6.1). The statically linked qemu leaves LD_PRELOAD alone, so the environment's preload
+# reaches the guest program's own loader, not qemu's.
 macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
+    set(_libc_file libc.so.6)
+    if(NOT "${ARGN}" STREQUAL "")
+        set(_libc_file "${ARGN}")
+    endif()
     libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON
         MACHINE "qemu-${qemu_arch} user mode, its default CPU")
     libc_probe_require_program(_cc ${triplet}-gcc gcc-${triplet})
     libc_probe_require_program(_cxx ${triplet}-g++ g++-${triplet})
-    libc_probe_require_file(_libc g++-${triplet} /usr/${triplet}/lib/libc.so.6)
+    libc_probe_require_file(_libc g++-${triplet} /usr/${triplet}/lib/${_libc_file})
     libc_probe_require_program(_qemu qemu-${qemu_arch}-static qemu-user-static)
 
     set(CMAKE_SYSTEM_NAME Linux)
@@ -525,8 +544,9 @@ macro(libc_probe_dietlibc_foreign architecture triplet diet_arch qemu_arch)
     # As for dietlibc-x86_64: its <sys/cdefs.h> defines inline away under __STRICT_ANSI__ in C++.
     set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT} -U__STRICT_ANSI__")
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static ${_start}")
-    set(CMAKE_C_STANDARD_LIBRARIES "${_libc} -lgcc")
-    set(CMAKE_CXX_STANDARD_LIBRARIES "${_libc} -lgcc")
+    # A group: libgcc's division by zero on ARM calls dietlibc's raise.
+    set(CMAKE_C_STANDARD_LIBRARIES "-Wl,--start-group ${_libc} -lgcc -Wl,--end-group")
+    set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
 endmacro()
 
 # libc_probe_klibc_foreign(<debian-architecture> <multiarch-triplet> <qemu-arch>): klibc of another
@@ -557,6 +577,10 @@ macro(libc_probe_klibc_foreign architecture triplet qemu_arch)
             message(FATAL_ERROR "${LIBC_PROBE_TOOLCHAIN_NAME}: ${_klcc} states no ARCHDIR or BITSIZE")
         endif()
     endif()
+    # arm64's klibc is built with -mgeneral-regs-only, which refuses every floating-point type, and
+    # the extended probe passes doubles; klibc's own code, built with it, takes none, so leaving it
+    # out changes no call into the library.
+    string(REPLACE " -mgeneral-regs-only " " " _klibc_REQFLAGS " ${_klibc_REQFLAGS} ")
     list(JOIN _flags " " _flags)
     set(_klibc_includes "-isystem ${_include}/arch/${_klibc_ARCHDIR} -isystem ${_include}/bits${_klibc_BITSIZE} -isystem ${_include}")
     string(STRIP "${_flags} ${_klibc_REQFLAGS} ${_klibc_includes}" CMAKE_C_FLAGS_INIT)
