@@ -231,7 +231,8 @@ endfunction()
 # other line to what they hold any build to; the registry lists them (unstable_lines).
 function(libc_probe_unstable_lines reason)
     if(NOT reason OR NOT ARGN)
-        message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_unstable_lines needs a reason and at least one label")
+        message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: "
+            "libc_probe_unstable_lines needs a reason and at least one label")
     endif()
     set(LIBC_PROBE_UNSTABLE_BECAUSE "${reason}" PARENT_SCOPE)
     set(LIBC_PROBE_UNSTABLE_LINES "${ARGN}" PARENT_SCOPE)
@@ -479,7 +480,8 @@ macro(libc_probe_static_foreign library architecture triplet qemu_arch)
         # The driver answers with a bare name when it has no such file for -m32.
         execute_process(COMMAND "${_cc}" -m32 -print-file-name=crtbeginS.o
             OUTPUT_VARIABLE _crtbegin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-        libc_probe_require_file(_crtbegin gcc-12-multilib "${_crtbegin}" /usr/lib/gcc/x86_64-linux-gnu/12/32/crtbeginS.o)
+        libc_probe_require_file(_crtbegin gcc-12-multilib
+            "${_crtbegin}" /usr/lib/gcc/x86_64-linux-gnu/12/32/crtbeginS.o)
         set(_flags -m32)
         set(CMAKE_SYSTEM_PROCESSOR i686)
     else()
@@ -537,8 +539,9 @@ endmacro()
 macro(libc_probe_dietlibc_foreign architecture triplet diet_arch qemu_arch)
     libc_probe_static_foreign(dietlibc-dev ${architecture} ${triplet} ${qemu_arch})
     libc_probe_require_foreign_file(_include ${architecture} dietlibc-dev /usr/include/diet)
-    libc_probe_require_foreign_file(_start ${architecture} dietlibc-dev /usr/lib/${triplet}/diet/lib-${diet_arch}/start.o)
-    libc_probe_require_foreign_file(_libc ${architecture} dietlibc-dev /usr/lib/${triplet}/diet/lib-${diet_arch}/libc.a)
+    set(_diet_lib /usr/lib/${triplet}/diet/lib-${diet_arch})
+    libc_probe_require_foreign_file(_start ${architecture} dietlibc-dev ${_diet_lib}/start.o)
+    libc_probe_require_foreign_file(_libc ${architecture} dietlibc-dev ${_diet_lib}/libc.a)
     list(JOIN _flags " " _flags)
     string(STRIP "${_flags} -isystem ${_include} -D__dietlibc__" CMAKE_C_FLAGS_INIT)
     # As for dietlibc-x86_64: its <sys/cdefs.h> defines inline away under __STRICT_ANSI__ in C++.
@@ -582,7 +585,8 @@ macro(libc_probe_klibc_foreign architecture triplet qemu_arch)
     # out changes no call into the library.
     string(REPLACE " -mgeneral-regs-only " " " _klibc_REQFLAGS " ${_klibc_REQFLAGS} ")
     list(JOIN _flags " " _flags)
-    set(_klibc_includes "-isystem ${_include}/arch/${_klibc_ARCHDIR} -isystem ${_include}/bits${_klibc_BITSIZE} -isystem ${_include}")
+    set(_klibc_includes
+        "-isystem ${_include}/arch/${_klibc_ARCHDIR} -isystem ${_include}/bits${_klibc_BITSIZE} -isystem ${_include}")
     string(STRIP "${_flags} ${_klibc_REQFLAGS} ${_klibc_includes}" CMAKE_C_FLAGS_INIT)
     set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT} -include ${CMAKE_CURRENT_LIST_DIR}/klibc-prelude.h")
     # klcc hands its LDFLAGS to ld (-m elf_i386, -Ttext-segment ...): here through the driver.
