@@ -24,7 +24,7 @@ endfunction()
 # libc_probe_registry_values(): _q_<fact>, the JSON of each fact the toolchain file read in this scope
 # states (a macro, so they land in the caller's scope).
 macro(libc_probe_registry_values)
-    foreach(_fact TOOLCHAIN_NAME DISPLAY_NAME LINKAGE NOT_INTERPOSABLE_BECAUSE MACHINE)
+    foreach(_fact TOOLCHAIN_NAME DISPLAY_NAME LINKAGE NOT_INTERPOSABLE_BECAUSE MACHINE UNSTABLE_BECAUSE)
         libc_probe_quote(_q_${_fact} "${LIBC_PROBE_${_fact}}")
     endforeach()
     foreach(_fact REFERENCE INTERPOSABLE POSIX_LINES)
@@ -36,6 +36,7 @@ macro(libc_probe_registry_values)
     endforeach()
     libc_probe_quote_list(_q_packages ${LIBC_PROBE_DEBIAN_PACKAGES})
     libc_probe_quote_list(_q_options ${LIBC_PROBE_OPTIONS})
+    libc_probe_quote_list(_q_unstable_lines ${LIBC_PROBE_UNSTABLE_LINES})
     if(LIBC_PROBE_RELEASE)
         libc_probe_quote(_q_release "${LIBC_PROBE_RELEASE}")
         libc_probe_quote_list(_q_release_packages ${LIBC_PROBE_RELEASE_PACKAGES})
@@ -50,6 +51,16 @@ macro(libc_probe_registry_values)
     else()
         set(_q_objdump null)
     endif()
+    # Each package of another architecture unpacked for the library: architecture, package, folder.
+    set(_foreign)
+    foreach(_entry IN LISTS LIBC_PROBE_FOREIGN_PACKAGES)
+        string(REGEX MATCH "^([^:]*):(.*)$" _ "${_entry}")
+        libc_probe_quote(_q_arch "${CMAKE_MATCH_1}")
+        libc_probe_quote(_q_package "${CMAKE_MATCH_2}")
+        libc_probe_quote(_q_root "${LIBC_PROBE_FOREIGN_CACHE}/${CMAKE_MATCH_1}")
+        list(APPEND _foreign "{\"architecture\": ${_q_arch}, \"package\": ${_q_package}, \"root\": ${_q_root}}")
+    endforeach()
+    list(JOIN _foreign ", " _foreign)
     # Each routine with the names its call may bear, its own first.
     set(_routines)
     foreach(_routine IN LISTS LIBC_PROBE_ROUTINES)
@@ -93,11 +104,14 @@ ${indent}\"display_name\": ${_q_DISPLAY_NAME},
 ${indent}\"reference\": ${_q_REFERENCE},
 ${indent}\"debian_packages\": ${_q_packages},
 ${indent}\"release_root\": ${_q_release_root},
+${indent}\"foreign_packages\": [${_foreign}],
 ${indent}\"linkage\": ${_q_LINKAGE},
 ${indent}\"interposable\": ${_q_INTERPOSABLE},
 ${indent}\"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
 ${indent}\"posix_lines\": ${_q_POSIX_LINES},
 ${indent}\"options\": ${_q_options},
+${indent}\"unstable_lines\": ${_q_unstable_lines},
+${indent}\"unstable_because\": ${_q_UNSTABLE_BECAUSE},
 ${indent}\"machine\": ${_q_MACHINE},
 ${indent}\"emulator\": ${_q_emulator},
 ${indent}\"emulator_version_command\": ${_q_emulator_version},

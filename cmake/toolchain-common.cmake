@@ -26,6 +26,9 @@ set(LIBC_PROBE_PE_IMPORTS)
 set(LIBC_PROBE_OPTIONS)
 set(LIBC_PROBE_STARTUP_SOURCES)
 set(LIBC_PROBE_POST_LINK_CHECK)
+set(LIBC_PROBE_FOREIGN_PACKAGES)
+set(LIBC_PROBE_UNSTABLE_LINES)
+set(LIBC_PROBE_UNSTABLE_BECAUSE "")
 
 # The routines the probe calls and the names their calls may bear.
 include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
@@ -112,6 +115,26 @@ function(libc_probe_require_root_file var package path)
     if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${_root}${path}")
         libc_probe_missing("${_root}${path}"
             "${package} (in the ${LIBC_PROBE_RELEASE} root; scripts/install-libraries)")
+    endif()
+endfunction()
+
+# Where scripts/install-libraries unpacks Debian's packages of other architectures (dpkg-deb -x, not
+# installed: some are not Multi-Arch), a folder per architecture, beside the release roots.
+set(LIBC_PROBE_FOREIGN_CACHE /var/cache/libc-probe/foreign)
+
+# libc_probe_require_foreign_file(<var> <debian-architecture> <debian-package> <path>): <path> of
+# <debian-package> as built for <debian-architecture>, which scripts/install-libraries fetches
+# (apt-get download) and unpacks into that architecture's folder; <var> = where <path> is there.
+# The registry lists each such package with its architecture and folder (foreign_packages).
+function(libc_probe_require_foreign_file var architecture package path)
+    set(_packages ${LIBC_PROBE_FOREIGN_PACKAGES} "${architecture}:${package}")
+    list(REMOVE_DUPLICATES _packages)
+    set(LIBC_PROBE_FOREIGN_PACKAGES "${_packages}" PARENT_SCOPE)
+    set(LIBC_PROBE_REQUIRES ${LIBC_PROBE_REQUIRES} "foreign-file=${path}=${architecture}:${package}" PARENT_SCOPE)
+    set(_full "${LIBC_PROBE_FOREIGN_CACHE}/${architecture}${path}")
+    set(${var} "${_full}" PARENT_SCOPE)
+    if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${_full}")
+        libc_probe_missing("${_full}" "${package} for ${architecture} (scripts/install-libraries unpacks it there)")
     endif()
 endfunction()
 
@@ -202,16 +225,34 @@ function(libc_probe_properties)
     set(LIBC_PROBE_OPTIONS "${_p_OPTIONS}" PARENT_SCOPE)
 endfunction()
 
-# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch>): Debian's cross compiler for
-# <triplet>, linked dynamically against that architecture's glibc, run by qemu-user with the
-# cross sysroot as its prefix. The statically linked qemu leaves LD_PRELOAD alone, so the
-# environment's preload reaches the guest program's own loader, not qemu's.
+# libc_probe_unstable_lines(<reason> <label>...): a known fault of the build: its lines that start with
+# one of the labels (the text before the result, "#3d  =:") differ from run to run and may take the
+# lines after them with them, for <reason>. The shape tests (Transcript, ProcessContract) hold every
+# other line to what they hold any build to; the registry lists them (unstable_lines).
+function(libc_probe_unstable_lines reason)
+    if(NOT reason OR NOT ARGN)
+        message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: "
+            "libc_probe_unstable_lines needs a reason and at least one label")
+    endif()
+    set(LIBC_PROBE_UNSTABLE_BECAUSE "${reason}" PARENT_SCOPE)
+    set(LIBC_PROBE_UNSTABLE_LINES "${ARGN}" PARENT_SCOPE)
+endfunction()
+
+# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch> [<C library's file>]): Debian's
+# cross compiler for <triplet>, linked dynamically against that architecture's glibc, run by
+# qemu-user with the cross sysroot as its prefix. The C library is libc.so.6 unless named (alpha's
+# is libc.so.6.1). The statically linked qemu leaves LD_PRELOAD alone, so the environment's preload
+# reaches the guest program's own loader, not qemu's.
 macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
+    set(_libc_file libc.so.6)
+    if(NOT "${ARGN}" STREQUAL "")
+        set(_libc_file "${ARGN}")
+    endif()
     libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON
         MACHINE "qemu-${qemu_arch} user mode, its default CPU")
     libc_probe_require_program(_cc ${triplet}-gcc gcc-${triplet})
     libc_probe_require_program(_cxx ${triplet}-g++ g++-${triplet})
-    libc_probe_require_file(_libc g++-${triplet} /usr/${triplet}/lib/libc.so.6)
+    libc_probe_require_file(_libc g++-${triplet} /usr/${triplet}/lib/${_libc_file})
     libc_probe_require_program(_qemu qemu-${qemu_arch}-static qemu-user-static)
 
     set(CMAKE_SYSTEM_NAME Linux)
@@ -422,4 +463,139 @@ macro(libc_probe_newlib_semihosted)
         libc_probe_emulator("${_qemu}")
     endif()
     libc_probe_version_from("_NEWLIB_VERSION \"([^\"]+)\"" "${_cc}" ${_build_flags} -dM -E -include newlib.h -x c /dev/null)
+endmacro()
+
+# libc_probe_static_foreign(<library> <debian-architecture> <multiarch-triplet> <qemu-arch>): the
+# compilers of a static build against <library> as Debian built it for another architecture
+# (unpacked, see libc_probe_require_foreign_file): Debian's <triplet>-gcc and -g++, the program
+# run by qemu-user; for i386 the host's multilib gcc and g++ with -m32, the program run natively.
+# _flags holds the architecture's compiler flag (-m32) or nothing.
+macro(libc_probe_static_foreign library architecture triplet qemu_arch)
+    set(CMAKE_SYSTEM_NAME Linux)
+    set(_flags)
+    if("${architecture}" STREQUAL "i386")
+        set(_machine "this CPU, as a 32-bit x86 program")
+        libc_probe_require_program(_cc gcc gcc)
+        libc_probe_require_program(_cxx g++ g++)
+        # The driver answers with a bare name when it has no such file for -m32.
+        execute_process(COMMAND "${_cc}" -m32 -print-file-name=crtbeginS.o
+            OUTPUT_VARIABLE _crtbegin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        libc_probe_require_file(_crtbegin gcc-12-multilib
+            "${_crtbegin}" /usr/lib/gcc/x86_64-linux-gnu/12/32/crtbeginS.o)
+        set(_flags -m32)
+        set(CMAKE_SYSTEM_PROCESSOR i686)
+    else()
+        set(_machine "qemu-${qemu_arch} user mode, its default CPU")
+        libc_probe_require_program(_cc ${triplet}-gcc gcc-${triplet})
+        libc_probe_require_program(_cxx ${triplet}-g++ g++-${triplet})
+        libc_probe_require_program(_qemu qemu-${qemu_arch}-static qemu-user-static)
+        libc_probe_emulator("${_qemu}")
+        set(CMAKE_SYSTEM_PROCESSOR ${qemu_arch})
+    endif()
+    libc_probe_properties(LINKAGE static INTERPOSABLE OFF
+        BECAUSE "linked statically: the routines are part of the program" MACHINE "${_machine}")
+    set(CMAKE_C_COMPILER "${_cc}")
+    set(CMAKE_CXX_COMPILER "${_cxx}")
+    # The host's C++ runtime is not the library's: the checks compile without linking.
+    libc_probe_checks_compile_only()
+    # The package's upstream version, from what scripts/install-libraries unpacked.
+    libc_probe_require_foreign_file(_unpacked ${architecture} ${library} /.libc-probe-packages)
+    libc_probe_version_from("${library} ([0-9][0-9.]*[0-9])" "${CMAKE_COMMAND}" -E cat "${_unpacked}")
+endmacro()
+
+# libc_probe_musl_foreign(<debian-architecture> <multiarch-triplet> <musl-triplet> <qemu-arch>): musl
+# of another architecture, static, through that architecture's musl-gcc.specs with its paths moved
+# to where the package is unpacked (a copy in the build tree).
+macro(libc_probe_musl_foreign architecture triplet musl_triplet qemu_arch)
+    libc_probe_static_foreign(musl-dev ${architecture} ${triplet} ${qemu_arch})
+    libc_probe_require_foreign_file(_debian_specs ${architecture} musl-dev /usr/lib/${musl_triplet}/musl-gcc.specs)
+    string(REPLACE "/usr/lib/${musl_triplet}/musl-gcc.specs" "" _musl_root "${_debian_specs}")
+    set(_specs "${CMAKE_BINARY_DIR}/musl-gcc.specs")
+    if(NOT LIBC_PROBE_LIST_ONLY AND NOT CMAKE_SCRIPT_MODE_FILE)
+        file(READ "${_debian_specs}" _text)
+        string(REPLACE "/usr/lib/${musl_triplet}" "${_musl_root}/usr/lib/${musl_triplet}" _text "${_text}")
+        string(REPLACE "/usr/include/${musl_triplet}" "${_musl_root}/usr/include/${musl_triplet}" _text "${_text}")
+        # Written only when it changes: CMake reads this file at every configure and in each check.
+        set(_old "")
+        if(EXISTS "${_specs}")
+            file(READ "${_specs}" _old)
+        endif()
+        if(NOT _old STREQUAL _text)
+            file(WRITE "${_specs}" "${_text}")
+        endif()
+    endif()
+    list(JOIN _flags " " _flags)
+    string(STRIP "${_flags} -specs=${_specs}" CMAKE_C_FLAGS_INIT)
+    set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+    if("${architecture}" STREQUAL "i386")
+        # The specs' link line replaces the driver's own, and with it the -m elf_i386 that -m32 gives.
+        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,-m,elf_i386")
+    endif()
+endmacro()
+
+# libc_probe_dietlibc_foreign(<debian-architecture> <multiarch-triplet> <diet-arch> <qemu-arch>):
+# dietlibc of another architecture, static: what `diet gcc` adds, spelled out as for dietlibc-x86_64.
+macro(libc_probe_dietlibc_foreign architecture triplet diet_arch qemu_arch)
+    libc_probe_static_foreign(dietlibc-dev ${architecture} ${triplet} ${qemu_arch})
+    libc_probe_require_foreign_file(_include ${architecture} dietlibc-dev /usr/include/diet)
+    set(_diet_lib /usr/lib/${triplet}/diet/lib-${diet_arch})
+    libc_probe_require_foreign_file(_start ${architecture} dietlibc-dev ${_diet_lib}/start.o)
+    libc_probe_require_foreign_file(_libc ${architecture} dietlibc-dev ${_diet_lib}/libc.a)
+    list(JOIN _flags " " _flags)
+    string(STRIP "${_flags} -isystem ${_include} -D__dietlibc__" CMAKE_C_FLAGS_INIT)
+    # As for dietlibc-x86_64: its <sys/cdefs.h> defines inline away under __STRICT_ANSI__ in C++.
+    set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT} -U__STRICT_ANSI__")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static ${_start}")
+    # A group: libgcc's division by zero on ARM calls dietlibc's raise.
+    set(CMAKE_C_STANDARD_LIBRARIES "-Wl,--start-group ${_libc} -lgcc -Wl,--end-group")
+    set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
+endmacro()
+
+# libc_probe_klibc_foreign(<debian-architecture> <multiarch-triplet> <qemu-arch>): klibc of another
+# architecture, static, compiled and linked as that architecture's klcc would (its settings are read
+# from the klcc script, whose own paths are those of an installed package): its flags (-mregparm=3 on
+# i386, -fno-pic -mno-abicalls -G 0 on mips), its headers, with the kernel's headers of that
+# architecture beside them, and its start file, libc.a and libgcc. C++ gets klibc-x86_64's prelude.
+macro(libc_probe_klibc_foreign architecture triplet qemu_arch)
+    libc_probe_static_foreign(libklibc-dev ${architecture} ${triplet} ${qemu_arch})
+    libc_probe_require_foreign_file(_klcc ${architecture} libklibc-dev /usr/bin/klcc)
+    libc_probe_require_foreign_file(_crt0 ${architecture} libklibc-dev /usr/lib/klibc/lib/crt0.o)
+    libc_probe_require_foreign_file(_libc ${architecture} libklibc-dev /usr/lib/klibc/lib/libc.a)
+    libc_probe_require_foreign_file(_include ${architecture} libklibc-dev /usr/lib/klibc/include)
+    # klibc's include/asm and include/linux are links to the kernel's headers, unpacked beside it.
+    libc_probe_require_foreign_file(_asm ${architecture} linux-libc-dev /usr/include/${triplet}/asm/unistd.h)
+    set(_klibc_REQFLAGS "")
+    set(_klibc_LDFLAGS "")
+    set(_klibc_ARCHDIR "")
+    set(_klibc_BITSIZE "")
+    if(EXISTS "${_klcc}")
+        # Lines such as   $REQFLAGS = "\-D__KLIBC__\=2\ \-m32";   (a Perl string, each character escaped)
+        file(STRINGS "${_klcc}" _settings REGEX "^\\$(REQFLAGS|LDFLAGS|ARCHDIR|BITSIZE) = \".*\";$")
+        foreach(_setting IN LISTS _settings)
+            string(REGEX MATCH "^\\$([A-Z]+) = \"(.*)\";$" _ "${_setting}")
+            string(REGEX REPLACE "\\\\(.)" "\\1" _klibc_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+        endforeach()
+        if(NOT _klibc_ARCHDIR OR NOT _klibc_BITSIZE)
+            message(FATAL_ERROR "${LIBC_PROBE_TOOLCHAIN_NAME}: ${_klcc} states no ARCHDIR or BITSIZE")
+        endif()
+    endif()
+    # arm64's klibc is built with -mgeneral-regs-only, which refuses every floating-point type, and
+    # the extended probe passes doubles; klibc's own code, built with it, takes none, so leaving it
+    # out changes no call into the library.
+    string(REPLACE " -mgeneral-regs-only " " " _klibc_REQFLAGS " ${_klibc_REQFLAGS} ")
+    list(JOIN _flags " " _flags)
+    set(_klibc_includes
+        "-isystem ${_include}/arch/${_klibc_ARCHDIR} -isystem ${_include}/bits${_klibc_BITSIZE} -isystem ${_include}")
+    string(STRIP "${_flags} ${_klibc_REQFLAGS} ${_klibc_includes}" CMAKE_C_FLAGS_INIT)
+    set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT} -include ${CMAKE_CURRENT_LIST_DIR}/klibc-prelude.h")
+    # klcc hands its LDFLAGS to ld (-m elf_i386, -Ttext-segment ...): here through the driver.
+    string(STRIP "${_klibc_LDFLAGS}" _klibc_LDFLAGS)
+    string(REGEX REPLACE " +" "," _klibc_LDFLAGS "${_klibc_LDFLAGS}")
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static ${_crt0}")
+    if(_klibc_LDFLAGS)
+        string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,${_klibc_LDFLAGS}")
+    endif()
+    set(CMAKE_C_STANDARD_LIBRARIES "-Wl,--start-group ${_libc} -lgcc -Wl,--end-group")
+    set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}")
 endmacro()

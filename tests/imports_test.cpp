@@ -12,8 +12,10 @@
 namespace {
 
 // Startup and runtime-support symbols every C program may import besides what it calls
-// (glibc's ARM and aarch64 start files call abort should __libc_start_main ever return).
-const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail", "abort"};
+// (glibc's ARM and aarch64 start files call abort should __libc_start_main ever return; SPARC's
+// declare the thread register %g7, which the dynamic symbols list as an undefined REGISTER symbol
+// named __thread_self, no routine).
+const std::set<std::string> startup_symbols = {"__libc_start_main", "__stack_chk_fail", "abort", "__thread_self"};
 
 std::set<std::string> undefined_functions(const std::string &binary)
 {

@@ -30,6 +30,23 @@ std::string probe_binary() { return command_store().back(); }
 void set_stand_ins_path(const std::string &path) { stand_ins_store() = path; }
 const std::string &stand_ins_path() { return stand_ins_store(); }
 
+static std::vector<std::string> &unstable_store()
+{
+    static std::vector<std::string> labels;
+    return labels;
+}
+
+void add_unstable_label(const std::string &label) { unstable_store().push_back(label); }
+const std::vector<std::string> &unstable_labels() { return unstable_store(); }
+
+bool is_unstable_line(const std::string &line)
+{
+    for (const std::string &label : unstable_store())
+        if (line.compare(0, label.size(), label) == 0)
+            return true;
+    return false;
+}
+
 child_result run_probe(const child_options &options)
 {
     return run_command(probe_command(), options);

@@ -17,6 +17,12 @@ std::string probe_binary();
 void set_stand_ins_path(const std::string &path);
 const std::string &stand_ins_path();
 
+// The labels of the lines the build's toolchain file states to differ from run to run
+// (libc_probe_unstable_lines): such a line may also take the lines after it with it.
+void add_unstable_label(const std::string &label);
+const std::vector<std::string> &unstable_labels();
+bool is_unstable_line(const std::string &line);
+
 child_result run_probe(const child_options &options = {});
 
 std::vector<std::string> split_lines(const std::string &text);

@@ -1,6 +1,7 @@
 // The process contract: no input changes the transcript, and the exit status is always 0.
 #include <gtest/gtest.h>
 
+#include "line_shapes.h"
 #include "probe_runner.h"
 
 namespace {
@@ -21,6 +22,37 @@ std::vector<variation> variations()
     return all;
 }
 
+// The transcript with each line the toolchain file states to be unstable cut to its label, and
+// the lines its bytes broke into (carrying no label of the line table) left out.
+std::string without_unstable_results(const std::string &transcript)
+{
+    if (unstable_labels().empty())
+        return transcript;
+    std::vector<std::string> labels;
+    for (const LineRow &row : line_table())
+        labels.push_back(fixed_start(row));
+    std::string kept;
+    bool after_unstable = false;
+    for (const std::string &line : split_lines(transcript)) {
+        bool labelled = false;
+        for (const std::string &label : labels)
+            labelled = labelled || starts_with(line, label);
+        if (after_unstable && !labelled)
+            continue;
+        after_unstable = is_unstable_line(line);
+        if (after_unstable) {
+            for (const std::string &label : unstable_labels())
+                if (starts_with(line, label)) {
+                    kept += label + "\n";
+                    break;
+                }
+        } else {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 TEST(ProcessContract, NoInputChangesTheTranscript)
@@ -31,7 +63,8 @@ TEST(ProcessContract, NoInputChangesTheTranscript)
         child_result run = run_probe(v.options);
         EXPECT_EQ(run.exit_status, 0) << v.name;
         EXPECT_EQ(run.err, "") << v.name;
-        EXPECT_TRUE(run.out == baseline.out) << v.name << ": transcript differs from a plain run";
+        EXPECT_TRUE(without_unstable_results(run.out) == without_unstable_results(baseline.out))
+            << v.name << ": transcript differs from a plain run";
     }
 }
 

@@ -1,5 +1,5 @@
 // Test entry point: GoogleTest's flags, then optionally which probe build to check.
-//   probe_tests [gtest flags] [--stand-ins LIB] [-- EMULATOR... PROBE]
+//   probe_tests [gtest flags] [--stand-ins LIB] [--unstable-line LABEL]... [-- EMULATOR... PROBE]
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,12 +13,14 @@ int main(int argc, char **argv)
     for (int k = 1; k < argc; k++) {
         if (std::strcmp(argv[k], "--stand-ins") == 0 && k + 1 < argc) {
             set_stand_ins_path(argv[++k]);
+        } else if (std::strcmp(argv[k], "--unstable-line") == 0 && k + 1 < argc) {
+            add_unstable_label(argv[++k]);
         } else if (std::strcmp(argv[k], "--") == 0 && k + 1 < argc) {
             set_probe_command(std::vector<std::string>(argv + k + 1, argv + argc));
             break;
         } else {
             std::cerr << "probe_tests: unknown argument '" << argv[k]
-                      << "' (usage: probe_tests [gtest flags] [--stand-ins LIB] [-- EMULATOR... PROBE])\n";
+                      << "' (usage: probe_tests [gtest flags] [--stand-ins LIB] [--unstable-line LABEL]... [-- EMULATOR... PROBE])\n";
             return 2;
         }
     }

@@ -23,14 +23,28 @@ TEST(Transcript, EveryLineCarriesItsLabelInRunOrder)
     for (const LineRow &row : line_table())
         labels.push_back(fixed_start(row));
     size_t next = 0;
+    // A line the toolchain file states to be unstable may write bytes that break into further
+    // lines and take the expected lines after it with it: those count as its own.
+    bool after_unstable = false;
+    size_t taken = 0;
     std::vector<std::string> lines = split_lines(run.out);
     for (size_t number = 0; number < lines.size(); number++) {
         const std::string &line = lines[number];
-        while (next < labels.size() && !starts_with(line, labels[next]))
-            next++;
-        ASSERT_LT(next, labels.size()) << "line " << number + 1 << " '" << line
-                                       << "' carries no label expected at this point";
-        next++;
+        size_t found = next;
+        while (found < labels.size() && !starts_with(line, labels[found]))
+            found++;
+        if (found == labels.size() && after_unstable) {
+            taken++;
+            continue;
+        }
+        ASSERT_LT(found, labels.size()) << "line " << number + 1 << " '" << line
+                                        << "' carries no label expected at this point";
+        if (after_unstable)
+            taken += found - next;
+        after_unstable = is_unstable_line(line);
+        next = found + 1;
     }
-    EXPECT_GE(lines.size(), labels.size() - 2) << "more than an odd line is missing";
+    if (after_unstable)
+        taken += labels.size() - next;
+    EXPECT_GE(lines.size() + taken, labels.size() - 2) << "more than an odd line is missing";
 }

@@ -82,11 +82,20 @@ class ListTest(unittest.TestCase):
                 self.assertTrue(packages)
                 self.assertEqual(len(packages), len(set(packages)), packages)
                 root = entry["release_root"]
+                foreign = [f"{p['architecture']}:{p['package']}" for p in entry["foreign_packages"]]
+                self.assertEqual(len(foreign), len(set(foreign)), foreign)
                 for check in entry["requires"]:
                     if check["kind"] == "root-file":
                         self.assertIn(check["package"], root["packages"], check)
+                    elif check["kind"] == "foreign-file":
+                        self.assertIn(check["package"], foreign, check)
                     else:
                         self.assertIn(check["package"], packages, check)
+                # Each architecture's packages are unpacked into one folder of its own.
+                roots = {p["architecture"]: p["root"] for p in entry["foreign_packages"]}
+                for p in entry["foreign_packages"]:
+                    self.assertEqual(p["root"], roots[p["architecture"]], p)
+                    self.assertTrue(p["root"].endswith("/" + p["architecture"]), p)
                 self.assertEqual(bool(root), "debootstrap" in packages)
                 self.assertTrue(entry["routines"]["sscanf"][0] == "sscanf")
                 # A program run to emulate the probe has a way to be asked its version.
@@ -99,7 +108,8 @@ class ListTest(unittest.TestCase):
 
         def essentials(registry):
             # Not the paths checked, which the compilers a machine has may name (gcc -print-file-name).
-            return [(e["name"], e["reference"], e["debian_packages"], e["release_root"], e["routines"],
+            return [(e["name"], e["reference"], e["debian_packages"], e["release_root"], e["foreign_packages"],
+                     e["routines"],
                      [(c["kind"], c["package"]) for c in e["requires"]]) for e in registry["libraries"]]
         self.assertEqual(essentials(bare), essentials(self.registry))
 

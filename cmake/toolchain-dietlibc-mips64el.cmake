@@ -1,0 +1,5 @@
+# Toolchain for the probe against dietlibc of Debian's mips64el (unpacked, not installed), static, under qemu-mips64el.
+set(LIBC_PROBE_DISPLAY_NAME "dietlibc, 64-bit MIPS (little-endian), static, under qemu-mips64el")
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+
+libc_probe_dietlibc_foreign(mips64el mips64el-linux-gnuabi64 mips64 mips64el)

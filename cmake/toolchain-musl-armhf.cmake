@@ -1,0 +1,5 @@
+# Toolchain for the probe against musl of Debian's armhf (unpacked, not installed), static, under qemu-arm.
+set(LIBC_PROBE_DISPLAY_NAME "musl, 32-bit ARM (hard float), static, under qemu-arm")
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+
+libc_probe_musl_foreign(armhf arm-linux-gnueabihf arm-linux-musleabihf arm)

@@ -1,0 +1,5 @@
+# Toolchain for the probe against musl of Debian's i386 (unpacked, not installed), static, run natively (-m32).
+set(LIBC_PROBE_DISPLAY_NAME "musl, 32-bit x86, static, run natively (-m32)")
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
+
+libc_probe_musl_foreign(i386 i386-linux-gnu i386-linux-musl i386)
