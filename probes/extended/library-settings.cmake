@@ -13,7 +13,7 @@ if(LIBC_PROBE_LIBRARY STREQUAL "glibc-i386" AND EXISTS /usr/include/x86_64-linux
 endif()
 
 # klibc's headers are C; its first prelude wraps the ones the first probe reads, this one the rest.
-if(LIBC_PROBE_LIBRARY STREQUAL "klibc-x86_64")
+if(LIBC_PROBE_LIBRARY MATCHES "^klibc-")
     list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/klibc-prelude.h")
 endif()
 
