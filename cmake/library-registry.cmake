@@ -36,6 +36,8 @@ macro(libc_probe_registry_values)
     endforeach()
     libc_probe_quote_list(_q_packages ${LIBC_PROBE_DEBIAN_PACKAGES})
     libc_probe_quote_list(_q_options ${LIBC_PROBE_OPTIONS})
+    libc_probe_quote_list(_q_configuration ${LIBC_PROBE_CONFIGURATION})
+    libc_probe_quote_list(_q_unlabelled ${LIBC_PROBE_UNLABELLED})
     if(LIBC_PROBE_RELEASE)
         libc_probe_quote(_q_release "${LIBC_PROBE_RELEASE}")
         libc_probe_quote_list(_q_release_packages ${LIBC_PROBE_RELEASE_PACKAGES})
@@ -98,6 +100,8 @@ ${indent}\"interposable\": ${_q_INTERPOSABLE},
 ${indent}\"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
 ${indent}\"posix_lines\": ${_q_POSIX_LINES},
 ${indent}\"options\": ${_q_options},
+${indent}\"configuration\": ${_q_configuration},
+${indent}\"unlabelled_lines\": ${_q_unlabelled},
 ${indent}\"machine\": ${_q_MACHINE},
 ${indent}\"emulator\": ${_q_emulator},
 ${indent}\"emulator_version_command\": ${_q_emulator_version},
