@@ -10,10 +10,13 @@ libc_probe_release_root(sid)
 libc_probe_require_root_file(_klcc libklibc-dev /usr/bin/klcc)
 
 # klcc's own settings, asked of the root's klcc: the flags it compiles with and where klibc's headers are.
-foreach(_setting reqflags includedir archdir bitsize version)
-    execute_process(COMMAND "${_wrappers}/klcc" -print-klibc-${_setting}
-        OUTPUT_VARIABLE _klibc_${_setting} OUTPUT_STRIP_TRAILING_WHITESPACE)
-endforeach()
+# Not when only listing: the list needs no root, and entering one from elsewhere would be wasted.
+if(NOT LIBC_PROBE_LIST_ONLY)
+    foreach(_setting reqflags includedir archdir bitsize version)
+        execute_process(COMMAND "${_wrappers}/klcc" -print-klibc-${_setting}
+            OUTPUT_VARIABLE _klibc_${_setting} OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endforeach()
+endif()
 libc_probe_require_root_file(_header libklibc-dev /usr/lib/klibc/include/klibc/extern.h)
 
 # klcc drives the root's gcc for C and links every program with klibc's start file and libc.a.
