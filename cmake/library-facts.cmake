@@ -59,6 +59,8 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"options\": ${_q_options},
   \"configuration\": ${_q_configuration},
   \"unlabelled_lines\": ${_q_unlabelled},
+  \"int_bits\": ${_q_int_bits},
+  \"extended_does_not_fit\": ${_q_extended_does_not_fit},
   \"cmake_system\": {\"name\": ${_q_system_name}, \"processor\": ${_q_system_processor}},
   \"build_type\": ${_q_build_type},
   \"compilers\": {

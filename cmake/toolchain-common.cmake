@@ -26,6 +26,8 @@ set(LIBC_PROBE_PE_IMPORTS)
 set(LIBC_PROBE_OPTIONS)
 set(LIBC_PROBE_CONFIGURATION)
 set(LIBC_PROBE_UNLABELLED)
+set(LIBC_PROBE_INT_BITS 32)
+set(LIBC_PROBE_EXTENDED_DOES_NOT_FIT "")
 set(LIBC_PROBE_STARTUP_SOURCES)
 set(LIBC_PROBE_POST_LINK_CHECK)
 
@@ -159,7 +161,8 @@ endfunction()
 
 # libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
 #                       [MACHINE <what the emulator runs the probe on>] [OPTIONS <switch>...]
-#                       [CONFIGURATION <SETTING>=y|n...] [UNLABELLED <label>...] [REFERENCE])
+#                       [CONFIGURATION <SETTING>=y|n...] [UNLABELLED <label>...] [INT_BITS 16|32]
+#                       [EXTENDED_DOES_NOT_FIT <why>] [REFERENCE])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -179,9 +182,13 @@ endfunction()
 #   UNLABELLED    the labels of first-probe lines the library writes without their label (its printf
 #                 eats the label's text); the Transcript suite takes the line in their place there,
 #                 and fails when the library writes the label after all.
+#   INT_BITS      the width of the target's int (32 unless stated; 16 on an 8-bit AVR), which changes
+#                 what the first probe's lines show (%x of -1945 is f867); configure checks it.
+#   EXTENDED_DOES_NOT_FIT  the extended probe is too big for the target's memory (one line saying
+#                 how): its transcript tests give way to one that holds the link to failing so.
 #   REFERENCE     the library the others are set against (the matrix lists it first); exactly one has it.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "OPTIONS;CONFIGURATION;UNLABELLED")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE;INT_BITS;EXTENDED_DOES_NOT_FIT" "OPTIONS;CONFIGURATION;UNLABELLED")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -208,6 +215,13 @@ function(libc_probe_properties)
             message(FATAL_ERROR "${_where}: CONFIGURATION takes SETTING=y or SETTING=n, not '${_setting}'")
         endif()
     endforeach()
+    if(NOT DEFINED _p_INT_BITS)
+        set(_p_INT_BITS 32)
+    elseif(NOT _p_INT_BITS MATCHES "^(16|32)$")
+        message(FATAL_ERROR "${_where}: INT_BITS must be 16 or 32, not '${_p_INT_BITS}'")
+    endif()
+    set(LIBC_PROBE_INT_BITS "${_p_INT_BITS}" PARENT_SCOPE)
+    set(LIBC_PROBE_EXTENDED_DOES_NOT_FIT "${_p_EXTENDED_DOES_NOT_FIT}" PARENT_SCOPE)
     set(LIBC_PROBE_LINKAGE "${_p_LINKAGE}" PARENT_SCOPE)
     set(LIBC_PROBE_INTERPOSABLE "${_p_INTERPOSABLE}" PARENT_SCOPE)
     set(LIBC_PROBE_NOT_INTERPOSABLE_BECAUSE "${_p_BECAUSE}" PARENT_SCOPE)
