@@ -124,7 +124,8 @@ class PresetsTest(unittest.TestCase):
             copy_tree(tree)
             before = tree_files(tree)
             (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(
-                THROWAWAY % 'OPTIONS "-u _printf_float" -DWIDE CONFIGURATION HAS_WIDE=y HAS_HEX=n UNLABELLED "+10% =:"')
+                THROWAWAY % ('OPTIONS "-u _printf_float" -DWIDE CONFIGURATION HAS_WIDE=y HAS_HEX=n UNLABELLED "+10% =:" '
+                             'INT_BITS 16 EXTENDED_DOES_NOT_FIT "too big"'))
 
             stale = run([CMAKE, "-DCHECK=ON", "-P", "cmake/write-presets.cmake"], cwd=tree)
             self.assertNotEqual(stale.returncode, 0)
@@ -156,16 +157,21 @@ class PresetsTest(unittest.TestCase):
             self.assertEqual(next(e for e in registry["libraries"] if e["name"] == "glibc-x86_64")["options"], [])
             self.assertEqual(entry["configuration"], ["HAS_WIDE=y", "HAS_HEX=n"])
             self.assertEqual(entry["unlabelled_lines"], ["+10% =:"])
+            self.assertEqual((entry["int_bits"], entry["extended_does_not_fit"]), (16, "too big"))
+            glibc = next(e for e in registry["libraries"] if e["name"] == "glibc-x86_64")
+            self.assertEqual((glibc["int_bits"], glibc["extended_does_not_fit"]), (32, None))
 
-    def test_a_configuration_setting_that_is_neither_on_nor_off_is_refused(self):
-        with tempfile.TemporaryDirectory() as scratch:
-            tree = Path(scratch) / "tree"
-            copy_tree(tree)
-            (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(
-                THROWAWAY % "CONFIGURATION HAS_WIDE=maybe")
-            registry, listed = list_libraries(tree)
-            self.assertIsNone(registry)
-            self.assertIn("CONFIGURATION takes SETTING=y or SETTING=n, not 'HAS_WIDE=maybe'", said(listed))
+    def test_a_configuration_setting_or_int_width_out_of_range_is_refused(self):
+        for properties, message in (
+                ("CONFIGURATION HAS_WIDE=maybe", "CONFIGURATION takes SETTING=y or SETTING=n, not 'HAS_WIDE=maybe'"),
+                ("INT_BITS 8", "INT_BITS must be 16 or 32, not '8'")):
+            with self.subTest(properties), tempfile.TemporaryDirectory() as scratch:
+                tree = Path(scratch) / "tree"
+                copy_tree(tree)
+                (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(THROWAWAY % properties)
+                registry, listed = list_libraries(tree)
+                self.assertIsNone(registry)
+                self.assertIn(message, said(listed))
 
     def test_two_references_or_none_are_refused(self):
         with tempfile.TemporaryDirectory() as scratch:
