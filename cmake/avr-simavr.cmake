@@ -25,8 +25,8 @@ macro(libc_probe_avr_simavr mcu hertz ram_kb)
     set(CMAKE_CXX_FLAGS_INIT "-mmcu=${mcu} -DF_CPU=${hertz}UL")
     list(JOIN _avr_OPTIONS " " CMAKE_EXE_LINKER_FLAGS_INIT)
     libc_probe_checks_compile_only()
-    # Declared by <string.h>, defined nowhere: the compile-only checks cannot tell.
-    set(LIBC_PROBE_DECLARED_ONLY strerror)
+    # Declared by <string.h> and <locale.h>, defined nowhere: the compile-only checks cannot tell.
+    set(LIBC_PROBE_DECLARED_ONLY strerror setlocale)
     set(LIBC_PROBE_STARTUP_SOURCES "${CMAKE_CURRENT_LIST_DIR}/avr-uart-stdio.cpp")
 
     set(_runner "${CMAKE_BINARY_DIR}/run-simavr")
