@@ -28,6 +28,15 @@ if(NOT DEFINED LIBC_PROBE_LINKAGE)
         "call libc_probe_properties(LINKAGE ... INTERPOSABLE ...) there (see cmake/toolchain-common.cmake)")
 endif()
 
+# The width of int the toolchain file states (INT_BITS) is the compiler's.
+include(CheckTypeSize)
+check_type_size(int LIBC_PROBE_SIZEOF_INT LANGUAGE CXX)
+math(EXPR _int_bytes "${LIBC_PROBE_INT_BITS} / 8")
+if(NOT LIBC_PROBE_SIZEOF_INT EQUAL _int_bytes)
+    message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake states INT_BITS ${LIBC_PROBE_INT_BITS}, "
+        "but this compiler's int has ${LIBC_PROBE_SIZEOF_INT} bytes")
+endif()
+
 # The cross-reference table says which archive member or shared object defines each routine.
 set(_map "${PROJECT_BINARY_DIR}/probes/libc-probe.map")
 set(_map_options "LINKER:-Map=${_map}")

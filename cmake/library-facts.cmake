@@ -69,6 +69,10 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
   \"posix_lines\": ${_q_POSIX_LINES},
   \"options\": ${_q_options},
+  \"configuration\": ${_q_configuration},
+  \"unlabelled_lines\": ${_q_unlabelled},
+  \"int_bits\": ${_q_int_bits},
+  \"extended_does_not_fit\": ${_q_extended_does_not_fit},
   \"cmake_system\": {\"name\": ${_q_system_name}, \"processor\": ${_q_system_processor}},
   \"build_type\": ${_q_build_type},
   \"compilers\": {

@@ -37,6 +37,14 @@ macro(libc_probe_registry_values)
     libc_probe_quote_list(_q_packages ${LIBC_PROBE_DEBIAN_PACKAGES})
     libc_probe_quote_list(_q_options ${LIBC_PROBE_OPTIONS})
     libc_probe_quote_list(_q_unstable_lines ${LIBC_PROBE_UNSTABLE_LINES})
+    libc_probe_quote_list(_q_configuration ${LIBC_PROBE_CONFIGURATION})
+    libc_probe_quote_list(_q_unlabelled ${LIBC_PROBE_UNLABELLED})
+    set(_q_int_bits "${LIBC_PROBE_INT_BITS}")
+    if(LIBC_PROBE_EXTENDED_DOES_NOT_FIT)
+        libc_probe_quote(_q_extended_does_not_fit "${LIBC_PROBE_EXTENDED_DOES_NOT_FIT}")
+    else()
+        set(_q_extended_does_not_fit null)
+    endif()
     if(LIBC_PROBE_RELEASE)
         libc_probe_quote(_q_release "${LIBC_PROBE_RELEASE}")
         libc_probe_quote_list(_q_release_packages ${LIBC_PROBE_RELEASE_PACKAGES})
@@ -112,6 +120,10 @@ ${indent}\"posix_lines\": ${_q_POSIX_LINES},
 ${indent}\"options\": ${_q_options},
 ${indent}\"unstable_lines\": ${_q_unstable_lines},
 ${indent}\"unstable_because\": ${_q_UNSTABLE_BECAUSE},
+${indent}\"configuration\": ${_q_configuration},
+${indent}\"unlabelled_lines\": ${_q_unlabelled},
+${indent}\"int_bits\": ${_q_int_bits},
+${indent}\"extended_does_not_fit\": ${_q_extended_does_not_fit},
 ${indent}\"machine\": ${_q_MACHINE},
 ${indent}\"emulator\": ${_q_emulator},
 ${indent}\"emulator_version_command\": ${_q_emulator_version},

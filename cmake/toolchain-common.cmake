@@ -24,6 +24,10 @@ set(LIBC_PROBE_OBJDUMP "")
 set(LIBC_PROBE_REFERENCE OFF)
 set(LIBC_PROBE_PE_IMPORTS)
 set(LIBC_PROBE_OPTIONS)
+set(LIBC_PROBE_CONFIGURATION)
+set(LIBC_PROBE_UNLABELLED)
+set(LIBC_PROBE_INT_BITS 32)
+set(LIBC_PROBE_EXTENDED_DOES_NOT_FIT "")
 set(LIBC_PROBE_STARTUP_SOURCES)
 set(LIBC_PROBE_POST_LINK_CHECK)
 set(LIBC_PROBE_FOREIGN_PACKAGES)
@@ -179,7 +183,9 @@ function(libc_probe_picolibc_version compiler specs)
 endfunction()
 
 # libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
-#                       [MACHINE <what the emulator runs the probe on>] [OPTIONS <switch>...] [REFERENCE])
+#                       [MACHINE <what the emulator runs the probe on>] [OPTIONS <switch>...]
+#                       [CONFIGURATION <SETTING>=y|n...] [UNLABELLED <label>...] [INT_BITS 16|32]
+#                       [EXTENDED_DOES_NOT_FIT <why>] [REFERENCE])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -192,9 +198,20 @@ endfunction()
 #   OPTIONS       the build options that set this build apart from its library's default build (a
 #                 switch its users turn on, such as newlib-nano's -u _printf_float), as given to the
 #                 compiler; the library's name says so too. The toolchain file still passes them.
+#   CONFIGURATION for a library built here from its source package: the settings of its build
+#                 configuration that matter to the probe (on or off), the ones changed from the
+#                 library's default configuration and the notable defaults kept. The source build
+#                 (scripts/make-source-builds) applies them and fails unless the result has them all.
+#   UNLABELLED    the labels of first-probe lines the library writes without their label (its printf
+#                 eats the label's text); the Transcript suite takes the line in their place there,
+#                 and fails when the library writes the label after all.
+#   INT_BITS      the width of the target's int (32 unless stated; 16 on an 8-bit AVR), which changes
+#                 what the first probe's lines show (%x of -1945 is f867); configure checks it.
+#   EXTENDED_DOES_NOT_FIT  the extended probe is too big for the target's memory (one line saying
+#                 how): its transcript tests give way to one that holds the link to failing so.
 #   REFERENCE     the library the others are set against (the matrix lists it first); exactly one has it.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE" "OPTIONS")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE;INT_BITS;EXTENDED_DOES_NOT_FIT" "OPTIONS;CONFIGURATION;UNLABELLED")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -216,6 +233,18 @@ function(libc_probe_properties)
     elseif(NOT _p_POSIX_LINES MATCHES "^(ON|OFF)$")
         message(FATAL_ERROR "${_where}: POSIX_LINES must be ON or OFF, not '${_p_POSIX_LINES}'")
     endif()
+    foreach(_setting IN LISTS _p_CONFIGURATION)
+        if(NOT _setting MATCHES "^[A-Za-z_][A-Za-z0-9_]*=(y|n)$")
+            message(FATAL_ERROR "${_where}: CONFIGURATION takes SETTING=y or SETTING=n, not '${_setting}'")
+        endif()
+    endforeach()
+    if(NOT DEFINED _p_INT_BITS)
+        set(_p_INT_BITS 32)
+    elseif(NOT _p_INT_BITS MATCHES "^(16|32)$")
+        message(FATAL_ERROR "${_where}: INT_BITS must be 16 or 32, not '${_p_INT_BITS}'")
+    endif()
+    set(LIBC_PROBE_INT_BITS "${_p_INT_BITS}" PARENT_SCOPE)
+    set(LIBC_PROBE_EXTENDED_DOES_NOT_FIT "${_p_EXTENDED_DOES_NOT_FIT}" PARENT_SCOPE)
     set(LIBC_PROBE_LINKAGE "${_p_LINKAGE}" PARENT_SCOPE)
     set(LIBC_PROBE_INTERPOSABLE "${_p_INTERPOSABLE}" PARENT_SCOPE)
     set(LIBC_PROBE_NOT_INTERPOSABLE_BECAUSE "${_p_BECAUSE}" PARENT_SCOPE)
@@ -223,6 +252,8 @@ function(libc_probe_properties)
     set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
     set(LIBC_PROBE_REFERENCE "${_p_REFERENCE}" PARENT_SCOPE)
     set(LIBC_PROBE_OPTIONS "${_p_OPTIONS}" PARENT_SCOPE)
+    set(LIBC_PROBE_CONFIGURATION "${_p_CONFIGURATION}" PARENT_SCOPE)
+    set(LIBC_PROBE_UNLABELLED "${_p_UNLABELLED}" PARENT_SCOPE)
 endfunction()
 
 # libc_probe_unstable_lines(<reason> <label>...): a known fault of the build: its lines that start with
@@ -381,6 +412,22 @@ macro(libc_probe_release_root release)
     set(CMAKE_SYSTEM_NAME Linux)
     set(CMAKE_SYSTEM_PROCESSOR x86_64)
     libc_probe_emulator("${_wrappers}/run-program")
+endmacro()
+
+# libc_probe_source_build(<var> <debian-source-package>): the C library that scripts/make-source-builds
+# builds from <debian-source-package> into the root-owned cache beside the release roots, a folder named
+# after this library (include/, lib/, and .libc-probe-source-version: the package version it was built
+# from). <var> = that folder.
+macro(libc_probe_source_build var package)
+    libc_probe_packages(${package})
+    # The cache's place is cmake/release-root/enter's to say.
+    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${LIBC_PROBE_TOOLCHAIN_NAME}
+        OUTPUT_VARIABLE ${var} OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(LIBC_PROBE_REQUIRES ${LIBC_PROBE_REQUIRES} "source-build=${${var}}=${package}")
+    if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${${var}}/.libc-probe-source-version")
+        libc_probe_missing("${${var}}/.libc-probe-source-version"
+            "${package} (scripts/install-libraries builds ${LIBC_PROBE_TOOLCHAIN_NAME} from it)")
+    endif()
 endmacro()
 
 # libc_probe_llvmlibc_overlay(<archive>): LLVM libc's archive linked ahead of glibc, every routine

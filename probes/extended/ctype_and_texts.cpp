@@ -162,7 +162,8 @@ void classification_group()
 #endif
 }
 
-// A returned text, bracketed and escaped, or null.
+#if LIBC_PROBE_HAVE_STRERROR || LIBC_PROBE_HAVE_SETLOCALE
+// A returned text, bracketed and escaped, or null (only those two calls return one).
 static void field_returned_text(const char *text)
 {
     line_text(" ret=");
@@ -177,6 +178,7 @@ static void field_returned_text(const char *text)
     line_escaped(text, length);
     line_text("]");
 }
+#endif
 
 #if LIBC_PROBE_HAVE_STRERROR
 #define STRERROR(number)                          \

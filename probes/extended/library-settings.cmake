@@ -22,3 +22,9 @@ endif()
 if(LIBC_PROBE_LIBRARY STREQUAL "msvcrt-x86_64")
     list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -Wno-format)
 endif()
+
+# On an AVR double is float (and long double too): the probe's constants beyond float's range are
+# the cases it asks about, not mistakes, so the warning that they overflow is silenced there.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "avr")
+    list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -Wno-overflow)
+endif()

@@ -29,7 +29,8 @@ RUN_TIMEOUT = 900
 
 # What is hidden, and the libraries that must then be skipped for want of it.
 HIDDEN_CASES = [
-    (["qemu-system-arm"], {"picolibc-arm", "picolibc-trixie", "newlib-m3", "newlib-nano-m3"}, "qemu-system-arm"),
+    (["qemu-system-arm"], {"picolibc-arm", "picolibc-trixie", "picolibc-sid", "newlib-m3", "newlib-nano-m3"},
+     "qemu-system-arm"),
     (["diet"], {"dietlibc-x86_64"}, "dietlibc-dev"),
     (["arm-none-eabi-gcc", "arm-none-eabi-g++"],
      {"newlib-arm", "picolibc-arm", "newlib-nano-arm", "newlib-m3", "newlib-nano-m3", "newlib-nano-float-arm"},
@@ -37,6 +38,7 @@ HIDDEN_CASES = [
     (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64", "ucrt-x86_64"}, "gcc-mingw-w64-x86-64"),
     (["qemu-s390x-static"], {"glibc-s390x"}, "qemu-user-static"),
     (["node"], {"wasi-wasm32"}, "nodejs"),
+    (["avr-gcc"], {"avr-atmega1284p", "avr-printf-flt"}, "gcc-avr"),
 ]
 
 BAD_ARGUMENTS = [

@@ -134,7 +134,8 @@ class PresetsTest(unittest.TestCase):
             copy_tree(tree)
             before = tree_files(tree)
             (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(
-                THROWAWAY % 'OPTIONS "-u _printf_float" -DWIDE')
+                THROWAWAY % ('OPTIONS "-u _printf_float" -DWIDE CONFIGURATION HAS_WIDE=y HAS_HEX=n UNLABELLED "+10% =:" '
+                             'INT_BITS 16 EXTENDED_DOES_NOT_FIT "too big"'))
 
             stale = run([CMAKE, "-DCHECK=ON", "-P", "cmake/write-presets.cmake"], cwd=tree)
             self.assertNotEqual(stale.returncode, 0)
@@ -164,6 +165,23 @@ class PresetsTest(unittest.TestCase):
             # Stated build options are listed as given, one switch with its argument an item.
             self.assertEqual(entry["options"], ["-u _printf_float", "-DWIDE"])
             self.assertEqual(next(e for e in registry["libraries"] if e["name"] == "glibc-x86_64")["options"], [])
+            self.assertEqual(entry["configuration"], ["HAS_WIDE=y", "HAS_HEX=n"])
+            self.assertEqual(entry["unlabelled_lines"], ["+10% =:"])
+            self.assertEqual((entry["int_bits"], entry["extended_does_not_fit"]), (16, "too big"))
+            glibc = next(e for e in registry["libraries"] if e["name"] == "glibc-x86_64")
+            self.assertEqual((glibc["int_bits"], glibc["extended_does_not_fit"]), (32, None))
+
+    def test_a_configuration_setting_or_int_width_out_of_range_is_refused(self):
+        for properties, message in (
+                ("CONFIGURATION HAS_WIDE=maybe", "CONFIGURATION takes SETTING=y or SETTING=n, not 'HAS_WIDE=maybe'"),
+                ("INT_BITS 8", "INT_BITS must be 16 or 32, not '8'")):
+            with self.subTest(properties), tempfile.TemporaryDirectory() as scratch:
+                tree = Path(scratch) / "tree"
+                copy_tree(tree)
+                (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(THROWAWAY % properties)
+                registry, listed = list_libraries(tree)
+                self.assertIsNone(registry)
+                self.assertIn(message, said(listed))
 
     def test_two_references_or_none_are_refused(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -193,6 +211,22 @@ class PresetsTest(unittest.TestCase):
             self.assertIn("cmake/toolchain-broken-x86_64.cmake failed in list-only mode", said(listed))
             self.assertIn("LINKAGE must be dynamic or static", said(listed))
 
+
+
+class SourceBuildTest(unittest.TestCase):
+    @unittest.skipUnless(os.geteuid() == 0, "scripts/make-source-builds runs as root")
+    def test_a_missing_source_package_is_skipped_with_one_line_naming_it(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            # dpkg-query knows no package here, as on a machine without uclibc-source.
+            fake = Path(scratch) / "dpkg-query"
+            fake.write_text("#!/bin/sh\nexit 1\n")
+            fake.chmod(0o755)
+            env = dict(os.environ, PATH=f"{scratch}:{os.environ['PATH']}")
+            skipped = run([SOURCE / "scripts" / "make-source-builds"], env=env)
+            self.assertEqual(skipped.returncode, 0, skipped.stderr)
+            self.assertEqual(skipped.stdout.splitlines(), [
+                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
+                "(/usr/src/uClibc-ng-*.tar.xz) is not installed"])
 
 if __name__ == "__main__":
     unittest.main()
