@@ -5,6 +5,7 @@ import re
 from pathlib import Path
 
 from .describe import elf_target, linked_facts, routine_origins, runtime_bindings
+from .failure_steps import BUILD_EXTENDED, DESCRIBE, DESCRIBE_EXTENDED, RUN_EXTENDED
 from .results import FAILURE_OUTPUT_CHARS, sha256
 from .steps import Failure, Step
 
@@ -87,20 +88,20 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
     if not extended:
         return {"status": "absent", "why": "this build's facts name no extended probe"}, None, steps
     parallel = ["--parallel", str(jobs)] if jobs else []
-    build = Step("build-extended", ["cmake", "--build", build_dir, "--target", TARGET, *parallel], cwd=source)
+    build = Step(BUILD_EXTENDED, ["cmake", "--build", build_dir, "--target", TARGET, *parallel], cwd=source)
     steps.append(build)
     if not build.ok():
-        return failed("build-extended", build.problem, build.argv, build.output(), ctx.relative), None, steps
+        return failed(BUILD_EXTENDED, build.problem, build.argv, build.output(), ctx.relative), None, steps
     program = Path(extended["probe"])
     runs_file = build_dir / "libc-probe-extended.runs.json"
     runs_file.unlink(missing_ok=True)
-    run = Step("run-extended", [source / "cmake" / "run-extended", "--time-limit", f"{ctx.timeout:g}",
+    run = Step(RUN_EXTENDED, [source / "cmake" / "run-extended", "--time-limit", f"{ctx.timeout:g}",
                                 "--runs", runs_file, "--", *facts["emulator"], program],
                cwd=build_dir, timeout=ctx.timeout * MOST_HUNG_RUNS, binary_stdout=True)
     steps.append(run)
     # 1: the transcript does not reach `end` (a runner that passed no argument lost the rest); it is kept.
     if run.status not in (0, 1) or not run.stdout:
-        return failed("run-extended", run.problem or "no transcript", run.argv, run.output(), ctx.relative), None, steps
+        return failed(RUN_EXTENDED, run.problem or "no transcript", run.argv, run.output(), ctx.relative), None, steps
     try:
         runs = json.loads(runs_file.read_text())
         for each in runs:
@@ -109,9 +110,11 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
         routines = origins(facts, extended, program, ctx)
         probe_sha256 = sha256(program.read_bytes())
     except Failure as failure:
-        return failed(failure.step_name, failure.why, failure.argv, failure.text, ctx.relative), None, steps
+        # The first probe's describing code, raising at its own step, is describing this probe here.
+        step_name = DESCRIBE_EXTENDED if failure.step_name == DESCRIBE else failure.step_name
+        return failed(step_name, failure.why, failure.argv, failure.text, ctx.relative), None, steps
     except (OSError, ValueError, KeyError, TypeError) as error:
-        return failed("describe-extended", f"{type(error).__name__}: {error}", relative=ctx.relative), None, steps
+        return failed(DESCRIBE_EXTENDED, f"{type(error).__name__}: {error}", relative=ctx.relative), None, steps
     crashed, absent_lines, rest_lost = read_transcript(run.stdout)
     return {
         "status": "ok",

@@ -20,8 +20,8 @@ import record_schemas  # noqa: E402
 from record_schemas import FACTS, MANIFEST, RECORD, SOURCE, problems, read_checked  # noqa: E402
 
 sys.path.insert(0, str(SOURCE / "scripts"))
-from matrixlib import builds, results  # noqa: E402
-from matrixlib.failure_steps import FAILURE_STEPS  # noqa: E402
+from matrixlib import builds, extended, results  # noqa: E402
+from matrixlib.failure_steps import EXTENDED_FAILURE_STEPS, FAILURE_STEPS  # noqa: E402
 
 HOST_BUILD = Path(sys.argv.pop(1)).resolve() if __name__ == "__main__" else None
 FIXTURES = HERE / "fixtures"
@@ -68,10 +68,29 @@ def failed_record(ok):
             "run": {k: v for k, v in ok["run"].items() if k != "probe_sha256"}}
 
 
+def extended_failed(ok, step):
+    """An ok record whose extended probe failed at <step>, as extended.failed writes its block."""
+    return changed(ok, ["extended"], {"status": "failed", "failure": {
+        "step": step, "problem": "exit status 2", "command": ["cmake", "--build", "glibc-x86_64"],
+        "output": "broken on purpose", "output_truncated": False}})
+
+
+def loaded(path, name):
+    """A script without the .py ending, loaded as a module."""
+    return importlib.machinery.SourceFileLoader(name, str(path)).load_module()
+
+
 OK = fixture("glibc-x86_64.json")
 FAILED = failed_record(OK)
+# klibc's extended probe finds routines and headers missing; dietlibc's crashes on some calls.
+ABSENT = fixture("klibc-x86_64.json")
+CRASHED = fixture("dietlibc-x86_64.json")
+REMOTE_OK = fixture("remote-localhost.json")
 MANIFEST_OK = fixture("matrix.json")
 FACTS_OK = fixture("libc-probe-facts.json")
+NOT_REFRESHED = {"status": "not refreshed", "record": "glibc-x86_64.json", "earlier_status": "ok",
+                 "earlier_date": OK["run"]["date"], "transcript": "glibc-x86_64.txt",
+                 "extended_transcript": "glibc-x86_64.extended.txt"}
 
 # (what is wrong, the broken value, its schema): each must be refused.
 BROKEN = [
@@ -105,10 +124,70 @@ BROKEN = [
     ("a manifest's unrefreshed library with neither earlier results nor a reason",
      changed(MANIFEST_OK, ["libraries", "glibc-x86_64"], {"status": "not refreshed"}), MANIFEST),
     ("a manifest without its timings", changed(MANIFEST_OK, ["timings"], drop=True), MANIFEST),
-    ("facts of another layout", changed(FACTS_OK, ["facts_version"], 3), FACTS),
+    ("facts of the layout before the extended probe", changed(FACTS_OK, ["facts_version"], 2), FACTS),
     ("facts without the linker map", changed(FACTS_OK, ["link_map"], drop=True), FACTS),
     ("facts whose compiler size is text", changed(FACTS_OK, ["compilers", "c", "size"], "12"), FACTS),
     ("facts with a linkage no toolchain file states", changed(FACTS_OK, ["linkage"], "mixed"), FACTS),
+    # The extended probe's fields.
+    ("an ok record without its extended block", changed(OK, ["extended"], drop=True), RECORD),
+    ("a local record without where its routines came from", changed(OK, ["routine_sources"], drop=True), RECORD),
+    ("routine sources naming a path", changed(OK, ["routine_sources"], {"/lib/libc.so.6": ["atoi"]}), RECORD),
+    ("a routine source that supplied nothing", changed(OK, ["routine_sources", "libc.so.6"], []), RECORD),
+    ("a first probe's routine marked absent", changed(OK, ["routines", "atoi", "absent"], True), RECORD),
+    ("a routine bound by a link option that is no --defsym",
+     changed(OK, ["routines", "atoi", "bound_by_link_option"], "-Wl,atoi"), RECORD),
+    ("an extended status no writer uses", changed(OK, ["extended", "status"], "skipped"), RECORD),
+    ("an extended block with a field the matrix never writes", changed(OK, ["extended", "colour"], "blue"), RECORD),
+    ("an extended block without its runs", changed(OK, ["extended", "runs"], drop=True), RECORD),
+    ("an extended block with no run", changed(OK, ["extended", "runs"], []), RECORD),
+    ("an extended transcript named as the first probe's",
+     changed(OK, ["extended", "transcript", "file"], "glibc-x86_64.txt"), RECORD),
+    ("an extended probe without its digest", changed(OK, ["extended", "probe", "sha256"], drop=True), RECORD),
+    ("a run without how it ended", changed(CRASHED, ["extended", "runs", 0, "ended"], drop=True), RECORD),
+    ("a run ended in words cmake/run-extended never writes",
+     changed(CRASHED, ["extended", "runs", 0, "ended"], "crashed"), RECORD),
+    ("a run starting before the first call", changed(CRASHED, ["extended", "runs", 0, "first_call"], 0), RECORD),
+    ("a run's trailing output longer than it keeps",
+     changed(CRASHED, ["extended", "runs", 0, "trailing_output"], "x" * 2001), RECORD),
+    ("a crashed call without how", changed(CRASHED, ["extended", "crashed", 0, "how"], drop=True), RECORD),
+    ("an absent routine counted with no line", changed(ABSENT, ["extended", "absent_lines", "strtod"], 0), RECORD),
+    ("an extended routine marked absent with false",
+     changed(ABSENT, ["extended", "routines", "strtod", "absent"], False), RECORD),
+    ("an extended routine with a field it never holds",
+     changed(ABSENT, ["extended", "routines", "strtod", "colour"], "blue"), RECORD),
+    ("an extended routine without its member",
+     changed(ABSENT, ["extended", "routines", "strtod", "member"], drop=True), RECORD),
+    ("an extended failure at a step of the first probe's alone", extended_failed(OK, "build"), RECORD),
+    ("a failed extended block with an ok one's field",
+     changed(extended_failed(OK, "run-extended"), ["extended", "runs"], OK["extended"]["runs"]), RECORD),
+    ("an absent extended probe without why", changed(OK, ["extended"], {"status": "absent"}), RECORD),
+    ("a failed record with an extended block", changed(FAILED, ["extended"], OK["extended"]), RECORD),
+    ("a remote record whose extended probe ran", changed(REMOTE_OK, ["extended"], OK["extended"]), RECORD),
+    ("a remote record with routine sources", changed(REMOTE_OK, ["routine_sources"], {}), RECORD),
+    ("a manifest's ok library without its extended status",
+     changed(MANIFEST_OK, ["libraries", "glibc-x86_64", "extended_status"], drop=True), MANIFEST),
+    ("a manifest's ok library whose extended probe ran but names no transcript",
+     changed(MANIFEST_OK, ["libraries", "glibc-x86_64", "extended_transcript"], None), MANIFEST),
+    ("a manifest's ok library whose extended probe failed naming a transcript",
+     changed(MANIFEST_OK, ["libraries", "glibc-x86_64", "extended_status"], "failed"), MANIFEST),
+    ("a manifest's unrefreshed library without its extended transcript",
+     changed(MANIFEST_OK, ["libraries", "glibc-x86_64"], changed(NOT_REFRESHED, ["extended_transcript"], drop=True)),
+     MANIFEST),
+    ("a manifest's unrefreshed library with an extended transcript but no intact first one",
+     changed(MANIFEST_OK, ["libraries", "glibc-x86_64"], changed(NOT_REFRESHED, ["transcript"], None)), MANIFEST),
+    ("a manifest without the extended comparison", changed(MANIFEST_OK, ["compared_extended"], drop=True), MANIFEST),
+    ("a manifest whose extended groups lack their line ends",
+     changed(MANIFEST_OK, ["identical_extended_transcripts", 0, "line_ends_differ"], drop=True), MANIFEST),
+    ("a manifest naming a written file outside the folder",
+     changed(MANIFEST_OK, ["written"], MANIFEST_OK["written"] + ["../victim.extended.txt"]), MANIFEST),
+    ("a manifest naming a removed file of no library's",
+     changed(MANIFEST_OK, ["removed"], ["notes.md"]), MANIFEST),
+    ("facts without the extended probe", changed(FACTS_OK, ["extended"], drop=True), FACTS),
+    ("facts without the extended probe's map", changed(FACTS_OK, ["extended", "link_map"], drop=True), FACTS),
+    ("facts whose extended routine bears no name", changed(FACTS_OK, ["extended", "routines", "strtod"], []), FACTS),
+    ("facts without the stated options", changed(FACTS_OK, ["options"], drop=True), FACTS),
+    ("facts whose PE import lacks its entry", changed(FACTS_OK, ["pe_imports", "atoi"], {"dll": "msvcrt.dll"}),
+     FACTS),
 ]
 
 
@@ -121,13 +200,20 @@ class Schemas(unittest.TestCase):
 
     def test_the_failure_steps_are_the_code_s(self):
         schema = record_schemas.SCHEMAS[RECORD]
-        self.assertEqual(tuple(schema["properties"]["failure"]["properties"]["step"]["enum"]), FAILURE_STEPS,
-                         "record.schema.json's failure steps differ from scripts/matrixlib/failure_steps.py's")
-
+        for what, in_schema, in_code in [
+            ("a library's", schema["properties"]["failure"]["properties"]["step"]["enum"], FAILURE_STEPS),
+            ("the extended probe's", schema["$defs"]["extended_failed"]["properties"]["failure"]["properties"]["step"]
+             ["enum"], EXTENDED_FAILURE_STEPS),
+        ]:
+            with self.subTest(what):
+                self.assertEqual(tuple(in_schema), in_code, f"record.schema.json's failure steps ({what}) differ "
+                                 "from scripts/matrixlib/failure_steps.py's")
 
     def test_the_schemas_hold_the_writers_constants(self):
-        matrix = importlib.machinery.SourceFileLoader("matrix", str(SOURCE / "scripts" / "matrix")).load_module()
+        matrix = loaded(SOURCE / "scripts" / "matrix", "matrix")
+        run_extended = loaded(SOURCE / "cmake" / "run-extended", "run_extended")
         record, manifest, facts = (record_schemas.SCHEMAS[path] for path in (RECORD, MANIFEST, FACTS))
+        run = record["$defs"]["extended_ok"]["properties"]["runs"]["items"]["properties"]
         for what, in_schema, in_code in [
             ("schema_version", record["properties"]["schema_version"]["const"], results.SCHEMA_VERSION),
             ("manifest_version", manifest["properties"]["manifest_version"]["const"], results.MANIFEST_VERSION),
@@ -137,9 +223,20 @@ class Schemas(unittest.TestCase):
             ("the signals that stop a run", manifest["properties"]["interrupted"]["enum"],
              [s.name for s in matrix.STOP_SIGNALS] + [None]),
             ("a library's name", record["properties"]["library"]["pattern"], f"^{results.LIBRARY_NAME.pattern}$"),
+            ("a run's trailing output", run["trailing_output"]["maxLength"], run_extended.TRAILING_OUTPUT_CHARS),
         ]:
             with self.subTest(what):
                 self.assertEqual(in_schema, in_code)
+
+    def test_a_run_s_ending_is_as_run_extended_words_it(self):
+        run_extended = loaded(SOURCE / "cmake" / "run-extended", "run_extended")
+        ended = record_schemas.SCHEMAS[RECORD]["$defs"]["extended_ok"]["properties"]["runs"]["items"]["properties"][
+            "ended"]
+        for returncode, hung in [(0, False), (1, False), (-11, False), (-99, False), (-9, True)]:
+            with self.subTest(returncode=returncode, hung=hung):
+                run = {"first_call": 1, "ended": run_extended.describe_ending(returncode, hung, 0.5), "hung": hung,
+                       "exit_status": returncode}
+                self.assertEqual(problems(changed(CRASHED, ["extended", "runs"], [run]), RECORD), [], ended)
 
 
 class Fixtures(unittest.TestCase):
@@ -148,6 +245,23 @@ class Fixtures(unittest.TestCase):
             with self.subTest(fixture=path.name):
                 read_checked(path)
         self.assertEqual(problems(FAILED, RECORD), [])
+
+    def test_an_extended_probe_may_fail_at_each_of_its_steps(self):
+        for step in EXTENDED_FAILURE_STEPS:
+            with self.subTest(step):
+                self.assertEqual(problems(extended_failed(OK, step), RECORD), [])
+                entry = changed(MANIFEST_OK["libraries"]["glibc-x86_64"], ["extended_status"], "failed")
+                entry = changed(entry, ["extended_transcript"], None)
+                self.assertEqual(problems(changed(MANIFEST_OK, ["libraries", "glibc-x86_64"], entry), MANIFEST), [])
+
+    def test_the_fixtures_hold_the_extended_probe_s_cases(self):
+        """The cases the strict parts of the schema are about are in the fixtures, not only assumed."""
+        self.assertTrue(ABSENT["extended"]["absent"] and ABSENT["extended"]["absent_lines"])
+        self.assertTrue(any(o.get("absent") for o in ABSENT["extended"]["routines"].values()))
+        self.assertTrue(CRASHED["extended"]["crashed"] and len(CRASHED["extended"]["runs"]) > 1)
+        self.assertEqual(REMOTE_OK["extended"]["status"], "absent")
+        self.assertIn(extended.transcript_name("glibc-x86_64"), MANIFEST_OK["written"])
+        self.assertEqual(problems(changed(MANIFEST_OK, ["libraries", "glibc-x86_64"], NOT_REFRESHED), MANIFEST), [])
 
     def test_broken_records_are_refused(self):
         for what, value, schema in BROKEN:
