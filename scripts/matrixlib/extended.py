@@ -87,6 +87,9 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
     extended = facts.get("extended")
     if not extended:
         return {"status": "absent", "why": "this build's facts name no extended probe"}, None, steps
+    # A target the toolchain file says the extended probe does not fit (its memory) is not a failure.
+    if facts.get("extended_does_not_fit"):
+        return {"status": "absent", "why": f"it does not fit this target: {facts['extended_does_not_fit']}"}, None, steps
     parallel = ["--parallel", str(jobs)] if jobs else []
     build = Step(BUILD_EXTENDED, ["cmake", "--build", build_dir, "--target", TARGET, *parallel], cwd=source)
     steps.append(build)
