@@ -17,6 +17,10 @@ std::string probe_binary();
 void set_stand_ins_path(const std::string &path);
 const std::string &stand_ins_path();
 
+// The routines (and headers, as <wchar.h>) the extended probe's build found missing: comma-separated.
+void set_extended_absent(const std::string &list);
+const std::vector<std::string> &extended_absent();
+
 child_result run_probe(const child_options &options = {});
 
 std::vector<std::string> split_lines(const std::string &text);
