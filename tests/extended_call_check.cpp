@@ -27,14 +27,17 @@ std::vector<recorded_line> group_by_line(const std::string &log)
         if (call.words.empty() || call.quoted[0])
             throw std::runtime_error("call record, line " + std::to_string(number) + ": no routine named");
         if (call.words[0] == "line" && call.words.size() == 2 && call.quoted[1]) {
-            lines.push_back({call.words[1], pending});
+            lines.push_back({call.words[1], pending, false});
+            pending.clear();
+        } else if (call.words[0] == "printed" && call.words.size() == 1) {
+            lines.push_back({"", pending, true});
             pending.clear();
         } else {
             pending.push_back(call);
         }
     }
     if (!pending.empty())
-        lines.push_back({"(after the last line)", pending});
+        lines.push_back({"(after the last line)", pending, false});
     return lines;
 }
 

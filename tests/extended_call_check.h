@@ -11,9 +11,11 @@
 
 // One transcript line: its label (the record's `line` entry) and the calls made for it since
 // the line before. Calls after the last line make a final entry labelled "(after the last line)".
+// A line printf wrote (`printed`) has no label of the probe's.
 struct recorded_line {
     std::string label;
     std::vector<record_tokens> calls;
+    bool printed = false;
 };
 
 std::vector<recorded_line> group_by_line(const std::string &log);

@@ -72,15 +72,23 @@ TEST(ExtendedStandIns, RecordedCallsAreEachLinesCall)
         }
         EXPECT_EQ(lines.size(), rows.size()) << "lines recorded, against the table's rows";
     } else {
-        for (size_t k = 0; k < lines.size(); k++)
-            rows.push_back({static_cast<long>(k + 1), lines[k].label, lines[k].label});
+        // A line printf wrote comes before the report of its call, whose label is the call.
+        for (size_t k = 0; k < lines.size(); k++) {
+            const std::string &call = lines[k].printed && k + 1 < lines.size() ? lines[k + 1].label : lines[k].label;
+            rows.push_back({static_cast<long>(k + 1), lines[k].printed ? "" : lines[k].label, call});
+        }
     }
     std::set<std::string> routines = routine_names(), absent = absent_routines();
     call_memory memory;
     size_t calls = 0;
     for (size_t k = 0; k < lines.size() && k < rows.size(); k++) {
         calls += lines[k].calls.size();
-        EXPECT_EQ(lines[k].label, rows[k].label) << "run order " << rows[k].run_order;
+        if (!lines[k].printed) {  // printf's own line begins with the library's text
+            EXPECT_EQ(lines[k].label, rows[k].label) << "run order " << rows[k].run_order;
+        }
+        // A call that writes two lines (printf's text, then its report) is made for the first.
+        if (k > 0 && lines[k - 1].printed && rows[k].call == rows[k - 1].call && lines[k].calls.empty())
+            continue;
         for (const std::string &problem : call_differences(rows[k].call, lines[k].calls, routines, absent, memory))
             ADD_FAILURE() << "run order " << rows[k].run_order << ": " << rows[k].call << "\n  " << problem;
     }

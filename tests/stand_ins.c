@@ -21,6 +21,8 @@
  *   setlocale CATEGORY "NAME"      (or setlocale CATEGORY null)
  *   line "LABEL"                   the probe's own fwrite of a line, up to " =>": what the calls since
  *                                  the previous one were for (the real fwrite then writes it)
+ *   printed                        after a printf, once the probe has written a line through fwrite:
+ *                                  the line printf wrote
  * Text is quoted with \n, \\, \" and \xHH for every other byte outside printable ASCII. */
 #define _GNU_SOURCE /* RTLD_NEXT */
 #include <dlfcn.h>
@@ -346,6 +348,21 @@ static void record_printf(const char *format, va_list args)
     finish(&r);
 }
 
+/* Set once the probe writes a line through fwrite, as the extended probe writes all of its own. */
+static int lines_through_fwrite;
+
+/* In the extended probe's record, the line printf wrote (its text is the library's, not the
+ * probe's) is marked as a line of its own; the first probe's lines are all printf's, and its
+ * record stays without these marks. */
+static void record_printed(void)
+{
+    if (!lines_through_fwrite)
+        return;
+    struct record r = {{0}, 0, 0};
+    put_word(&r, "printed");
+    finish(&r);
+}
+
 int printf(const char *format, ...)
 {
     va_list args;
@@ -357,6 +374,7 @@ int printf(const char *format, ...)
     int written = vprintf(format, args);
     va_end(args);
     printf_calls++;
+    record_printed();
     return written;
 }
 
@@ -619,6 +637,7 @@ size_t fwrite(const void *data, size_t size, size_t count, void *stream)
     static real_fwrite_type *real_fwrite;
     if (!real_fwrite)
         *(void **)&real_fwrite = dlsym(RTLD_NEXT, "fwrite"); /* an object pointer's bits as a function's: POSIX's way */
+    lines_through_fwrite = 1;
     const char *text = data;
     size_t length = size * count, label = 0;
     while (label < length && text[label] != '\n' &&
