@@ -1,6 +1,7 @@
 /* Stand-ins for the routines the probes call, preloaded ahead of the C library by the tests.
- * Each answers with a value no real library gives, so the transcript shows whether the
- * probe really asked the library. printf forwards to the real vprintf and counts its calls.
+ * Each of the first probe's answers with a value no real library gives, so the transcript shows
+ * whether the probe really asked the library. printf forwards to the real vprintf and counts its
+ * calls; the extended probe's further routines forward to the library's own.
  * When LIBC_PROBE_STAND_INS_LOG names a file, every call is also recorded there, one line
  * each, so a test can hold the probe's real calls and arguments to the line table:
  *   isdigit CODE RESULT            (likewise every other predicate, toupper and tolower)
@@ -15,7 +16,8 @@
  *                                  a numbered argument ("%2$s") ends the list with "positional"
  *   snprintf DESTINATION SIZE "FORMAT" RESULT ARGUMENT...
  *   sprintf DESTINATION "FORMAT" RESULT ARGUMENT...
- *   strtol "TEXT" BASE RESULT      (likewise strtoul, strtoll, strtoull, strtoimax, strtoumax)
+ *   strtol "TEXT" BASE RESULT      (likewise strtoul, strtoll, strtoull, strtoimax, strtoumax; an
+ *                                  unsigned result as the long long of its bits)
  *   strtod "TEXT"                  (likewise strtof, strtold)
  *   strerror NUMBER
  *   setlocale CATEGORY "NAME"      (or setlocale CATEGORY null)
@@ -469,13 +471,31 @@ SSCANF_STAND_IN(sscanf)
 SSCANF_STAND_IN(__isoc99_sscanf)
 SSCANF_STAND_IN(__isoc23_sscanf)
 
-/* ---- The extended probe's routines besides those above. */
+/* ---- The extended probe's routines besides those above: recorded, then answered by the library's
+ * own routine, found behind this one. Faked answers would also reach every other program the
+ * preload is handed to on its way to the probe (a release root's entering shell parses numbers with
+ * strtoimax), and the extended probe's record is what its tests read. */
 
-/* snprintf and sprintf write nothing and answer 4343, so the line shows its buffer untouched. */
-static int record_output(const char *routine, char *destination, const size_t *size, const char *format,
-                         va_list args)
+/* The library's own routine of that name, or of the fallback name (glibc 2.38's C23 names of the
+ * strto* family exist only there); null when there is none. */
+static void *real_routine(const char *name, const char *fallback)
 {
-    int result = 4343;
+    void *found = dlsym(RTLD_NEXT, name);
+    return found || !fallback ? found : dlsym(RTLD_NEXT, fallback);
+}
+
+/* An object pointer's bits as a function's: POSIX's way with dlsym's answer. */
+#define REAL(type, variable, name, fallback)                              \
+    static type *variable;                                                \
+    if (!variable)                                                        \
+        *(void **)&variable = real_routine(name, fallback)
+
+int vsnprintf(char *destination, size_t size, const char *format, va_list args);
+int vsprintf(char *destination, const char *format, va_list args);
+
+static void record_output(const char *routine, char *destination, const size_t *size, const char *format,
+                          int result, va_list args)
+{
     struct record r = {{0}, 0, 0};
     put_word(&r, routine);
     put_space(&r);
@@ -490,29 +510,33 @@ static int record_output(const char *routine, char *destination, const size_t *s
     put_long(&r, result);
     record_arguments(&r, format, args, 0);
     finish(&r);
-    return result;
 }
 
 int snprintf(char *destination, size_t size, const char *format, ...)
 {
-    va_list args;
+    va_list args, copy;
     va_start(args, format);
-    int result = record_output("snprintf", destination, &size, format, args);
+    va_copy(copy, args);
+    int result = vsnprintf(destination, size, format, args);
+    record_output("snprintf", destination, &size, format, result, copy);
+    va_end(copy);
     va_end(args);
     return result;
 }
 
 int sprintf(char *destination, const char *format, ...)
 {
-    va_list args;
+    va_list args, copy;
     va_start(args, format);
-    int result = record_output("sprintf", destination, 0, format, args);
+    va_copy(copy, args);
+    int result = vsprintf(destination, format, args);
+    record_output("sprintf", destination, 0, format, result, copy);
+    va_end(copy);
     va_end(args);
     return result;
 }
 
-/* The integer conversions answer 4141 and stop at the text's first byte. */
-static void record_strto(const char *routine, const char *text, char **end, int base, long long result)
+static void record_strto(const char *routine, const char *text, int base, long long result)
 {
     struct record r = {{0}, 0, 0};
     put_word(&r, routine);
@@ -523,100 +547,107 @@ static void record_strto(const char *routine, const char *text, char **end, int 
     put_space(&r);
     put_long(&r, result);
     finish(&r);
-    if (end)
-        *end = (char *)text;
 }
 
 /* Each under its own name and glibc 2.38's C23 name, which its headers give the call. */
-#define STRTO_STAND_IN(type, name)                                                 \
-    type name(const char *text, char **end, int base)                              \
-    {                                                                              \
-        record_strto(#name, text, end, base, 4141);                                \
-        return 4141;                                                               \
-    }                                                                              \
-    type __isoc23_##name(const char *text, char **end, int base)                   \
-    {                                                                              \
-        record_strto(#name, text, end, base, 4141);                                \
-        return 4141;                                                               \
+#define STRTO_STAND_IN(type, name, own_name)                               \
+    type own_name(const char *text, char **end, int base)                  \
+    {                                                                      \
+        typedef type routine_type(const char *, char **, int);             \
+        REAL(routine_type, real, #own_name, #name);                        \
+        type result = real ? real(text, end, base) : 0;                    \
+        record_strto(#name, text, base, (long long)result);                \
+        return result;                                                     \
     }
 
-STRTO_STAND_IN(long, strtol)
-STRTO_STAND_IN(unsigned long, strtoul)
-STRTO_STAND_IN(long long, strtoll)
-STRTO_STAND_IN(unsigned long long, strtoull)
-STRTO_STAND_IN(intmax_t, strtoimax)
-STRTO_STAND_IN(uintmax_t, strtoumax)
+STRTO_STAND_IN(long, strtol, strtol)
+STRTO_STAND_IN(unsigned long, strtoul, strtoul)
+STRTO_STAND_IN(long long, strtoll, strtoll)
+STRTO_STAND_IN(unsigned long long, strtoull, strtoull)
+STRTO_STAND_IN(intmax_t, strtoimax, strtoimax)
+STRTO_STAND_IN(uintmax_t, strtoumax, strtoumax)
+STRTO_STAND_IN(long, strtol, __isoc23_strtol)
+STRTO_STAND_IN(unsigned long, strtoul, __isoc23_strtoul)
+STRTO_STAND_IN(long long, strtoll, __isoc23_strtoll)
+STRTO_STAND_IN(unsigned long long, strtoull, __isoc23_strtoull)
+STRTO_STAND_IN(intmax_t, strtoimax, __isoc23_strtoimax)
+STRTO_STAND_IN(uintmax_t, strtoumax, __isoc23_strtoumax)
 
-/* The floating conversions answer 41 and stop at the text's first byte. */
-static void record_floating(const char *routine, const char *text, char **end)
+static void record_text_call(const char *routine, const char *text)
 {
     struct record r = {{0}, 0, 0};
     put_word(&r, routine);
     put_space(&r);
     put_quoted(&r, text);
     finish(&r);
-    if (end)
-        *end = (char *)text;
 }
 
-double strtod(const char *text, char **end)
-{
-    record_floating("strtod", text, end);
-    return 41.0;
-}
+#define STRTO_FLOATING_STAND_IN(type, name)                                \
+    type name(const char *text, char **end)                                \
+    {                                                                      \
+        typedef type routine_type(const char *, char **);                  \
+        REAL(routine_type, real, #name, 0);                                \
+        record_text_call(#name, text);                                     \
+        return real ? real(text, end) : 0;                                 \
+    }
 
-float strtof(const char *text, char **end)
-{
-    record_floating("strtof", text, end);
-    return 41.0f;
-}
+STRTO_FLOATING_STAND_IN(double, strtod)
+STRTO_FLOATING_STAND_IN(float, strtof)
+STRTO_FLOATING_STAND_IN(long double, strtold)
 
-long double strtold(const char *text, char **end)
-{
-    record_floating("strtold", text, end);
-    return 41.0L;
-}
+#define ATO_STAND_IN(type, name)                                           \
+    type name(const char *text)                                            \
+    {                                                                      \
+        typedef type routine_type(const char *);                           \
+        REAL(routine_type, real, #name, 0);                                \
+        type result = real ? real(text) : 0;                               \
+        struct record r = {{0}, 0, 0};                                     \
+        put_word(&r, #name " ");                                           \
+        put_quoted(&r, text);                                              \
+        put_space(&r);                                                     \
+        put_long(&r, result);                                              \
+        finish(&r);                                                        \
+        return result;                                                     \
+    }
 
-static long long record_parse(const char *routine, const char *text, long long result)
-{
-    struct record r = {{0}, 0, 0};
-    put_word(&r, routine);
-    put_space(&r);
-    put_quoted(&r, text);
-    put_space(&r);
-    put_long(&r, result);
-    finish(&r);
-    return result;
-}
+ATO_STAND_IN(long, atol)
+ATO_STAND_IN(long long, atoll)
 
-long atol(const char *text) { return (long)record_parse("atol", text, -271828); }
-long long atoll(const char *text) { return record_parse("atoll", text, -271828); }
+#define CODE_STAND_IN(name)                                                \
+    int name(int code)                                                     \
+    {                                                                      \
+        typedef int routine_type(int);                                     \
+        REAL(routine_type, real, #name, 0);                                \
+        return record_predicate(#name, code, real ? real(code) : 0);       \
+    }
 
-int isalpha(int code) { return record_predicate("isalpha", code, 4000000 + code); }
-int isalnum(int code) { return record_predicate("isalnum", code, 5000000 + code); }
-int isblank(int code) { return record_predicate("isblank", code, 6000000 + code); }
-int isgraph(int code) { return record_predicate("isgraph", code, 7000000 + code); }
-int islower(int code) { return record_predicate("islower", code, 8000000 + code); }
-int isupper(int code) { return record_predicate("isupper", code, 9000000 + code); }
-int ispunct(int code) { return record_predicate("ispunct", code, 10000000 + code); }
-int isspace(int code) { return record_predicate("isspace", code, 11000000 + code); }
-int isxdigit(int code) { return record_predicate("isxdigit", code, 12000000 + code); }
-int toupper(int code) { return record_predicate("toupper", code, 13000000 + code); }
-int tolower(int code) { return record_predicate("tolower", code, 14000000 + code); }
+CODE_STAND_IN(isalpha)
+CODE_STAND_IN(isalnum)
+CODE_STAND_IN(isblank)
+CODE_STAND_IN(isgraph)
+CODE_STAND_IN(islower)
+CODE_STAND_IN(isupper)
+CODE_STAND_IN(ispunct)
+CODE_STAND_IN(isspace)
+CODE_STAND_IN(isxdigit)
+CODE_STAND_IN(toupper)
+CODE_STAND_IN(tolower)
 
 char *strerror(int number)
 {
-    static char text[] = "stand-in strerror";
+    typedef char *routine_type(int);
+    REAL(routine_type, real, "strerror", 0);
     struct record r = {{0}, 0, 0};
     put_word(&r, "strerror ");
     put_long(&r, number);
     finish(&r);
-    return text;
+    return real ? real(number) : 0;
 }
 
 char *setlocale(int category, const char *name)
 {
-    static char text[] = "stand-in locale";
+    typedef char *routine_type(int, const char *);
+    REAL(routine_type, real, "setlocale", 0);
     struct record r = {{0}, 0, 0};
     put_word(&r, "setlocale ");
     put_long(&r, category);
@@ -626,17 +657,15 @@ char *setlocale(int category, const char *name)
     else
         put_word(&r, "null");
     finish(&r);
-    return text;
+    return real ? real(category, name) : 0;
 }
 
 /* The extended probe writes each line with one fwrite: recorded (its label, up to " =>"), so the
  * calls before it can be told apart from the next line's, then written by the real fwrite. */
 size_t fwrite(const void *data, size_t size, size_t count, void *stream)
 {
-    typedef size_t real_fwrite_type(const void *, size_t, size_t, void *);
-    static real_fwrite_type *real_fwrite;
-    if (!real_fwrite)
-        *(void **)&real_fwrite = dlsym(RTLD_NEXT, "fwrite"); /* an object pointer's bits as a function's: POSIX's way */
+    typedef size_t routine_type(const void *, size_t, size_t, void *);
+    REAL(routine_type, real_fwrite, "fwrite", 0);
     lines_through_fwrite = 1;
     const char *text = data;
     size_t length = size * count, label = 0;
