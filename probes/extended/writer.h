@@ -10,8 +10,9 @@
 // Bytes every buffer and stored value is filled with before a call, so untouched bytes show.
 #define GUARD_FILL 0xa5
 
-// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX.
-struct out_buffer {
+// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX. Aligned, so
+// that the writer fills and scans it a word at a time (the members' offsets stay as they are).
+struct alignas(16) out_buffer {
     unsigned char before[16];
     char text[512];
     unsigned char after[16];
