@@ -120,13 +120,13 @@ bool all_fill(const unsigned char *bytes, size_t count)
 
 void set_first_call(long first) { first_call = first; }
 
-bool call_begins(const char *label)
+bool call_begins_counted(const char *label, size_t length)
 {
     call_number++;
     current_label = label;
     if (call_number >= first_call) {
-        line_text(label);
-        line_text(" =>");
+        put_bytes(label, length);
+        put_bytes(" =>", 3);
         return true;
     }
     // The call the previous run ended at: named so the runner can mark it.
