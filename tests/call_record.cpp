@@ -10,13 +10,6 @@
 
 namespace {
 
-// ---- Reading the record: space-separated words and quoted texts, one call a line.
-
-struct tokens {
-    std::vector<std::string> words;
-    std::vector<bool> quoted;
-};
-
 int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -26,9 +19,11 @@ int hex_value(char c)
     return -1;
 }
 
-tokens split_record(const std::string &line)
+}  // namespace
+
+record_tokens split_record(const std::string &line)
 {
-    tokens t;
+    record_tokens t;
     size_t k = 0;
     while (k < line.size()) {
         if (line[k] == ' ') {
@@ -74,8 +69,10 @@ tokens split_record(const std::string &line)
     return t;
 }
 
+namespace {
+
 struct reader {
-    const tokens &t;
+    const record_tokens &t;
     size_t next = 1;  // after the routine's name
 
     bool more() const { return next < t.words.size(); }
@@ -109,7 +106,7 @@ struct reader {
 
 recorded_call parse_one(const std::string &line)
 {
-    tokens t = split_record(line);
+    record_tokens t = split_record(line);
     if (t.words.empty() || t.quoted[0])
         throw std::runtime_error("no routine named");
     recorded_call call;

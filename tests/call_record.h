@@ -27,6 +27,15 @@ struct recorded_call {
     std::vector<printf_argument> arguments;    // printf
 };
 
+// One record line: space-separated words and quoted texts (unescaped), the routine's name first.
+struct record_tokens {
+    std::vector<std::string> words;
+    std::vector<bool> quoted;
+};
+
+// Throws std::runtime_error on an unterminated text or a bad escape.
+record_tokens split_record(const std::string &line);
+
 // Parses the record; throws std::runtime_error naming the record line it cannot read.
 std::vector<recorded_call> parse_call_record(const std::string &log);
 

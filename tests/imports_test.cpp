@@ -1,4 +1,4 @@
-// The dynamically linked probe imports exactly the library routines it probes, from the C library alone.
+// The dynamically linked probes import exactly the library routines they probe, from the C library alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,30 +36,33 @@ std::set<std::string> undefined_functions(const std::string &binary)
     return names;
 }
 
-}  // namespace
-
-TEST(DynamicImports, ExactlyTheProbedRoutines)
+// Each routine under the one of its names the binary imports (glibc's <stdio.h> maps sscanf to
+// its C99-conforming variant, C23's from 2.38), or its own name when it imports none.
+std::set<std::string> expected_imports(const std::vector<std::vector<std::string>> &routines,
+                                       const std::set<std::string> &imported)
 {
-    std::set<std::string> imported = undefined_functions(probe_binary());
-    // Each routine under the one of its names the probe imports (glibc's <stdio.h> maps sscanf to
-    // its C99-conforming variant, C23's from 2.38), or its own name when it imports none.
     std::set<std::string> expected;
-    for (const auto &names : probed_routines) {
+    for (const auto &names : routines) {
         std::string called = names.front();
         for (const auto &name : names)
             if (imported.count(name))
                 called = name;
         expected.insert(called);
     }
-    std::string listed;
-    for (const auto &name : imported)
-        listed += " " + name;
-    EXPECT_EQ(imported, expected) << "imports:" << listed;
+    return expected;
 }
 
-TEST(DynamicImports, OnlyDependencyIsTheCLibrary)
+std::string listed(const std::set<std::string> &names)
 {
-    child_result readelf = run_command({LIBC_PROBE_READELF, "-d", probe_binary()});
+    std::string text;
+    for (const auto &name : names)
+        text += " " + name;
+    return text;
+}
+
+void expect_only_the_c_library(const std::string &binary)
+{
+    child_result readelf = run_command({LIBC_PROBE_READELF, "-d", binary});
     ASSERT_EQ(readelf.exit_status, 0) << readelf.err;
     std::vector<std::string> needed;
     std::regex entry(R"(\(NEEDED\).*\[(.*)\])");
@@ -71,4 +74,45 @@ TEST(DynamicImports, OnlyDependencyIsTheCLibrary)
     }
     ASSERT_EQ(needed.size(), 1u) << "dependencies: " << readelf.out;
     EXPECT_TRUE(std::regex_match(needed[0], std::regex(R"(libc\.so(\.[0-9]+)*)"))) << needed[0];
+}
+
+// What the extended probe's own writer takes from the library: its one fwrite and fflush a line
+// (with the printf lines' fflush), standard output, and errno, which the calls report.
+const std::set<std::string> extended_writer_symbols = {"fwrite", "fflush", "stdout", "__errno_location"};
+
+}  // namespace
+
+TEST(DynamicImports, ExactlyTheProbedRoutines)
+{
+    std::set<std::string> imported = undefined_functions(probe_binary());
+    EXPECT_EQ(imported, expected_imports(probed_routines, imported)) << "imports:" << listed(imported);
+}
+
+TEST(DynamicImports, OnlyDependencyIsTheCLibrary)
+{
+    expect_only_the_c_library(probe_binary());
+}
+
+// The extended probe imports every routine it calls and nothing else the library provides, but for
+// what its writer uses; a routine its build found missing is neither called nor imported.
+TEST(ExtendedImports, ExactlyTheProbedRoutines)
+{
+    std::set<std::string> imported = undefined_functions(probe_binary());
+    std::vector<std::vector<std::string>> present;
+    for (const auto &names : extended_probed_routines) {
+        const auto &absent = extended_absent();
+        if (std::find(absent.begin(), absent.end(), names.front()) == absent.end())
+            present.push_back(names);
+    }
+    std::set<std::string> expected = expected_imports(present, imported);
+    for (const auto &name : extended_writer_symbols)
+        if (imported.count(name))
+            expected.insert(name);
+    EXPECT_EQ(imported, expected) << "imports:" << listed(imported);
+    EXPECT_TRUE(imported.count("fwrite")) << "the writer's fwrite is not imported:" << listed(imported);
+}
+
+TEST(ExtendedImports, OnlyDependencyIsTheCLibrary)
+{
+    expect_only_the_c_library(probe_binary());
 }

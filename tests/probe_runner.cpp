@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,7 +22,26 @@ std::string &stand_ins_store()
     return path;
 }
 
+std::vector<std::string> &absent_store()
+{
+    static std::vector<std::string> absent;
+    return absent;
+}
+
 }  // namespace
+
+void set_extended_absent(const std::string &list)
+{
+    absent_store().clear();
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start)
+            absent_store().push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+const std::vector<std::string> &extended_absent() { return absent_store(); }
 
 void set_probe_command(const std::vector<std::string> &command) { command_store() = command; }
 const std::vector<std::string> &probe_command() { return command_store(); }

@@ -23,6 +23,10 @@ void add_unstable_label(const std::string &label);
 const std::vector<std::string> &unstable_labels();
 bool is_unstable_line(const std::string &line);
 
+// The routines (and headers, as <wchar.h>) the extended probe's build found missing: comma-separated.
+void set_extended_absent(const std::string &list);
+const std::vector<std::string> &extended_absent();
+
 child_result run_probe(const child_options &options = {});
 
 std::vector<std::string> split_lines(const std::string &text);

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <float.h>
+#include <stdint.h>
 #include <stdio.h>
 
 namespace {
@@ -16,6 +17,9 @@ long first_call = 1;
 long call_number = 0;
 const char *current_label = "";
 
+// The probe is built without inlining, so the loops below write into the line themselves rather
+// than call put for each byte: the writer's cost is the probe's own, measured by scripts/bench-probe.
+
 void put(char c)
 {
     if (line_length < sizeof line - 1)
@@ -24,12 +28,53 @@ void put(char c)
         line_overflowed = true;
 }
 
+// Appends count bytes, or as many as fit.
+void put_bytes(const char *bytes, size_t count)
+{
+    size_t length = line_length;
+    size_t room = sizeof line - 1 - length;
+    if (count > room) {
+        count = room;
+        line_overflowed = true;
+    }
+    for (size_t i = 0; i < count; i++)
+        line[length + i] = bytes[i];
+    line_length = length + count;
+}
+
 const char hex_digits[] = "0123456789abcdef";
 
 void put_hex_byte(unsigned char byte)
 {
-    put(hex_digits[byte >> 4]);
-    put(hex_digits[byte & 15]);
+    char digits[2] = {hex_digits[byte >> 4], hex_digits[byte & 15]};
+    put_bytes(digits, 2);
+}
+
+// Guard bytes are written and compared a machine word at a time where the address allows it;
+// may_alias lets the word reach bytes of any object.
+typedef unsigned long guard_word __attribute__((may_alias));
+const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
+
+bool word_aligned(const volatile void *address)
+{
+    return reinterpret_cast<uintptr_t>(address) % sizeof(guard_word) == 0;
+}
+
+// The number of bytes up to and including the last one that is not GUARD_FILL (0: all are).
+size_t changed_span(const unsigned char *bytes, size_t count)
+{
+    size_t end = count;
+    while (end > 0 && !word_aligned(bytes + end)) {
+        if (bytes[end - 1] != GUARD_FILL)
+            return end;
+        end--;
+    }
+    while (end >= sizeof(guard_word) &&
+           *reinterpret_cast<const guard_word *>(bytes + end - sizeof(guard_word)) == word_fill)
+        end -= sizeof(guard_word);
+    while (end > 0 && bytes[end - 1] == GUARD_FILL)
+        end--;
+    return end;
 }
 
 bool little_endian()
@@ -68,23 +113,20 @@ const errno_name errno_names[] = {
 
 bool all_fill(const unsigned char *bytes, size_t count)
 {
-    for (size_t i = 0; i < count; i++)
-        if (bytes[i] != GUARD_FILL)
-            return false;
-    return true;
+    return changed_span(bytes, count) == 0;
 }
 
 }  // namespace
 
 void set_first_call(long first) { first_call = first; }
 
-bool call_begins(const char *label)
+bool call_begins_counted(const char *label, size_t length)
 {
     call_number++;
     current_label = label;
     if (call_number >= first_call) {
-        line_text(label);
-        line_text(" =>");
+        put_bytes(label, length);
+        put_bytes(" =>", 3);
         return true;
     }
     // The call the previous run ended at: named so the runner can mark it.
@@ -100,20 +142,24 @@ bool call_begins(const char *label)
 
 void line_text(const char *text)
 {
-    while (*text)
-        put(*text++);
+    size_t length = line_length;
+    const size_t limit = sizeof line - 1;
+    while (*text != '\0' && length < limit)
+        line[length++] = *text++;
+    if (*text != '\0')
+        line_overflowed = true;
+    line_length = length;
 }
 
 void line_udec(unsigned long long value)
 {
     char digits[24];
-    size_t count = 0;
+    size_t first = sizeof digits;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        digits[--first] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count > 0)
-        put(digits[--count]);
+    put_bytes(digits + first, sizeof digits - first);
 }
 
 void line_dec(long long value)
@@ -129,29 +175,48 @@ void line_dec(long long value)
 
 void line_hex(unsigned long long value)
 {
-    char digits[16];
-    size_t count = 0;
+    char digits[18];
+    size_t first = sizeof digits;
     do {
-        digits[count++] = hex_digits[value & 15];
+        digits[--first] = hex_digits[value & 15];
         value >>= 4;
     } while (value != 0);
-    put('0');
-    put('x');
-    while (count > 0)
-        put(digits[--count]);
+    digits[--first] = 'x';
+    digits[--first] = '0';
+    put_bytes(digits + first, sizeof digits - first);
 }
 
 void line_escaped(const void *bytes, size_t count)
 {
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
-    for (size_t i = 0; i < count; i++) {
+    size_t length = line_length;
+    const size_t limit = sizeof line - 1;
+    size_t i = 0;
+    // Each byte takes at most four: written straight into the line while four fit.
+    for (; i < count && length + 4 <= limit; i++) {
+        unsigned char byte = p[i];
+        if (byte < 0x20 || byte >= 0x7f) {
+            line[length++] = '\\';
+            line[length++] = 'x';
+            line[length++] = hex_digits[byte >> 4];
+            line[length++] = hex_digits[byte & 15];
+        } else if (byte == '\\') {
+            // Doubled, so that a written backslash never reads as an escape.
+            line[length++] = '\\';
+            line[length++] = '\\';
+        } else {
+            line[length++] = static_cast<char>(byte);
+        }
+    }
+    line_length = length;
+    // Near the line's end, byte by byte until nothing more fits.
+    for (; i < count; i++) {
         unsigned char byte = p[i];
         if (byte < 0x20 || byte >= 0x7f) {
             put('\\');
             put('x');
             put_hex_byte(byte);
         } else if (byte == '\\') {
-            // Doubled, so that a written backslash never reads as an escape.
             put('\\');
             put('\\');
         } else {
@@ -163,8 +228,17 @@ void line_escaped(const void *bytes, size_t count)
 void line_bits(const void *object, size_t significant_bytes)
 {
     const unsigned char *p = static_cast<const unsigned char *>(object);
-    for (size_t i = 0; i < significant_bytes; i++)
-        put_hex_byte(little_endian() ? p[significant_bytes - 1 - i] : p[i]);
+    bool reversed = little_endian();
+    char digits[2 * 16];  // a long double's bytes at most, in one piece
+    for (size_t done = 0; done < significant_bytes;) {
+        size_t count = 0;
+        for (; count < 16 && done < significant_bytes; count++, done++) {
+            unsigned char byte = reversed ? p[significant_bytes - 1 - done] : p[done];
+            digits[2 * count] = hex_digits[byte >> 4];
+            digits[2 * count + 1] = hex_digits[byte & 15];
+        }
+        put_bytes(digits, 2 * count);
+    }
 }
 
 void line_errno(int value)
@@ -201,8 +275,13 @@ void line_end()
 void fill_guard(void *object, size_t size)
 {
     volatile unsigned char *p = static_cast<volatile unsigned char *>(object);
-    for (size_t i = 0; i < size; i++)
-        p[i] = GUARD_FILL;
+    volatile unsigned char *end = p + size;
+    while (p < end && !word_aligned(p))
+        *p++ = GUARD_FILL;
+    for (; static_cast<size_t>(end - p) >= sizeof(guard_word); p += sizeof(guard_word))
+        *reinterpret_cast<volatile guard_word *>(p) = word_fill;
+    while (p < end)
+        *p++ = GUARD_FILL;
 }
 
 void field_return(long long value)
@@ -216,11 +295,7 @@ void field_return(long long value)
 void field_output(const out_buffer &buffer)
 {
     const unsigned char *text = reinterpret_cast<const unsigned char *>(buffer.text);
-    size_t span = sizeof buffer.text + sizeof buffer.after;
-    size_t changed = 0;
-    for (size_t i = 0; i < span; i++)
-        if (text[i] != GUARD_FILL)
-            changed = i + 1;
+    size_t changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
     line_text(" out=[");
     line_escaped(text, changed);
     line_text("]");
@@ -342,10 +417,7 @@ void field_stored_guards(const void *slot, size_t guard, size_t value_size)
 
 void field_bytes(const char *name, const unsigned char *bytes, size_t size)
 {
-    size_t changed = 0;
-    for (size_t i = 0; i < size; i++)
-        if (bytes[i] != GUARD_FILL)
-            changed = i + 1;
+    size_t changed = changed_span(bytes, size);
     put(' ');
     line_text(name);
     line_text("=[");

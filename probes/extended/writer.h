@@ -10,8 +10,9 @@
 // Bytes every buffer and stored value is filled with before a call, so untouched bytes show.
 #define GUARD_FILL 0xa5
 
-// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX.
-struct out_buffer {
+// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX. Aligned, so
+// that the writer fills and scans it a word at a time (the members' offsets stay as they are).
+struct alignas(16) out_buffer {
     unsigned char before[16];
     char text[512];
     unsigned char after[16];
@@ -27,7 +28,13 @@ struct guarded {
 
 // Counts every call in run order and decides whether this run makes it. Returns false for
 // the calls before the first one to run (the one before it is named in a resume line).
-bool call_begins(const char *label);
+bool call_begins_counted(const char *label, size_t length);
+// Labels are literals: their length is their array's, so they are copied without a search for the end.
+template <size_t N>
+bool call_begins(const char (&label)[N])
+{
+    return call_begins_counted(label, N - 1);
+}
 void set_first_call(long first);
 
 // The line under construction: label first, then fields; line_end writes it with one fwrite.
