@@ -159,7 +159,8 @@ def linked_member(origin):
 
 
 def routine_cost(start, text_bytes, edges, is_library):
-    """The text of <start> and of every C library file it refers to, directly or through others."""
+    """The text of <start> and of every C library file it refers to, directly or through other C library
+    files (not through the compiler's runtime or the probe, whose references are not the routine's)."""
     seen, todo = {start}, [start]
     while todo:
         for referred in edges.get(todo.pop(), ()):
@@ -177,10 +178,15 @@ def probe_size(program, target, map_file, origins, timeout, objdump=None):
               for kind in ("text", "data", "bss")}
     if target["format"] == "WebAssembly":
         totals["bss"] = None
-    size = totals | {"c_library_text": None, "routines": {routine: None for routine in origins}}
     map_path = Path(map_file) if map_file else None
     if sections is None or not map_path or not map_path.is_file():
-        return size
+        return totals | {"c_library_text": None, "routines": {routine: None for routine in origins}}
+    return totals | map_costs(map_path, sections, origins)
+
+
+def map_costs(map_path, sections, origins):
+    """c_library_text and routines, from the map at <map_path>, given the program's <sections>
+    (name -> (kind, bytes)) and where each routine came from (<origins>, as routine_origins gives)."""
     text = map_path.read_text(errors="replace")
     folders = library_folders(origins)
 
@@ -191,10 +197,10 @@ def probe_size(program, target, map_file, origins, timeout, objdump=None):
     for output, name, length in map_inputs(text):
         if sections.get(output, (None,))[0] == "text" and is_library(name):
             text_bytes[name] = text_bytes.get(name, 0) + length
-    size["c_library_text"] = sum(text_bytes.values())
     edges = references(map_path) if "Cross Reference Table" in text else None
+    routines = {}
     for routine, origin in origins.items():
         start = linked_member(origin)
-        if start and edges is not None and is_library(start):
-            size["routines"][routine] = routine_cost(start, text_bytes, edges, is_library)
-    return size
+        routines[routine] = (routine_cost(start, text_bytes, edges, is_library)
+                             if start and edges is not None and is_library(start) else None)
+    return {"c_library_text": sum(text_bytes.values()), "routines": routines}
