@@ -160,7 +160,8 @@ def linked_member(origin):
 
 def routine_cost(start, text_bytes, edges, is_library):
     """The text of <start> and of every C library file it refers to, directly or through other C library
-    files (not through the compiler's runtime or the probe, whose references are not the routine's)."""
+    files: a walk through the probe's objects would reach everything, and the compiler's runtime is left
+    out of the count, so it is left out of the walk too."""
     seen, todo = {start}, [start]
     while todo:
         for referred in edges.get(todo.pop(), ()):
