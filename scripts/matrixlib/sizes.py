@@ -4,7 +4,6 @@ import os
 import re
 from pathlib import Path
 
-from .describe import cross_references
 from .steps import Failure, Step
 
 # A GNU ld map's input-section line: " NAME ADDRESS SIZE FILE", or its second line "  ADDRESS SIZE FILE"
@@ -130,16 +129,20 @@ def map_inputs(text):
     return inputs
 
 
-def references(map_file):
-    """Which files each file refers to, from the map's cross-reference table (empty without one):
-    a file that lists a symbol refers to the symbol's definer, the table's first file."""
-    edges = {}
-    for files in cross_references(map_file).values():
-        if not files:
+def references(text):
+    """Which files each file refers to, from a GNU ld map's cross-reference table: a file listed under a
+    symbol refers to the symbol's definer, the first listed. The file column starts at column 50, after a
+    short name's padding; a longer name (a demangled C++ one, with blanks) is followed by one blank."""
+    edges, definer = {}, None
+    for line in text.split("\nCross Reference Table\n", 1)[-1].splitlines()[1:]:
+        if not line.strip():
             continue
-        definer = normal_file(files[0])
-        for user in files[1:]:
-            edges.setdefault(normal_file(user), set()).add(definer)
+        if line[0].isspace():
+            if definer:
+                edges.setdefault(normal_file(line.strip()), set()).add(definer)
+            continue
+        file = line[50:].strip() if line[48:50] == "  " else line.rsplit(None, 1)[-1]
+        definer = normal_file(file) if file and file != line.strip() else None
     return edges
 
 
@@ -194,11 +197,14 @@ def map_costs(map_path, sections, origins):
     def is_library(name):
         return os.path.dirname(name.split("(")[0]) in folders
 
+    if not folders:
+        # No routine's definition is named (ld's table leaves out some versioned shared-object symbols).
+        return {"c_library_text": None, "routines": {routine: None for routine in origins}}
     text_bytes = {}
     for output, name, length in map_inputs(text):
         if sections.get(output, (None,))[0] == "text" and is_library(name):
             text_bytes[name] = text_bytes.get(name, 0) + length
-    edges = references(map_path) if "Cross Reference Table" in text else None
+    edges = references(text) if "\nCross Reference Table\n" in text else None
     routines = {}
     for routine, origin in origins.items():
         start = linked_member(origin)

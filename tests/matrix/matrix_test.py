@@ -128,6 +128,7 @@ LOAD /fixture/lib/crt1.o
  .text          0x0000000000001340        0x8 /fixture/lib/libc.a(errno.o)
  .text          0x0000000000001348       0x40 /fixture/lib/libc.a(unused.o)
  .text          0x0000000000001388       0x30 /fixture/gcc/libgcc.a(_udivdi3.o)
+ .text          0x00000000000013b8      0x100 /fixture/lib/libc.a(core.o)
 .rodata         0x0000000000002000       0x50
  .rodata        0x0000000000002000       0x50 /fixture/lib/libc.a(vfprintf.o)
 .data           0x0000000000003000        0x4
@@ -142,6 +143,8 @@ __udivdi3                                         /fixture/gcc/libgcc.a(_udivdi3
                                                   /fixture/lib/libc.a(vfprintf.o)
 errno                                             /fixture/lib/libc.a(errno.o)
                                                   /fixture/lib/libc.a(vfprintf.o)
+format::write_digits(format::buffer&, unsigned long) const /fixture/lib/libc.a(core.o)
+                                                  /fixture/lib/libc.a(vfprintf.o)
 helper                                            /fixture/lib/libc.a(vfprintf.o)
                                                   /fixture/lib/libc.a(errno.o)
 printf                                            /fixture/lib/libc.a(printf.o)
@@ -153,8 +156,9 @@ vfprintf                                          /fixture/lib/libc.a(vfprintf.o
 """
 LD_SECTIONS = {".interp": ("text", 0x1c), ".text": ("text", 0x3b8), ".rodata": ("text", 0x50),
                ".data": ("data", 4)}
-# printf.o, vfprintf.o (.text.vfprintf and .rodata) and errno.o; not libgcc's, not unused.o.
-LD_PRINTF_COST = 0x20 + 0x200 + 0x50 + 0x8
+# printf.o, vfprintf.o (.text.vfprintf and .rodata), errno.o and core.o (by a demangled name with
+# blanks); not libgcc's, not unused.o.
+LD_PRINTF_COST = 0x20 + 0x200 + 0x50 + 0x8 + 0x100
 LD_LIBRARY_TEXT = 0x10 + LD_PRINTF_COST + 0x40
 # wasm-ld's map: no cross-reference table.
 WASM_MAP = """\
