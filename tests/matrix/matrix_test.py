@@ -322,6 +322,21 @@ def shown(run):
     return f"exit status {run.returncode}\n{run.stdout}\n{run.stderr}"
 
 
+def assert_size_consistent(test, size):
+    """A record's size block: every field, and the C library's share within the text, each routine's
+    within that (routines may share members, so their sum is not bounded)."""
+    test.assertEqual(set(size), {"text", "data", "bss", "c_library_text", "routines"})
+    test.assertGreater(size["text"], 0)
+    if size["c_library_text"] is None:
+        test.assertEqual(set(size["routines"].values()) - {None}, set(), size)
+        return
+    test.assertLessEqual(size["c_library_text"], size["text"])
+    for routine, cost in size["routines"].items():
+        if cost is not None:
+            test.assertGreater(cost, 0, routine)
+            test.assertLessEqual(cost, size["c_library_text"], routine)
+
+
 class FreshRoot(unittest.TestCase):
     """A build root of the test's own, emptied first, so its library builds start from nothing."""
 
@@ -444,6 +459,13 @@ class EveryLibrary(unittest.TestCase):
         self.assertEqual(set(self.manifest["compared_extended"]), self.baseline_ran)
         self.assertEqual(sorted(n for g in self.manifest["identical_extended_transcripts"] for n in g["libraries"]),
                          sorted(self.baseline_ran))
+
+    def test_every_probe_binary_s_size_is_recorded_and_consistent(self):
+        for name, record in self.records().items():
+            for probe, block in (("first", record), ("extended", record["extended"])):
+                with self.subTest(library=name, probe=probe):
+                    self.assertEqual(block.get("status", "ok"), "ok")
+                    assert_size_consistent(self, block["size"])
 
     def test_debian_versions_are_read(self):
         versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
@@ -1097,7 +1119,6 @@ class Sizes(unittest.TestCase):
     def test_sizes_match_binutils_and_the_library_s_share_is_within_them(self):
         for name, probe, size, program, routines, objdump in self.blocks():
             with self.subTest(library=name, probe=probe):
-                self.assertEqual(set(size), {"text", "data", "bss", "c_library_text", "routines"})
                 self.assertEqual(set(size["routines"]), set(routines))
                 if name == "wasi-wasm32":
                     self.assertIsNone(size["bss"])
@@ -1107,13 +1128,8 @@ class Sizes(unittest.TestCase):
                     words = subprocess.run([tool, self.root / program], capture_output=True, text=True,
                                            check=True).stdout.splitlines()[1].split()
                     self.assertEqual([size["text"], size["data"], size["bss"]], [int(w) for w in words[:3]])
-                self.assertGreater(size["text"], 0)
                 self.assertGreater(size["c_library_text"], 0)
-                self.assertLessEqual(size["c_library_text"], size["text"])
-                for routine, cost in size["routines"].items():
-                    if cost is not None:
-                        self.assertGreater(cost, 0, routine)
-                        self.assertLessEqual(cost, size["c_library_text"], routine)
+                assert_size_consistent(self, size)
 
     def test_routines_are_costed_where_their_code_is_in_the_program(self):
         for name, probe, size, program, routines, objdump in self.blocks():
