@@ -7,6 +7,7 @@ from pathlib import Path
 from .describe import elf_target, linked_facts, routine_origins, runtime_bindings
 from .failure_steps import BUILD_EXTENDED, DESCRIBE, DESCRIBE_EXTENDED, RUN_EXTENDED
 from .results import FAILURE_OUTPUT_CHARS, sha256
+from .sizes import probe_size
 from .steps import Failure, Step
 
 TARGET = "libc-probe-extended"
@@ -62,8 +63,10 @@ def read_transcript(data):
 
 
 def origins(facts, extended, program, ctx):
-    """Where each of the extended probe's routines came from, found as for the first probe."""
-    target_facts = linked_facts(program, elf_target(program), ctx.timeout, facts["objdump"])
+    """Where each of the extended probe's routines came from, found as for the first probe, and the
+    program's size."""
+    target = elf_target(program)
+    target_facts = linked_facts(program, target, ctx.timeout, facts["objdump"])
     imports = target_facts.pop("imports")
     dll_imports = target_facts.pop("dll_imports", None)
     bindings = runtime_bindings(program, target_facts["interpreter"], ctx.timeout, facts["emulator"], [NO_CALL])
@@ -72,11 +75,12 @@ def origins(facts, extended, program, ctx):
     for routine in extended["absent"]:
         if routine in found:
             found[routine]["absent"] = True
+    size = probe_size(program, target, extended["link_map"], found, ctx.timeout, facts["objdump"])
     for origin in found.values():
         for key in ("defined_in", "bound_at_run_time_to"):
             if key in origin:
                 origin[key] = ctx.relative.path(origin[key])
-    return found
+    return found, size
 
 
 def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
@@ -110,7 +114,7 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
         for each in runs:
             if "trailing_output" in each:
                 each["trailing_output"] = ctx.relative.text(each["trailing_output"])
-        routines = origins(facts, extended, program, ctx)
+        routines, size = origins(facts, extended, program, ctx)
         probe_sha256 = sha256(program.read_bytes())
     except Failure as failure:
         # The first probe's describing code, raising at its own step, is describing this probe here.
@@ -132,6 +136,7 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
         "absent_lines": absent_lines,
         "routines": routines,
         "routine_sources": routine_sources(routines),
+        "size": size,
     }, run.stdout, steps
 
 

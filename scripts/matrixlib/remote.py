@@ -124,6 +124,7 @@ def describe(name, host, facts, transcript, ctx):
         "transcript": {"file": f"{name}.txt", "sha256": sha256(transcript),
                        "lines": transcript.count(b"\n"), "bytes": len(transcript)},
         "routines": None,
+        "size": None,
         "extended": {"status": "absent", "why": "the remote build builds the first probe only"},
         "remote": {"host": host, "uname": uname, "build_method": text.get("build_method"),
                    "c_library": {"version": version, "asked_with": how, "answer": said}},

@@ -100,6 +100,91 @@ int __wrap_printf(const char *format, ...)
 """
 
 
+# A GNU ld map with a cross-reference table, cut to what the sizes are read from: a discarded section, a
+# section the linker made itself (under the first file), a long section name on a line of its own, a fill,
+# read-only and writable and debugging output sections, the compiler's runtime, and a reference cycle.
+LD_MAP = """\
+Archive member included to satisfy reference by file (symbol)
+
+/fixture/lib/libc.a(printf.o)
+                              probe.dir/main.o (printf)
+
+Discarded input sections
+
+ .text          0x0000000000000000     0x4000 /fixture/lib/libc.a(printf.o)
+
+Memory Configuration
+
+Linker script and memory map
+
+LOAD /fixture/lib/crt1.o
+.interp         0x0000000000000318       0x1c
+ *(.interp)
+ .interp        0x0000000000000318       0x1c /fixture/lib/crt1.o
+.text           0x0000000000001000      0x400
+ .text          0x0000000000001000       0x10 /fixture/lib/crt1.o
+                0x0000000000001000                _start
+ .text          0x0000000000001010      0x100 probe.dir/main.o
+ .text          0x0000000000001110       0x20 /fixture/lib/libc.a(printf.o)
+                0x0000000000001110                printf
+ .text.vfprintf
+                0x0000000000001130      0x200 /fixture/lib/../lib/libc.a(vfprintf.o)
+ *fill*         0x0000000000001330       0x10 
+ .text          0x0000000000001340        0x8 /fixture/lib/libc.a(errno.o)
+ .text          0x0000000000001348       0x40 /fixture/lib/libc.a(unused.o)
+ .text          0x0000000000001388       0x30 /fixture/gcc/libgcc.a(_udivdi3.o)
+ .text          0x00000000000013b8      0x100 /fixture/lib/libc.a(core.o)
+.rodata         0x0000000000002000       0x50
+ .rodata        0x0000000000002000       0x50 /fixture/lib/libc.a(vfprintf.o)
+.data           0x0000000000003000        0x4
+ .data          0x0000000000003000        0x4 /fixture/lib/libc.a(errno.o)
+.debug_info     0x0000000000000000      0x999
+ .debug_info    0x0000000000000000      0x999 /fixture/lib/libc.a(vfprintf.o)
+
+Cross Reference Table
+
+Symbol                                            File
+__udivdi3                                         /fixture/gcc/libgcc.a(_udivdi3.o)
+                                                  /fixture/lib/libc.a(vfprintf.o)
+errno                                             /fixture/lib/libc.a(errno.o)
+                                                  /fixture/lib/libc.a(vfprintf.o)
+format::write_digits(format::buffer&, unsigned long) const /fixture/lib/libc.a(core.o)
+                                                  /fixture/lib/libc.a(vfprintf.o)
+helper                                            /fixture/lib/libc.a(vfprintf.o)
+                                                  /fixture/lib/libc.a(errno.o)
+printf                                            /fixture/lib/libc.a(printf.o)
+                                                  probe.dir/main.o
+unused                                            /fixture/lib/libc.a(unused.o)
+                                                  /fixture/lib/crt1.o
+vfprintf                                          /fixture/lib/libc.a(vfprintf.o)
+                                                  /fixture/lib/libc.a(printf.o)
+"""
+LD_SECTIONS = {".interp": ("text", 0x1c), ".text": ("text", 0x3b8), ".rodata": ("text", 0x50),
+               ".data": ("data", 4)}
+# printf.o, vfprintf.o (.text.vfprintf and .rodata), errno.o and core.o (by a demangled name with
+# blanks); not libgcc's, not unused.o.
+LD_PRINTF_COST = 0x20 + 0x200 + 0x50 + 0x8 + 0x100
+LD_LIBRARY_TEXT = 0x10 + LD_PRINTF_COST + 0x40
+# wasm-ld's map: no cross-reference table.
+WASM_MAP = """\
+    Addr      Off     Size Out     In      Symbol
+       -       93       b3 IMPORT
+       -      1d2      100 CODE
+       -      1d3       1c         /fixture/lib/crt1-command.o:(_start)
+       -      1d3       1c                 _start
+       -      1ef       4d         probe.dir/main.o:(main)
+       -      23c       30         /fixture/lib/libc.a(printf.o):(printf)
+       -      26c       10         /fixture/rt/builtins.a(multi3.o):(__multi3)
+       -      27c       20 DATA
+     400      27d       18 .rodata
+     400      27d       18         /fixture/lib/libc.a(printf.o):(.rodata.digits)
+"""
+FIXTURE_ORIGINS = {
+    "printf": {"symbol": "printf", "defined_in": "/fixture/lib/libc.a", "member": "printf.o"},
+    "puts": {"symbol": "puts", "defined_in": "/fixture/lib/libc.so.6", "member": None, "import": "puts@V1"},
+    "strtod": {"symbol": None, "defined_in": None, "member": None, "absent": True},
+}
+
 def options():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("matrix")
@@ -243,6 +328,21 @@ def shown(run):
     return f"exit status {run.returncode}\n{run.stdout}\n{run.stderr}"
 
 
+def assert_size_consistent(test, size):
+    """A record's size block: every field, and the C library's share within the text, each routine's
+    within that (routines may share members, so their sum is not bounded)."""
+    test.assertEqual(set(size), {"text", "data", "bss", "c_library_text", "routines"})
+    test.assertGreater(size["text"], 0)
+    if size["c_library_text"] is None:
+        test.assertEqual(set(size["routines"].values()) - {None}, set(), size)
+        return
+    test.assertLessEqual(size["c_library_text"], size["text"])
+    for routine, cost in size["routines"].items():
+        if cost is not None:
+            test.assertGreater(cost, 0, routine)
+            test.assertLessEqual(cost, size["c_library_text"], routine)
+
+
 class FreshRoot(unittest.TestCase):
     """A build root of the test's own, emptied first, so its library builds start from nothing."""
 
@@ -365,6 +465,13 @@ class EveryLibrary(unittest.TestCase):
         self.assertEqual(set(self.manifest["compared_extended"]), self.baseline_ran)
         self.assertEqual(sorted(n for g in self.manifest["identical_extended_transcripts"] for n in g["libraries"]),
                          sorted(self.baseline_ran))
+
+    def test_every_probe_binary_s_size_is_recorded_and_consistent(self):
+        for name, record in self.records().items():
+            for probe, block in (("first", record), ("extended", record["extended"])):
+                with self.subTest(library=name, probe=probe):
+                    self.assertEqual(block.get("status", "ok"), "ok")
+                    assert_size_consistent(self, block["size"])
 
     def test_debian_versions_are_read(self):
         versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
@@ -949,6 +1056,108 @@ class ExtendedComparison(unittest.TestCase):
                         result = matrix.compare_extended(tool, ["glibc", "musl"], Path(scratch))
                     self.assertIsNone(result)
                     self.assertIn(said, printed.getvalue())
+
+
+class SizeReading(unittest.TestCase):
+    """The size fields' readers on small fixtures: a GNU ld map, a wasm-ld map, a WebAssembly module."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, str(SOURCE_TREE / "scripts"))
+        from matrixlib import sizes
+        cls.sizes = sizes
+
+    def map_costs(self, text, sections):
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder, "probe.map")
+            path.write_text(text)
+            return self.sizes.map_costs(path, sections, FIXTURE_ORIGINS)
+
+    def test_a_gnu_ld_map_gives_the_library_s_text_and_each_routine_with_what_it_refers_to(self):
+        self.assertEqual(self.map_costs(LD_MAP, LD_SECTIONS),
+                         {"c_library_text": LD_LIBRARY_TEXT,
+                          "routines": {"printf": LD_PRINTF_COST, "puts": None, "strtod": None}})
+
+    def test_without_a_cross_reference_table_the_routines_cannot_be_told(self):
+        costs = self.map_costs(LD_MAP.split("Cross Reference Table")[0], LD_SECTIONS)
+        self.assertEqual(costs, {"c_library_text": LD_LIBRARY_TEXT,
+                                 "routines": {"printf": None, "puts": None, "strtod": None}})
+        costs = self.map_costs(WASM_MAP, {"CODE": ("text", 0x100), "DATA": ("data", 0x20)})
+        self.assertEqual(costs, {"c_library_text": 0x1c + 0x30,
+                                 "routines": {"printf": None, "puts": None, "strtod": None}})
+
+    def test_a_webassembly_module_s_code_and_data_sections(self):
+        def section(identity, size):
+            length = bytes([0x80 | size & 0x7f, size >> 7]) if size > 0x7f else bytes([size])
+            return bytes([identity]) + length + bytes(size)
+        module = b"\0asm\1\0\0\0" + section(1, 4) + section(10, 300) + section(11, 5) + section(0, 2)
+        self.assertEqual(self.sizes.wasm_sections(module), {"CODE": ("text", 300), "DATA": ("data", 5)})
+        with self.assertRaisesRegex(ValueError, "runs past the end"):
+            self.sizes.wasm_sections(module[:8] + b"\x0a\x80")
+
+
+class Sizes(unittest.TestCase):
+    """Both probes' sizes for a dynamic, two static (one on a board, with its map), a Windows and a
+    WebAssembly build; the build root is kept between runs."""
+
+    LIBRARIES = ["glibc-x86_64", "dietlibc-x86_64", "newlib-arm", "msvcrt-x86_64", "wasi-wasm32"]
+    # Those whose probed routines are copied into the program, so the map can cost each.
+    LINKED_IN = {"dietlibc-x86_64", "newlib-arm"}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = Path(BUILD_ROOT, "sizes")
+        cls.out = cls.root / "out"
+        cls.matrix_run = run_matrix(cls.root, cls.out, "--only", ",".join(cls.LIBRARIES))
+        if cls.matrix_run.returncode != 0:
+            raise AssertionError(f"the matrix over {cls.LIBRARIES} failed:\n{shown(cls.matrix_run)}")
+
+    def blocks(self):
+        for name in self.LIBRARIES:
+            record = read_json(self.out / f"{name}.json")
+            facts = read_json(self.root / name / "libc-probe-facts.json")
+            yield name, "first", record["size"], record["probe"]["file"], facts["routines"], facts["objdump"]
+            block = record["extended"]
+            self.assertEqual(block["status"], "ok", name)
+            yield (name, "extended", block["size"], block["probe"]["file"], facts["extended"]["routines"],
+                   facts["objdump"])
+
+    def test_sizes_match_binutils_and_the_library_s_share_is_within_them(self):
+        for name, probe, size, program, routines, objdump in self.blocks():
+            with self.subTest(library=name, probe=probe):
+                self.assertEqual(set(size["routines"]), set(routines))
+                if name == "wasi-wasm32":
+                    self.assertIsNone(size["bss"])
+                else:
+                    # Berkeley text, data and bss, as binutils' size (the toolchain's, for Windows) counts them.
+                    tool = objdump[:-len("objdump")] + "size" if objdump else "size"
+                    words = subprocess.run([tool, self.root / program], capture_output=True, text=True,
+                                           check=True).stdout.splitlines()[1].split()
+                    self.assertEqual([size["text"], size["data"], size["bss"]], [int(w) for w in words[:3]])
+                self.assertGreater(size["c_library_text"], 0)
+                assert_size_consistent(self, size)
+
+    def test_routines_are_costed_where_their_code_is_in_the_program(self):
+        for name, probe, size, program, routines, objdump in self.blocks():
+            with self.subTest(library=name, probe=probe):
+                costs = size["routines"]
+                if name in self.LINKED_IN:
+                    self.assertNotIn(None, costs.values(), costs)
+                    # printf brings in the formatting engine; isdigit is a table lookup.
+                    self.assertGreater(costs["printf"], 20 * costs["isdigit"], costs)
+                    if probe == "first":
+                        # The first probe is small beside the C library it links in.
+                        self.assertGreater(size["c_library_text"], size["text"] // 2)
+                elif name == "msvcrt-x86_64" and probe == "extended":
+                    # mingw-w64's own strtod is linked in; msvcrt.dll's printf is not.
+                    self.assertGreater(costs["strtod"], 1000, costs)
+                    self.assertIsNone(costs["printf"])
+                else:
+                    # In a shared object or DLL, or a wasm-ld map without a cross-reference table.
+                    self.assertEqual(set(costs.values()), {None}, costs)
+                if name == "glibc-x86_64":
+                    # Only its start files are in the program.
+                    self.assertLess(size["c_library_text"], 2000)
 
 
 class BadArguments(unittest.TestCase):
