@@ -1,5 +1,6 @@
 // Text output: per group the rows that matter, each cell judged, then per-library findings.
 #include "baseline.h"
+#include "coverage.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -90,6 +91,8 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
         << (c.options.mode == Mode::Truth ? "predicates compared by truth (--raw compares values)"
                                           : "values compared as written")
         << "; " << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << '\n';
+    // So that few differences are never read as libraries that are the same beyond these calls.
+    out << "the transcripts cover " << coverage_sentence(coverage_of(line_table())) << '\n';
 }
 
 void write_classification_summary(std::ostream& out, const Comparison& c)

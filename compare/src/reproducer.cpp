@@ -149,4 +149,13 @@ std::string reproducer(const LineRow& row, Reading reading, long long i_before)
     return out;
 }
 
+std::string reproducer_from(const Comparison& c, int run_order)
+{
+    const LineRow& line = line_table()[static_cast<std::size_t>(run_order - 1)];
+    const Row* row = c.table_row(run_order);
+    const long long i = row ? library_i_before(c, *row, c.options.reference)
+                            : conforming_i_before(run_order, c.options.reading);
+    return reproducer(line, c.options.reading, i);
+}
+
 }  // namespace libc_compare

@@ -19,4 +19,8 @@ long long library_i_before(const Comparison& c, const Row& row, std::size_t k);
 // probe starts with otherwise), the call and the printf that writes its line, as the probe makes them.
 std::string reproducer(const LineRow& row, Reading reading, long long i_before);
 
+// The program for table row `run_order` with i as the comparison's reference column left it (where
+// its transcript reached the row; else as a conforming run holds it).
+std::string reproducer_from(const Comparison& c, int run_order);
+
 }  // namespace libc_compare
