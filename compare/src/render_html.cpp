@@ -579,7 +579,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".mark{font-size:.9em;font-weight:bold}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
            "p.warning{color:#a00}\n"
            ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0;max-width:100%}\n"
-           "figcaption{font-size:.9em;max-width:300px}\n"
+           "figcaption{font-size:.8em;max-width:300px}\n"
            "table.grid{border-collapse:collapse;font:10px monospace}\n"
            "table.grid td{width:18px;height:18px;padding:0;text-align:center;border:1px solid #ddd}\n"
            "table.grid td.differs{outline:2px solid #c00;outline-offset:-2px;font-weight:bold}\n"
