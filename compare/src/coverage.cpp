@@ -6,9 +6,6 @@
 
 namespace libc_compare {
 
-namespace {
-
-// The functions a call names, in order, each once: identifiers directly followed by '('.
 std::vector<std::string> called_names(const std::string& call)
 {
     std::vector<std::string> names;
@@ -41,8 +38,6 @@ std::vector<std::string> called_names(const std::string& call)
     }
     return names;
 }
-
-}  // namespace
 
 Coverage coverage_of(const std::vector<LineRow>& table)
 {

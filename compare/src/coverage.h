@@ -20,6 +20,10 @@ struct Coverage {
     std::vector<GroupCoverage> groups;  // in run order
 };
 
+// The functions a call names, in order, each once: identifiers directly followed by '(' outside
+// string literals.
+std::vector<std::string> called_names(const std::string& call);
+
 // Read from the calls of the line table: a call's routines are the functions it names, less
 // strcpy (which only fills the input) and less printf where it only writes another routine's result.
 Coverage coverage_of(const std::vector<LineRow>& table);

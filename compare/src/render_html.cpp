@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace libc_compare {
 
@@ -144,14 +145,15 @@ void write_summary(std::ostream& out, const Comparison& c)
     const std::size_t ref = c.options.reference;
     using Figures = std::array<std::size_t, 5>;
     std::vector<std::pair<Figures, std::vector<std::size_t>>> lines;
+    std::map<Figures, std::size_t> line_index;
     for (std::size_t k = 0; k < c.size(); ++k) {
         const LibrarySummary& s = c.summary[k];
         Figures f = {rows_differing(c, k), s.violations, s.undefined_differing, s.unspecified_variations, s.missing};
-        auto same = std::find_if(lines.begin(), lines.end(), [&](const auto& line) { return line.first == f; });
-        if (same == lines.end())
+        auto [at, fresh] = line_index.try_emplace(f, lines.size());
+        if (fresh)
             lines.push_back({f, {k}});
         else
-            same->second.push_back(k);
+            lines[at->second].second.push_back(k);
     }
     const auto& columns = summary_columns();
     out << "<section id=\"summary\">\n<h2>Per library</h2>\n<table class=\"summary\">\n<thead><tr><th>libraries</th>"
@@ -186,6 +188,7 @@ void write_summary(std::ostream& out, const Comparison& c)
 void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
+    std::map<std::vector<std::string>, std::size_t> set_index;
     std::vector<std::vector<const Row*>> violated(c.size());
     for (const Row& row : c.rows)
         if (row.any_violation() && (!options.group || row.group == *options.group))
@@ -200,11 +203,11 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             const std::string* wrote = c.value(*row, k);
             key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + *wrote : std::string(" none")));
         }
-        auto same = std::find_if(sets.begin(), sets.end(), [&](const auto& set) { return set.first == key; });
-        if (same == sets.end())
-            sets.push_back({key, {k}});
+        auto [at, fresh] = set_index.try_emplace(key, sets.size());
+        if (fresh)
+            sets.push_back({std::move(key), {k}});
         else
-            same->second.push_back(k);
+            sets[at->second].second.push_back(k);
     }
     out << "<section id=\"findings\">\n<h2>Findings</h2>\n";
     if (sets.empty())
@@ -243,16 +246,18 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
         std::vector<std::size_t> members;
     };
     std::vector<Entry> entries;
+    // Keyed by judgement and line, so that thousands of inputs cost a lookup each, not a scan.
+    std::unordered_map<std::string, std::size_t> index;
     const std::size_t ref = c.options.reference;
     auto add = [&](std::size_t k) {
         std::string shown = shown_line(c, row, k);
         const Judgement j = row.judgement(k);
-        auto same = std::find_if(entries.begin(), entries.end(),
-                                 [&](const Entry& e) { return e.shown == shown && e.judgement == j; });
-        if (same == entries.end())
-            entries.push_back({shown, j, {k}});
+        auto [at, fresh] = index.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(j))) + shown,
+                                             entries.size());
+        if (fresh)
+            entries.push_back({std::move(shown), j, {k}});
         else
-            same->members.push_back(k);
+            entries[at->second].members.push_back(k);
     };
     add(ref);
     for (std::size_t k = 0; k < c.size(); ++k)
@@ -436,6 +441,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
         // The pattern of each library: per code 'n' (no line), '0', '1' or '?', and its repeats.
         std::vector<std::pair<std::string, std::vector<std::size_t>>> patterns;
+        std::unordered_map<std::string, std::size_t> pattern_index;
         for (std::size_t k = 0; k < n; ++k) {
             std::string pattern;
             for (std::size_t code = 0; code < 256; ++code) {
@@ -446,11 +452,11 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     pattern += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
                                std::to_string(repeat->second.second) + ";";
             }
-            auto same = std::find_if(patterns.begin(), patterns.end(), [&](const auto& e) { return e.first == pattern; });
-            if (same == patterns.end())
-                patterns.push_back({pattern, {k}});
+            auto [at, fresh] = pattern_index.try_emplace(pattern, patterns.size());
+            if (fresh)
+                patterns.push_back({std::move(pattern), {k}});
             else
-                same->second.push_back(k);
+                patterns[at->second].second.push_back(k);
         }
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
             << (patterns.size() == 1 ? " pattern" : " patterns") << "</small></h3>\n<div class=\"grids\">\n";

@@ -1,11 +1,13 @@
 // Writes one row's call as a minimal C program: includes, the cells it uses, the call, its printf.
 #include "reproducer.h"
 
+#include "coverage.h"
 #include "judgement.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <optional>
-#include <regex>
 #include <vector>
 
 namespace libc_compare {
@@ -122,15 +124,22 @@ std::string reproducer(const LineRow& row, Reading reading, long long i_before)
                (v.expected.empty() ? "" : " (" + commented(v.expected) + ")") + "\n";
     out += " * " + commented(v.clause) + "\n";
     out += " * Build without the compiler's own versions of the calls: cc -fno-builtin -o repro repro.c */\n";
-    const std::pair<const char*, std::regex> headers[] = {
-        {"ctype.h", std::regex(R"(\bis[a-z]+\()")},
-        {"stdio.h", std::regex(R"(\b(printf|sscanf)\()")},
-        {"stdlib.h", std::regex(R"(\batoi\()")},
-        {"string.h", std::regex(R"(\bstrcpy\()")},
+    // The header that declares each routine the call names.
+    const std::vector<std::string> names = called_names(call);
+    auto names_any = [&](std::initializer_list<const char*> routines) {
+        for (const char* routine : routines)
+            if (std::find(names.begin(), names.end(), routine) != names.end())
+                return true;
+        return false;
     };
-    for (const auto& [header, pattern] : headers)
-        if (std::regex_search(call, pattern))
-            out += std::string("#include <") + header + ">\n";
+    if (names_any({"isdigit", "iscntrl", "isprint"}))
+        out += "#include <ctype.h>\n";
+    if (names_any({"printf", "sscanf"}))
+        out += "#include <stdio.h>\n";
+    if (names_any({"atoi"}))
+        out += "#include <stdlib.h>\n";
+    if (names_any({"strcpy"}))
+        out += "#include <string.h>\n";
     out += "\nint main(void)\n{\n";
     // The probe's cells, as it declares and starts them; i as this row finds it.
     if (uses_cell(call, "s"))
