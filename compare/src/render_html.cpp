@@ -112,7 +112,12 @@ std::string page_title(const Comparison& c)
 void write_coverage(std::ostream& out, const Comparison& c)
 {
     out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table())))
-        << ". " << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
+        << ". ";
+    if (c.size() == 1)
+        out << c.rows.size() << " rows judged on their own (";
+    else
+        out << c.differing_rows() << " of " << c.rows.size() << " rows differ (";
+    out
         << (c.options.mode == Mode::Truth ? "predicates by truth" : "values as written") << ", "
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); " << c.violations()
         << (c.violations() == 1 ? " violation" : " violations") << ".</p>\n";
@@ -140,8 +145,26 @@ std::size_t rows_differing(const Comparison& c, std::size_t k)
 }
 
 // One line per set of figures: libraries whose figures are all the same share it.
+// A transcript judged on its own differs from nothing: its summary counts what it is judged on.
+void write_single_summary(std::ostream& out, const Comparison& c)
+{
+    const LibrarySummary& s = c.summary.front();
+    out << "<section id=\"summary\">\n<h2>Summary</h2>\n<table class=\"summary\">\n<thead><tr><th>library</th>"
+           "<th>violations</th><th>undefined calls</th><th>rows missing</th></tr></thead>\n<tbody>\n<tr><td class=\"libs\">"
+        << library_list(c, {0}) << "</td><td class=\"count" << (s.violations ? " violates" : "")
+        << "\" data-label=\"violations\">" << s.violations << "</td><td class=\"count\" data-label=\"undefined calls\">"
+        << s.undefined_calls << "</td><td class=\"count\" data-label=\"rows missing\">" << s.missing
+        << "</td></tr>\n</tbody>\n</table>\n<dl class=\"columns\">\n<dt>" << summary_columns().front().name
+        << "</dt><dd>" << summary_columns().front().meaning
+        << "</dd>\n<dt>undefined calls</dt><dd>rows of calls whose behaviour is undefined: any result, or none, is "
+           "allowed</dd>\n<dt>rows missing</dt><dd>rows after the end of a transcript cut short, not judged</dd>\n"
+           "</dl>\n</section>\n";
+}
+
 void write_summary(std::ostream& out, const Comparison& c)
 {
+    if (c.size() == 1)
+        return write_single_summary(out, c);
     const std::size_t ref = c.options.reference;
     using Figures = std::array<std::size_t, 5>;
     std::vector<std::pair<Figures, std::vector<std::size_t>>> lines;
