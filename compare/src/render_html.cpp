@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 namespace libc_compare {
@@ -260,6 +258,9 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
     out << "</section>\n";
 }
 
+// More names than this in a row's largest set are folded under its first name and their number.
+constexpr std::size_t kFoldedNames = 6;
+
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
 void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
 {
@@ -286,11 +287,20 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
     for (std::size_t k = 0; k < c.size(); ++k)
         if (k != ref)
             add(k);
+    // The largest set of many names is folded, so that every row does not list most libraries again.
+    std::size_t largest = 0;
+    for (std::size_t e = 1; e < entries.size(); ++e)
+        if (entries[e].members.size() > entries[largest].members.size())
+            largest = e;
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << e.members.size() << "\"><div class=\"names\">"
-            << library_list(c, e.members);
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << e.members.size() << "\"><div class=\"names\">";
+        if (&e == &entries[largest] && e.members.size() > kFoldedNames)
+            out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
+                << e.members.size() - 1 << " others</summary>" << library_list(c, e.members) << "</details>";
+        else
+            out << library_list(c, e.members);
         if (e.judgement == Judgement::Violates) {
             const std::string* expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
@@ -603,7 +613,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".row{border-top:1px solid #ccc;padding:.3em 0}\n"
            ".values{display:flex;flex-wrap:wrap;gap:.3em 1.5em}\n"
            ".value{min-width:0;max-width:100%;padding:.1em .3em}\n"
-           ".value .names{font-size:.8em;color:#333}\n"
+           ".value .names{font-size:.8em;color:#333}\n.value .names summary{margin:0}\n"
            ".value.violates{background:#fdd}\n.value.undefined{background:#fff6d5}\n"
            ".mark{font-size:.9em;font-weight:bold}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
            "p.warning{color:#a00}\n"
