@@ -3,11 +3,13 @@
 
 #include "baseline.h"
 #include "comparison.h"
+#include "coverage.h"
 #include "input_check.h"
 #include "library_facts.h"
 #include "output_file.h"
 #include "probe.h"
 #include "render.h"
+#include "reproducer.h"
 #include "text_encoding.h"
 #include "transcript.h"
 
@@ -123,6 +125,13 @@ int run_cli(int argc, char** argv)
                  "Exit status: 0 if every row agrees, 1 if any differs (or, with --fail-on=violations,\n"
                  "if any library violates; with --baseline too, if any violation is new), 2 on trouble.",
                  "libc-compare"};
+    {
+        std::string footer = "The summary's columns:";
+        for (const SummaryColumn& column : summary_columns())
+            footer += std::string("\n  ") + column.name + ": " + column.meaning + ".";
+        footer += "\nThe transcripts cover " + coverage_sentence(coverage_of(line_table())) + ".\n";
+        app.footer(footer);
+    }
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;
     bool all = false, raw = false, strict = false;
@@ -167,6 +176,12 @@ int run_cli(int argc, char** argv)
     auto* annex_f_option = app.add_option("--annex-f", annex_f_list,
                                           "The extended probe: these columns' libraries are held to Annex F, "
                                           "NAME,NAME,... (as a library record's \"annex_f\": true says)");
+    int reproducer_row = 0;
+    auto* reproducer_option = app.add_option(
+        "--reproducer", reproducer_row,
+        "Print a standalone C program that makes the call of row ROW of the line table and prints its line, "
+        "for a bug report (the cell i as the reference transcript left it, else as a conforming run holds it)");
+    reproducer_option->type_name("ROW");
     app.add_option("FILE", files,
                    "Transcripts, all of one probe; one alone is judged on its own. A column is named after its "
                    "file (NAME.txt and NAME.extended.txt give NAME), or NAME=FILE names it; '-' is standard input");
@@ -199,6 +214,18 @@ int run_cli(int argc, char** argv)
                      "\nRun 'libc-compare --help' for usage.");
             return kExitTrouble;
         }
+    if (reproducer_option->count() > 0 &&
+        (reproducer_row < 1 || static_cast<std::size_t>(reproducer_row) > line_table().size())) {
+        complain("--reproducer " + std::to_string(reproducer_row) + ": no such row (the line table's rows are 1 to " +
+                 std::to_string(line_table().size()) + ")");
+        return kExitTrouble;
+    }
+    if (reproducer_option->count() > 0 && files.empty()) {
+        const LineRow& row = line_table()[static_cast<std::size_t>(reproducer_row - 1)];
+        const Reading reading = strict ? Reading::StrictC : Reading::Posix;
+        std::cout << reproducer(row, reading, conforming_i_before(reproducer_row, reading)) << std::flush;
+        return std::cout ? kExitSame : kExitTrouble;
+    }
     if (files.empty()) {
         complain("need a transcript to judge, or two or more to compare\nRun 'libc-compare --help' for usage.");
         return kExitTrouble;
@@ -332,7 +359,10 @@ int run_cli(int argc, char** argv)
     {
         StdioBuffer buffer(out);
         std::ostream rendered(&buffer);
-        render(rendered, comparison, formats.at(format), options);
+        if (reproducer_option->count() > 0)
+            rendered << reproducer_from(comparison, reproducer_row);
+        else
+            render(rendered, comparison, formats.at(format), options);
     }
 
     if (!output.empty()) {
@@ -351,6 +381,8 @@ int run_cli(int argc, char** argv)
         complain("--write-baseline " + error);
         return kExitTrouble;
     }
+    if (reproducer_option->count() > 0)
+        return kExitSame;
     if (fail_on == "violations") {
         // Against a baseline only a new violation fails; known and fixed ones are reported.
         if (baseline_report)

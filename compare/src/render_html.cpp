@@ -1,14 +1,16 @@
-// HTML output: a self-contained page with the differing rows and, for the
-// classification sweep, one 16x16 grid per predicate and library.
+// HTML output: a self-contained page, findings first: what the transcripts cover, the summary, the
+// violations with a program that makes each call, the differing rows, then the classification grids.
+#include "coverage.h"
 #include "render.h"
+#include "reproducer.h"
 #include "text_encoding.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <sstream>
+#include <unordered_map>
 
 namespace libc_compare {
 
@@ -29,6 +31,22 @@ std::string html_escape(const std::string& raw, bool marks = true)
         }
     }
     return marks ? html_visible_marks(out) : out;
+}
+
+// C source text (a call, a program) as it is: only what HTML itself reads is escaped.
+std::string html_code(const std::string& source)
+{
+    std::string out;
+    for (char ch : source) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
 }
 
 // The code of a classification row, or -1.
@@ -59,7 +77,7 @@ std::string row_id(const Row& row)
 // The extended probe's findings per library: a table of their own under the summary.
 void write_extended_summary(std::ostream& out, const Comparison& c)
 {
-    out << "<div class=\"scroll\"><table class=\"rows\" id=\"extended-findings\">\n<thead><tr><th>library</th>"
+    out << "<h3>The extended probe's findings</h3>\n<table class=\"summary\" id=\"extended-findings\">\n<thead><tr><th>library</th>"
            "<th>held to Annex F</th><th>departs from recommended practice</th><th>crashed</th><th>hung</th>"
            "<th>absent</th><th>not judged here</th><th>rest lost</th><th>end</th></tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
@@ -70,40 +88,261 @@ void write_extended_summary(std::ostream& out, const Comparison& c)
             << "</td><td class=\"count\">" << s.not_judged << "</td><td class=\"count\">" << s.rest_lost
             << "</td><td>" << (s.end_missing ? "missing" : "written") << "</td></tr>\n";
     }
-    out << "</tbody>\n</table></div>\n";
+    out << "</tbody>\n</table>\n";
+}
+
+// The whole line of library k in a row, escaped, or how it is absent.
+std::string shown_line(const Comparison& c, const Row& row, std::size_t k)
+{
+    std::optional<std::string> result = cell_result(c, row, k);
+    return result ? "[" + *result + "]" : c.missing(row, k) ? "(missing)" : "(none)";
+}
+
+// A value in a box that scrolls on its own where the value is wider than the screen.
+std::string value_box(const std::string& raw, const char* extra_class = "")
+{
+    return std::string("<div class=\"valuebox") + (*extra_class ? " " : "") + extra_class + "\"><code>" +
+           html_escape(raw) + "</code></div>";
+}
+
+// A call of the line table, as C.
+std::string call_box(const std::string& call)
+{
+    return "<div class=\"valuebox call\"><code>" + html_code(call) + "</code></div>";
+}
+
+std::string library_list(const Comparison& c, const std::vector<std::size_t>& members)
+{
+    std::string names;
+    for (std::size_t m = 0; m < members.size(); ++m)
+        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(members[m])) + "</span>";
+    return names;
+}
+
+// The header's title: the probe, how many libraries, the reference; the names are on the page.
+std::string page_title(const Comparison& c)
+{
+    if (c.size() == 1)
+        return "libc-probe: " + c.library(0) + " judged against C17/POSIX";
+    return "libc-probe: " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
+}
+
+void write_coverage(std::ostream& out, const Comparison& c)
+{
+    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
+        << ". ";
+    if (c.size() == 1)
+        out << c.rows.size() << " rows judged on their own (";
+    else
+        out << c.differing_rows() << " of " << c.rows.size() << " rows differ (";
+    out
+        << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written") << ", "
+        << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); " << c.violations()
+        << (c.violations() == 1 ? " violation" : " violations") << ".</p>\n";
+    for (const std::string& warning : c.warnings)
+        out << "<p class=\"warning\">" << html_escape(warning) << "</p>\n";
+    out << "</section>\n";
+}
+
+// Rows of library k that differ from the reference as the mode compares them.
+std::size_t rows_differing(const Comparison& c, std::size_t k)
+{
+    const std::size_t ref = c.options.reference;
+    std::size_t differing = 0;
+    for (const Row& row : c.rows) {
+        const std::string* mine = c.value(row, k);
+        const std::string* theirs = c.value(row, ref);
+        if ((mine == nullptr) != (theirs == nullptr))
+            ++differing;
+        else if (mine && *mine != *theirs &&
+                 !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
+                   truth_of(*mine) == truth_of(*theirs)))
+            ++differing;
+    }
+    return differing;
+}
+
+// One line per set of figures: libraries whose figures are all the same share it.
+// A transcript judged on its own differs from nothing: its summary counts what it is judged on.
+void write_single_summary(std::ostream& out, const Comparison& c)
+{
+    const LibrarySummary& s = c.summary.front();
+    out << "<section id=\"summary\">\n<h2>Summary</h2>\n<table class=\"summary\">\n<thead><tr><th>library</th>"
+           "<th>violations</th><th>undefined calls</th><th>rows missing</th></tr></thead>\n<tbody>\n<tr><td class=\"libs\">"
+        << library_list(c, {0}) << "</td><td class=\"count" << (s.violations ? " violates" : "")
+        << "\" data-label=\"violations\">" << s.violations << "</td><td class=\"count\" data-label=\"undefined calls\">"
+        << s.undefined_calls << "</td><td class=\"count\" data-label=\"rows missing\">" << s.missing
+        << "</td></tr>\n</tbody>\n</table>\n<dl class=\"columns\">\n<dt>" << summary_columns().front().name
+        << "</dt><dd>" << summary_columns().front().meaning
+        << "</dd>\n<dt>undefined calls</dt><dd>rows of calls whose behaviour is undefined: any result, or none, is "
+           "allowed</dd>\n<dt>rows missing</dt><dd>rows after the end of a transcript cut short, not judged</dd>\n"
+           "</dl>\n</section>\n";
 }
 
 void write_summary(std::ostream& out, const Comparison& c)
 {
-    const std::size_t ref = c.options.reference;
-    out << "<section id=\"summary\">\n<h2>Per library</h2>\n<div class=\"scroll\"><table class=\"rows\">\n"
-           "<thead><tr><th>library</th><th>rows differing from " << html_escape(c.library(ref))
-        << "</th><th>violations</th><th>undefined answered differently</th><th>unspecified variations</th></tr></thead>\n<tbody>\n";
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        std::size_t differing = 0;
-        for (const Row& row : c.rows) {
-            const std::string* mine = c.value(row, k);
-            const std::string* theirs = c.value(row, ref);
-            if ((mine == nullptr) != (theirs == nullptr))
-                ++differing;
-            else if (mine && *mine != *theirs &&
-                     !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
-                       truth_of(*mine) == truth_of(*theirs)))
-                ++differing;
-        }
-        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td class=\"count\">" << differing
-            << "</td><td class=\"count" << (c.summary[k].violations ? " violates" : "") << "\">"
-            << c.summary[k].violations << "</td><td class=\"count\">" << c.summary[k].undefined_differing
-            << "</td><td class=\"count\">" << c.summary[k].unspecified_variations << "</td></tr>\n";
+    if (c.size() == 1) {
+        write_single_summary(out, c);
+        if (c.probe == Probe::Extended)
+            write_extended_summary(out, c);
+        return;
     }
-    out << "</tbody>\n</table></div>\n";
+    const std::size_t ref = c.options.reference;
+    using Figures = std::array<std::size_t, 5>;
+    std::vector<std::pair<Figures, std::vector<std::size_t>>> lines;
+    std::map<Figures, std::size_t> line_index;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        Figures f = {rows_differing(c, k), s.violations, s.undefined_differing, s.unspecified_variations, s.missing};
+        auto [at, fresh] = line_index.try_emplace(f, lines.size());
+        if (fresh)
+            lines.push_back({f, {k}});
+        else
+            lines[at->second].second.push_back(k);
+    }
+    const auto& columns = summary_columns();
+    out << "<section id=\"summary\">\n<h2>Per library</h2>\n<table class=\"summary\">\n<thead><tr><th>libraries</th>"
+           "<th>rows differing from "
+        << html_escape(c.library(ref)) << "</th>";
+    for (const SummaryColumn& column : columns)
+        out << "<th>" << column.name << "</th>";
+    out << "<th>rows missing</th></tr></thead>\n<tbody>\n";
+    // Each count carries its column's name, which a narrow screen shows beside it instead of the header.
+    std::vector<std::string> labels = {"rows differing"};
+    for (const SummaryColumn& column : columns)
+        labels.push_back(column.name);
+    labels.push_back("rows missing");
+    for (const auto& [f, members] : lines) {
+        out << "<tr><td class=\"libs\">" << library_list(c, members) << "</td>";
+        for (std::size_t m = 0; m < f.size(); ++m)
+            out << "<td class=\"count" << (m == 1 && f[m] ? " violates" : "") << "\" data-label=\"" << labels[m]
+                << "\">" << f[m] << "</td>";
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n<dl class=\"columns\">\n<dt>rows differing</dt><dd>rows where the library's "
+           "line is not the reference's ("
+        << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "the predicates compared by truth" : "compared as written")
+        << "), or one of them wrote none</dd>\n";
+    for (const SummaryColumn& column : columns)
+        out << "<dt>" << column.name << "</dt><dd>" << column.meaning << "</dd>\n";
+    out << "<dt>rows missing</dt><dd>rows after the end of a transcript cut short, not judged</dd>\n</dl>\n";
     if (c.probe == Probe::Extended)
         write_extended_summary(out, c);
-    for (const std::string& note : c.notes)
-        out << "<p class=\"note\">" << html_escape(note) << "</p>\n";
-    for (const std::string& warning : c.warnings)
-        out << "<p class=\"warning\">" << html_escape(warning) << "</p>\n";
     out << "</section>\n";
+}
+
+// Findings: per set of libraries with the same violations (the same rows, the same lines written),
+// each violated call with the written and expected lines, its clause and a program that makes it.
+void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
+    std::map<std::vector<std::string>, std::size_t> set_index;
+    std::vector<std::vector<const Row*>> violated(c.size());
+    for (const Row& row : c.rows)
+        if (row.any_violation() && (!options.group || row.group == *options.group))
+            for (std::size_t k = 0; k < c.size(); ++k)
+                if (row.judgement(k) == Judgement::Violates)
+                    violated[k].push_back(&row);
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (violated[k].empty())
+            continue;
+        std::vector<std::string> key;
+        for (const Row* row : violated[k]) {
+            const std::string* wrote = c.value(*row, k);
+            key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + *wrote : std::string(" none")));
+        }
+        auto [at, fresh] = set_index.try_emplace(key, sets.size());
+        if (fresh)
+            sets.push_back({std::move(key), {k}});
+        else
+            sets[at->second].second.push_back(k);
+    }
+    out << "<section id=\"findings\">\n<h2>Findings</h2>\n";
+    if (sets.empty())
+        out << "<p>No library violates C17/POSIX on these calls.</p>\n";
+    for (const auto& [key, members] : sets) {
+        const std::size_t k = members.front();
+        out << "<div class=\"library-findings\">\n<h3>" << library_list(c, members) << " <small>"
+            << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
+        for (const Row* row : violated[k]) {
+            const Verdict* v = row->verdict(c.options.reading);
+            const std::string* wrote = c.value(*row, k);
+            const std::string* expected = c.expected(*row, k);
+            const int run_order = row->line->run_order;
+            out << "<div class=\"finding\" id=\"finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
+                << row_id(*row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
+                << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
+                << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote") << "\n<p class=\"lbl\">expected</p>"
+                << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected")
+                << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
+                << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
+                   "<pre class=\"valuebox\" tabindex=\"0\">"
+                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k)))
+                << "</pre></details>\n</div>\n";
+        }
+        out << "</div>\n";
+    }
+    out << "</section>\n";
+}
+
+// More names than this in a row's largest set are folded under its first name and their number.
+constexpr std::size_t kFoldedNames = 6;
+
+// A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
+void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
+{
+    struct Entry {
+        std::string shown;
+        Judgement judgement;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Entry> entries;
+    // Keyed by judgement and line, so that thousands of inputs cost a lookup each, not a scan.
+    std::unordered_map<std::string, std::size_t> index;
+    const std::size_t ref = c.options.reference;
+    auto add = [&](std::size_t k) {
+        std::string shown = shown_line(c, row, k);
+        const Judgement j = row.judgement(k);
+        auto [at, fresh] = index.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(j))) + shown,
+                                             entries.size());
+        if (fresh)
+            entries.push_back({std::move(shown), j, {k}});
+        else
+            entries[at->second].members.push_back(k);
+    };
+    add(ref);
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (k != ref)
+            add(k);
+    // The largest set of many names is folded, so that every row does not list most libraries again.
+    std::size_t largest = 0;
+    for (std::size_t e = 1; e < entries.size(); ++e)
+        if (entries[e].members.size() > entries[largest].members.size())
+            largest = e;
+    out << "<div class=\"values\">\n";
+    for (const Entry& e : entries) {
+        out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << e.members.size() << "\"><div class=\"names\">";
+        if (&e == &entries[largest] && e.members.size() > kFoldedNames)
+            out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
+                << e.members.size() - 1 << " others</summary>" << library_list(c, e.members) << "</details>";
+        else
+            out << library_list(c, e.members);
+        if (e.judgement == Judgement::Violates) {
+            const std::string* expected = c.expected(row, e.members.front());
+            out << " <span class=\"mark\" title=\"expected: "
+                << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected) << "\">violates</span>";
+        } else if (e.judgement == Judgement::Undefined) {
+            out << " <span class=\"mark\">undefined</span>";
+        } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
+            const std::string* expected = c.expected(row, e.members.front());
+            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : "") << "\">"
+                << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
+                << "</span>";
+        }
+        out << "</div>" << value_box(e.shown) << "</div>\n";
+    }
+    out << "</div>\n";
 }
 
 void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& options)
@@ -127,46 +366,28 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
     out << "</div>\n</details>\n</section>\n";
 }
 
-void write_table(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<div class=\"scroll\"><table class=\"rows\">\n<thead><tr><th>row</th><th>group</th><th>label</th>";
-    for (std::size_t k = 0; k < c.size(); ++k)
-        out << "<th>" << html_escape(c.library(k)) << "</th>";
-    out << "<th>standard</th></tr></thead>\n<tbody>\n";
+    out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Rows that differ or violate") << "</h2>\n";
+    bool any = false;
     for (const Row& row : c.rows) {
         if (!row_matters(c, row, options))
             continue;
-        std::string id = row_id(row);
-        out << "<tr" << (id.empty() ? "" : " id=\"" + id + "\"") << (row.differs ? " class=\"differs\"" : "")
-            << "><td>" << (row.line ? std::to_string(row.line->run_order) : "") << "</td><td>" << group_name(row.group)
-            << "</td><td><code>" << html_escape(row.label) << "</code></td>";
-        for (std::size_t k = 0; k < c.size(); ++k) {
-            std::optional<std::string> result = cell_result(c, row, k);
-            Judgement j = row.judgement(k);
-            out << "<td class=\"" << judgement_class(j) << (result ? "" : " missing") << "\" data-judgement=\""
-                << judgement_class(j) << "\">" << (result ? "<code>[" + html_escape(*result) + "]</code>" : "(none)");
-            if (j == Judgement::Violates) {
-                const std::string* expected = c.expected(row, k);
-                out << " <span class=\"mark\" title=\"expected: "
-                    << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected) << "\">violates</span>";
-            } else if (j == Judgement::Undefined) {
-                out << " <span class=\"mark\">undefined</span>";
-            } else if (j == Judgement::Departs || j == Judgement::NotJudged) {
-                const std::string* expected = c.expected(row, k);
-                out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : "")
-                    << "\">" << (j == Judgement::Departs ? "departs from recommended practice" : "not judged here")
-                    << "</span>";
-            }
-            out << "</td>";
-        }
-        const Verdict* v = row.verdict(c.options.reading);
-        out << "<td class=\"clause\">";
-        if (v)
-            out << "<b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "<br><code>"
-                << html_escape(row.line->call) << "</code>";
-        out << "</td></tr>\n";
+        any = true;
+        const std::string id = row_id(row);
+        out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
+            << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
+            << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label) << "</code></p>\n";
+        if (row.line)
+            out << call_box(row.line->call) << "\n";
+        write_value_groups(out, c, row);
+        if (const Verdict* v = row.verdict(c.options.reading))
+            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
+        out << "</div>\n";
     }
-    out << "</tbody>\n</table></div>\n";
+    if (!any)
+        out << "<p>No row differs.</p>\n";
+    out << "</section>\n";
 }
 
 // Library k's truth in a classification row ('0', '1' or '?' per predicate), or empty where it wrote no line.
@@ -176,24 +397,94 @@ std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
     return line ? truth_of(*line) : std::string();
 }
 
-// The sweep by truth: per library and code, '0', '1', '?' (unreadable) or absent (no line).
-// Truths are read per grid as it is written, so memory does not grow with the number of libraries.
-void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options)
+// Classification rows whose truth differs from the reference's but that the rows above leave out
+// (variations the locale allows, summarised): runs of codes that every library answers alike share
+// one entry, with an anchor for each of its rows, so that every marked grid cell leads somewhere.
+void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderOptions& options,
+                           const std::array<const Row*, 256>& rows)
+{
+    const std::size_t ref = c.options.reference;
+    auto summarised = [&](const Row* row) {
+        if (!row || row_matters(c, *row, options))
+            return false;
+        const std::string mine = truth_in(c, row, ref);
+        for (std::size_t k = 0; k < c.size(); ++k)
+            if (truth_in(c, row, k) != mine)
+                return true;
+        return false;
+    };
+    auto truths = [&](const Row* row) {
+        std::vector<std::string> t;
+        for (std::size_t k = 0; k < c.size(); ++k)
+            t.push_back(truth_in(c, row, k));
+        return t;
+    };
+    bool any = false;
+    for (std::size_t code = 0; code < 256;) {
+        if (!summarised(rows[code])) {
+            ++code;
+            continue;
+        }
+        std::size_t last = code;
+        const std::vector<std::string> first = truths(rows[code]);
+        while (last + 1 < 256 && summarised(rows[last + 1]) && truths(rows[last + 1]) == first &&
+               rows[last + 1]->line->run_order == rows[last]->line->run_order + 1)
+            ++last;
+        if (!any)
+            out << "<section id=\"summarised\">\n<h2>Classification rows the locale leaves open</h2>\n<p>Codes whose "
+                   "classes differ from "
+                << html_escape(c.library(ref)) << "'s as C17 allows (summarised, not violations):</p>\n";
+        any = true;
+        char range[32];
+        std::snprintf(range, sizeof range, code == last ? "0x%02zx" : "0x%02zx-0x%02zx", code, last);
+        const Row& row = *rows[code];
+        out << "<div class=\"row\" id=\"" << row_id(row) << "\">";
+        for (std::size_t other = code + 1; other <= last; ++other)
+            out << "<span id=\"" << row_id(*rows[other]) << "\"></span>";
+        out << "\n<p class=\"head\"><b>rows " << row.line->run_order;
+        if (last != code)
+            out << "-" << rows[last]->line->run_order;
+        out << "</b> codes " << range << "</p>\n<div class=\"values\">\n";
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> entries;
+        for (std::size_t k : [&] {
+                 std::vector<std::size_t> order = {ref};
+                 for (std::size_t k = 0; k < c.size(); ++k)
+                     if (k != ref)
+                         order.push_back(k);
+                 return order;
+             }()) {
+            std::string shown;
+            if (first[k].empty())
+                shown = "(none)";
+            else
+                for (std::size_t p = 0; p < kPredicates.size(); ++p)
+                    shown += std::string(p ? " " : "") + kPredicates[p] + "=" +
+                             (first[k][p] == '1' ? "true" : first[k][p] == '0' ? "false" : "?");
+            auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == shown; });
+            if (same == entries.end())
+                entries.push_back({shown, {k}});
+            else
+                same->second.push_back(k);
+        }
+        for (const auto& [shown, members] : entries)
+            out << "<div class=\"value\"><div class=\"names\">" << library_list(c, members) << "</div>"
+                << value_box(shown) << "</div>\n";
+        out << "</div>\n";
+        if (const Verdict* v = row.verdict(c.options.reading))
+            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
+        out << "</div>\n";
+        code = last + 1;
+    }
+    if (any)
+        out << "</section>\n";
+}
+
+// The sweep by truth: one grid per predicate and distinct pattern, with the libraries that share it
+// named above it; '0', '1', '?' (unreadable) or absent (no line) per code.
+void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options,
+                 const std::array<const Row*, 256>& rows)
 {
     const std::size_t n = c.size();
-    std::array<const Row*, 256> rows;
-    rows.fill(nullptr);
-    bool any = false;
-    for (const Row& row : c.rows) {
-        int code = code_of(row);
-        if (code < 0)
-            continue;
-        rows[static_cast<std::size_t>(code)] = &row;
-        for (std::size_t k = 0; k < n && !any; ++k)
-            any = c.value(row, k) != nullptr;
-    }
-    if (!any)
-        return;
     // Codes a library wrote twice: (library, code) -> the second line's truth.
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::uint32_t>> repeated;
     for (const Repeat& r : c.repeats)
@@ -202,7 +493,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                 truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;
-    std::array<std::string, 256> reference_truth, truth;
+    std::array<std::string, 256> reference_truth;
     for (std::size_t code = 0; code < 256; ++code)
         reference_truth[code] = truth_in(c, rows[code], ref);
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
@@ -211,29 +502,63 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
            "<span class=\"swatch none\" data-value=\"none\">no line</span> "
            "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
            "<span class=\"swatch t1 differs\">differs from "
-        << html_escape(c.library(ref)) << "</span></p>\n";
+        << html_escape(c.library(ref)) << " (a link to its row)</span></p>\n";
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-        out << "<h3>" << kPredicates[p] << "</h3>\n<div class=\"grids\">\n";
+        // The pattern of each library: per code 'n' (no line), '0', '1' or '?', and its repeats.
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> patterns;
+        std::unordered_map<std::string, std::size_t> pattern_index;
         for (std::size_t k = 0; k < n; ++k) {
-            for (std::size_t code = 0; code < 256; ++code)
-                truth[code] = truth_in(c, rows[code], k);
-            std::string trues;
-            for (long long v : values[k][p])
-                trues += (trues.empty() ? "" : ", ") + std::to_string(v);
-            out << "<figure><figcaption>" << html_escape(c.library(k)) << " <small>true is "
-                << (trues.empty() ? "-" : trues) << "</small></figcaption>\n<table class=\"grid\" data-library=\"" << k
-                << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+            std::string pattern;
+            for (std::size_t code = 0; code < 256; ++code) {
+                const std::string t = truth_in(c, rows[code], k);
+                pattern += t.empty() ? 'n' : t[p];
+                auto repeat = repeated.find({k, code});
+                if (repeat != repeated.end())
+                    pattern += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
+                               std::to_string(repeat->second.second) + ";";
+            }
+            auto [at, fresh] = pattern_index.try_emplace(pattern, patterns.size());
+            if (fresh)
+                patterns.push_back({std::move(pattern), {k}});
+            else
+                patterns[at->second].second.push_back(k);
+        }
+        out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
+            << (patterns.size() == 1 ? " pattern" : " patterns") << "</small></h3>\n<div class=\"grids\">\n";
+        for (const auto& [pattern, members] : patterns) {
+            const std::size_t k = members.front();
+            // What the members return for true, each value with the libraries that return it.
+            std::vector<std::pair<std::string, std::vector<std::size_t>>> trues;
+            for (std::size_t m : members) {
+                std::string text;
+                for (long long v : values[m][p])
+                    text += (text.empty() ? "" : ", ") + std::to_string(v);
+                if (text.empty())
+                    text = "-";
+                auto same = std::find_if(trues.begin(), trues.end(), [&](const auto& e) { return e.first == text; });
+                if (same == trues.end())
+                    trues.push_back({text, {m}});
+                else
+                    same->second.push_back(m);
+            }
+            out << "<figure><figcaption><span class=\"members\">" << library_list(c, members) << "</span>";
+            for (const auto& [text, who] : trues)
+                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + library_list(c, who) : "")
+                    << "</small>";
+            out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
+                << members.size() << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             for (int hi = 0; hi < 16; ++hi) {
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
-                    const std::string& t = truth[code];
+                    const std::string t = truth_in(c, rows[code], k);
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
-                    const bool differs = k != ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
+                    const bool is_ref = std::find(members.begin(), members.end(), ref) != members.end();
+                    const bool differs =
+                        !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
-                    const bool listed = row && row_matters(c, *row, options);
                     char hex[3];
                     std::snprintf(hex, sizeof hex, "%02x", static_cast<int>(code));
                     std::string value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
@@ -247,7 +572,8 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     out << "<td class=\"" << cls << (differs ? " differs" : "")
                         << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
                         << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
-                    if (differs && listed)
+                    // Every differing cell's row is on the page: above, or among the summarised ones.
+                    if (differs && row && (!options.group || *options.group == Group::Classification))
                         out << "<a href=\"#" << row_id(*row) << "\">" << hex << "</a>";
                     else
                         out << hex;
@@ -260,41 +586,72 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
         out << "</div>\n";
     }
     std::vector<std::string> locale = locale_classes(c);
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> classes;
+    for (std::size_t k = 0; k < n; ++k) {
+        auto same = std::find_if(classes.begin(), classes.end(), [&](const auto& e) { return e.first == locale[k]; });
+        if (same == classes.end())
+            classes.push_back({locale[k], {k}});
+        else
+            same->second.push_back(k);
+    }
     out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
-    for (std::size_t k = 0; k < n; ++k)
-        out << "<li>" << html_escape(c.library(k)) << ": " << html_escape(locale[k]) << "</li>\n";
+    for (const auto& [text, members] : classes)
+        out << "<li>" << library_list(c, members) << ": " << html_escape(text) << "</li>\n";
     out << "</ul>\n</section>\n";
+}
+
+void write_notes(std::ostream& out, const Comparison& c)
+{
+    if (c.notes.empty())
+        return;
+    out << "<section id=\"notes\">\n<h2>Notes on the inputs</h2>\n";
+    for (const std::string& note : c.notes)
+        out << "<p class=\"note\">" << html_escape(note) << "</p>\n";
+    out << "</section>\n";
 }
 
 }  // namespace
 
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    std::string names, title;
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        names += (k ? ", " : "") + html_escape(c.library(k));
-        title += (k ? ", " : "") + html_escape(c.library(k), false);
-    }
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>libc-compare: "
-        << title
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
+        << html_escape(page_title(c), false)
         << "</title>\n<style>\n"
-           "body{font-family:sans-serif;margin:0;overflow-wrap:anywhere}\n"
-           "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.4em 1em;z-index:2}\n"
-           "header h1{font-size:1.1em;margin:0}\nheader p{margin:.2em 0;font-size:.9em}\n"
-           "main{padding:0 1em}\n"
-           "code{white-space:pre-wrap;font-family:monospace}\n"
-           ".scroll{max-width:100%;overflow-x:auto}\n"
-           "table.rows{border-collapse:collapse}\n"
-           "table.rows td,table.rows th{border:1px solid #ccc;padding:2px 6px;text-align:left;vertical-align:top}\n"
-           "table.rows thead th{position:sticky;top:0;background:#eee}\n"
-           "td.missing{font-style:italic}\ntd.violates{background:#fdd}\ntd.undefined{background:#fff6d5}\n"
-        << (c.probe == Probe::Extended ? "td.departs{background:#f3e0f7}\ntd.absent{background:#eee}\n" : "")
-        << "td.count.violates{color:#a00;font-weight:bold}\n"
-           ".mark{font-size:.8em;font-weight:bold}\ntd.violates .mark{color:#a00}\ntd.undefined .mark{color:#860}\n"
-           "td.clause{font-size:.85em;max-width:30em}\n"
-           "p.warning{color:#a00}\n"
-           ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0}\n"
+           "body{font-family:sans-serif;margin:0}\n"
+           "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.3em 1em;z-index:2}\n"
+           "header h1{font-size:1.1em;margin:0}\n"
+           "main{padding:0 1em}\nh2{font-size:1.2em;margin:.8em 0 .3em}\nh3{font-size:1em;margin:.6em 0 .2em}\n"
+           "p{margin:.3em 0}\n"
+           "code,pre{font-family:monospace}\n"
+           ".valuebox{max-width:100%;overflow-x:auto;white-space:pre;margin:0}\n"
+           ".valuebox code{white-space:pre}\n"
+           "pre.valuebox{background:#f6f6f6;padding:.3em;font-size:.85em}\n"
+           ".lib{white-space:nowrap}\n"
+           "table.summary{border-collapse:collapse;font-size:.9em;max-width:100%}\n"
+           "table.summary td,table.summary th{border:1px solid #ccc;padding:1px 5px;text-align:left;vertical-align:top}\n"
+           "table.summary th{background:#eee;font-weight:normal}\n"
+           "td.count.violates{color:#a00;font-weight:bold}\n"
+           "@media (max-width:40em){table.summary,table.summary tbody,table.summary tr,table.summary td{display:block}"
+           "table.summary thead{display:none}table.summary tr{border-top:1px solid #ccc;padding:.2em 0}"
+           "table.summary td{border:0}table.summary td.count{display:inline-block;margin-right:1em}"
+           "table.summary td.count::before{content:attr(data-label) ': ';color:#555}}\n"
+           "dl.columns{font-size:.85em;margin:.3em 0}\ndl.columns dt{font-weight:bold;display:inline}\n"
+           "dl.columns dt::after{content:': '}\ndl.columns dd{display:inline;margin:0}\n"
+           "dl.columns dd::after{content:'';display:block}\n"
+           ".finding{border-left:3px solid #a00;padding:.1em .5em;margin:.4em 0}\n"
+           ".finding p.lbl{font-size:.8em;color:#555;margin:.1em 0 0}\n"
+           ".clause{font-size:.85em}\n"
+           ".row{border-top:1px solid #ccc;padding:.3em 0}\n"
+           ".values{display:flex;flex-wrap:wrap;gap:.3em 1.5em}\n"
+           ".value{min-width:0;max-width:100%;padding:.1em .3em}\n"
+           ".value .names{font-size:.8em;color:#333}\n.value .names summary{margin:0}\n"
+           ".value.violates{background:#fdd}\n.value.undefined{background:#fff6d5}\n"
+           ".mark{font-size:.9em;font-weight:bold}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
+        << (c.probe == Probe::Extended ? ".value.departs{background:#f3e0f7}\n.value.absent{background:#eee}\n" : "")
+        <<            "p.warning{color:#a00}\n"
+           ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0;max-width:100%}\n"
+           "figcaption{font-size:.8em;max-width:300px}\n"
            "table.grid{border-collapse:collapse;font:10px monospace}\n"
            "table.grid td{width:18px;height:18px;padding:0;text-align:center;border:1px solid #ddd}\n"
            "table.grid td.differs{outline:2px solid #c00;outline-offset:-2px;font-weight:bold}\n"
@@ -305,23 +662,35 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".hidden-char{border:1px dotted #a00;color:#a00;font-size:smaller}\n"
            ".swatch{display:inline-block;padding:2px 6px;border:1px solid #999;font-family:monospace}\n"
            ".swatch.differs{outline:2px solid #c00}\n"
-           "summary h2{display:inline;margin-right:.5em}\nsummary{cursor:pointer;margin:.8em 0}\n"
-           ".facts{display:flex;flex-wrap:wrap;gap:1em}\ndl.build{margin:0;border:1px solid #ccc;padding:.4em;max-width:100%}\n"
+           "summary h2{display:inline;margin-right:.5em}\nsummary{cursor:pointer;margin:.4em 0}\n"
+           ".facts{display:flex;flex-wrap:wrap;gap:1em}\ndl.build{margin:0;border:1px solid #ccc;padding:.4em;max-width:100%;"
+           "min-width:0;overflow-wrap:break-word}\n"
            "dl.build dt{font-weight:bold}\ndl.build dt.name{font-size:1.1em}\ndl.build dd{margin:0 0 .3em 1em;"
            "font-family:monospace;font-size:.85em}\n"
-           "</style>\n</head>\n<body>\n<header><h1>libc-compare: "
-        << names << "</h1>\n<p>" << c.differing_rows() << " of " << c.rows.size() << " rows differ ("
-        << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written")
-        << ", "
-        << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); "
-        << c.violations() << (c.violations() == 1 ? " violation" : " violations") << "</p></header>\n<main>\n";
+           "</style>\n</head>\n<body>\n<header><h1>"
+        << html_escape(page_title(c)) << "</h1></header>\n<main>\n";
+    write_coverage(out, c);
     write_summary(out, c);
+    write_findings(out, c, options);
+    write_rows(out, c, options);
+    std::array<const Row*, 256> rows;
+    rows.fill(nullptr);
+    bool any = false;
+    for (const Row& row : c.rows) {
+        const int code = code_of(row);
+        if (code < 0)
+            continue;
+        rows[static_cast<std::size_t>(code)] = &row;
+        for (std::size_t k = 0; k < c.size() && !any; ++k)
+            any = c.value(row, k) != nullptr;
+    }
+    if (any && (!options.group || *options.group == Group::Classification)) {
+        write_summarised_rows(out, c, options, rows);
+        write_grids(out, c, options, rows);
+    }
     write_facts(out, c, options);
-    // The grids come before the table: they show the whole sweep at a glance.
-    write_grids(out, c, options);
-    out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Rows that matter") << "</h2>\n";
-    write_table(out, c, options);
-    out << "</section>\n</main>\n</body>\n</html>\n";
+    write_notes(out, c);
+    out << "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace libc_compare

@@ -3,6 +3,7 @@
 // many inputs there are. The layout is nlohmann's dump(2) (keys in sorted order, two spaces a level),
 // which readers of schema 2 have always been given; nlohmann escapes each single string.
 #include "probe.h"
+#include "coverage.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -203,6 +204,12 @@ void render_json(std::ostream& out, const Comparison& c)
                 held.push_back(k);
         write_array(doc.key("annex_f"), 1, held.size(), [&](std::size_t h) { write_line(out, c.library(held[h])); });
     }
+    // What the transcripts cover: the calls of the line table by group, and the routines each probes.
+    const Coverage coverage = coverage_of(line_table(c.probe));
+    json covered = {{"calls", coverage.calls}, {"groups", json::array()}, {"text", coverage_sentence(coverage)}};
+    for (const GroupCoverage& group : coverage.groups)
+        covered["groups"].push_back({{"group", group_name(group.group)}, {"calls", group.calls}, {"routines", group.routines}});
+    write_nested(doc.key("coverage"), covered, 1);
     doc.key("differing_rows") << c.differing_rows();
     write_array(doc.key("ends_with_newline"), 1, n,
                 [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });

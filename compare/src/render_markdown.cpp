@@ -1,4 +1,5 @@
 // Markdown output: one table of the differing rows (every row with --all).
+#include "coverage.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -86,6 +87,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         const Verdict* v = row.verdict(c.options.reading);
         out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
     }
+    out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
     const std::size_t violations = c.violations();
     const char* violations_word = violations == 1 ? " violation" : " violations";
     if (c.size() == 1) {

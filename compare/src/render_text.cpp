@@ -1,6 +1,7 @@
 // Text output: per group the rows that matter, each cell judged, then per-library findings.
 #include "baseline.h"
 #include "probe.h"
+#include "coverage.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -112,6 +113,8 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
         out << kExtendedHeader << ' ' << extended_table_version() << "; held to Annex F: "
             << (held.empty() ? "none" : held) << '\n';
     }
+    // So that few differences are never read as libraries that are the same beyond these calls.
+    out << "the transcripts cover " << coverage_sentence(coverage_of(line_table(c.probe))) << '\n';
 }
 
 void write_classification_summary(std::ostream& out, const Comparison& c)

@@ -191,3 +191,45 @@ TEST(CliFindings, RunningOutOfMemoryIsTroubleNotACrash)
 }
 
 }  // namespace
+
+namespace {
+
+// Every output says what the transcripts cover, so that few differences are not read as "the
+// same library"; --help and the HTML page say what each summary column counts.
+TEST(CliFindings, EveryOutputSaysWhatTheTranscriptsCoverAndWhatTheColumnsCount)
+{
+    const std::vector<std::string> inputs = {library("glibc-x86_64"), library("musl-x86_64")};
+    const std::string covered = "350 calls, one line each: classification 256 (isdigit, iscntrl, isprint), parse 1 "
+                                "(atoi), string conversions 14 (printf), integer conversions 56 (printf), scans 16 "
+                                "(sscanf), radix round trip 7 (printf, sscanf)";
+    for (const char* format : {"text", "markdown", "html"}) {
+        std::vector<std::string> args = {"--format", format};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        CommandResult r = compare(args);
+        EXPECT_EQ(r.status, 1) << format << ": " << r.err;
+        EXPECT_TRUE(contains(r.out, covered)) << format << ": " << r.out.substr(0, 2000);
+    }
+    CommandResult json = compare({"--format", "json", inputs[0], inputs[1]});
+    const nlohmann::json coverage = nlohmann::json::parse(json.out)["coverage"];
+    EXPECT_EQ(coverage["calls"], 350);
+    EXPECT_EQ(coverage["groups"][0], (nlohmann::json{{"group", "classification"}, {"calls", 256},
+                                                     {"routines", {"isdigit", "iscntrl", "isprint"}}}));
+    EXPECT_EQ(coverage["groups"][4], (nlohmann::json{{"group", "scans"}, {"calls", 16}, {"routines", {"sscanf"}}}));
+    EXPECT_TRUE(contains(coverage["text"].get<std::string>(), covered));
+
+    const std::string explained[] = {
+        "violations: rows where the library's result breaks what C17/POSIX fix",
+        "undefined answered differently: rows of calls whose behaviour is undefined",
+        "unspecified variations: rows where the standard leaves the result open"};
+    CommandResult help = compare({"--help"});
+    EXPECT_EQ(help.status, 0);
+    CommandResult html = compare({"--format", "html", inputs[0], inputs[1]});
+    for (const std::string& sentence : explained) {
+        EXPECT_TRUE(contains(help.out, sentence)) << help.out;
+        const std::string name = sentence.substr(0, sentence.find(':'));
+        EXPECT_TRUE(contains(html.out, "<dt>" + name + "</dt><dd>" + sentence.substr(name.size() + 2)))
+            << name;
+    }
+}
+
+}  // namespace

@@ -185,11 +185,12 @@ TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
     std::string md = render_to_string(c, Format::Markdown);
     EXPECT_TRUE(contains(md, "| group | row | label | a | b | standard |")) << md;
     EXPECT_TRUE(contains(md, "`[a\\|b]`")) << md;
-    EXPECT_FALSE(contains(md, "atoi")) << "agreeing row listed";
+    EXPECT_FALSE(contains(md, "| parse |")) << "agreeing row listed";
+    EXPECT_TRUE(contains(md, "The transcripts cover 350 calls")) << md;
     EXPECT_TRUE(contains(md, "1 of 2 rows differ; 2 violations")) << md;
 }
 
-TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
+TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndTruthPattern)
 {
     std::string html = render_to_string(small(), Format::Html);
     for (const char* external : {"http:", "https:", "<link", "src=", "@import"})
@@ -199,8 +200,14 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndLibrary)
         ++grids;
     for (std::size_t pos = 0; (pos = html.find("data-code=\"", pos)) != std::string::npos; ++pos)
         ++cells;
-    EXPECT_EQ(grids, 6u);
-    EXPECT_EQ(cells, 6u * 256u);
+    // The two agree by truth on every code: one grid per predicate, both named above it, with
+    // what each returns for true.
+    EXPECT_EQ(grids, 3u);
+    EXPECT_EQ(cells, 3u * 256u);
+    EXPECT_TRUE(contains(html, "<span class=\"members\"><span class=\"lib\">glibc</span>, <span class=\"lib\">musl</span>"))
+        << html;
+    EXPECT_TRUE(contains(html, "<small>true is 2048: <span class=\"lib\">glibc</span></small><br><small>true is 4: "))
+        << html;
     // Drawn by truth: 0x30 is a digit for both, whatever value each returns for true.
     EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"true\""));
     EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=\"30\""));
@@ -234,8 +241,8 @@ TEST(RenderHtml, InvisibleCharactersInANameAreEscapedInTheTitleAndMarkedInThePag
         {test_support::named("a\xe2\x80\x8b", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
     std::string html = render_to_string(c, Format::Html);
     // <title> shows no markup: a span there would be read as its literal text.
-    EXPECT_TRUE(contains(html, "<title>libc-compare: a\\u{200B}, b</title>")) << html;
-    EXPECT_TRUE(contains(html, "a<span class=\"hidden-char\" title=\"U+200B\">U+200B</span>, b</h1>")) << html;
+    EXPECT_TRUE(contains(html, "<title>libc-probe: 2 libraries against a\\u{200B}</title>")) << html;
+    EXPECT_TRUE(contains(html, "against a<span class=\"hidden-char\" title=\"U+200B\">U+200B</span></h1>")) << html;
 }
 
 TEST(RenderHtml, NoGridsWithoutClassificationLines)

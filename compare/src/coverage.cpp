@@ -1,0 +1,92 @@
+// What the transcripts cover and what the summary counts, read from the line table.
+#include "coverage.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace libc_compare {
+
+std::vector<std::string> called_names(const std::string& call)
+{
+    std::vector<std::string> names;
+    bool in_string = false;
+    for (std::size_t k = 0; k < call.size(); ++k) {
+        const char ch = call[k];
+        if (in_string) {
+            if (ch == '\\')
+                ++k;
+            else if (ch == '"')
+                in_string = false;
+            continue;
+        }
+        if (ch == '"') {
+            in_string = true;
+            continue;
+        }
+        if (!(std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') ||
+            (k > 0 && (std::isalnum(static_cast<unsigned char>(call[k - 1])) || call[k - 1] == '_')))
+            continue;
+        std::size_t end = k;
+        while (end < call.size() && (std::isalnum(static_cast<unsigned char>(call[end])) || call[end] == '_'))
+            ++end;
+        if (end < call.size() && call[end] == '(') {
+            std::string name = call.substr(k, end - k);
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+        k = end - 1;
+    }
+    return names;
+}
+
+Coverage coverage_of(const std::vector<LineRow>& table)
+{
+    Coverage coverage;
+    for (const LineRow& row : table) {
+        if (coverage.groups.empty() || coverage.groups.back().group != row.group)
+            coverage.groups.push_back({row.group, 0, {}});
+        GroupCoverage& group = coverage.groups.back();
+        ++group.calls;
+        ++coverage.calls;
+        std::vector<std::string> names = called_names(row.call);
+        names.erase(std::remove(names.begin(), names.end(), "strcpy"), names.end());
+        if (names.size() > 1)
+            names.erase(std::remove(names.begin(), names.end(), "printf"), names.end());
+        for (const std::string& name : names)
+            if (std::find(group.routines.begin(), group.routines.end(), name) == group.routines.end())
+                group.routines.push_back(name);
+    }
+    return coverage;
+}
+
+std::string coverage_sentence(const Coverage& coverage)
+{
+    std::string text = std::to_string(coverage.calls) + (coverage.calls == 1 ? " call" : " calls") +
+                       ", one line each:";
+    for (std::size_t g = 0; g < coverage.groups.size(); ++g) {
+        const GroupCoverage& group = coverage.groups[g];
+        text += std::string(g ? ", " : " ") + group_name(group.group) + " " + std::to_string(group.calls) + " (";
+        for (std::size_t r = 0; r < group.routines.size(); ++r)
+            text += (r ? ", " : "") + group.routines[r];
+        text += ")";
+    }
+    return text + "; nothing else of these routines is probed";
+}
+
+const std::vector<SummaryColumn>& summary_columns()
+{
+    static const std::vector<SummaryColumn> columns = {
+        {"violations", "rows where the library's result breaks what C17/POSIX fix for that call (a fixed line "
+                       "left out counts too)"},
+        {"undefined answered differently",
+         "rows of calls whose behaviour is undefined (any result, or none, is allowed) where the library "
+         "wrote another line than the reference; never a fault"},
+        {"unspecified variations",
+         "rows where the standard leaves the result open (the values the predicates return for true, the "
+         "classes of codes 0x80-0xff) and the library's line differs from the reference's as written, "
+         "even where the truth is the same; never a fault"},
+    };
+    return columns;
+}
+
+}  // namespace libc_compare

@@ -1,0 +1,170 @@
+// Writes one row's call as a minimal C program: includes, the cells it uses, the call, its printf.
+#include "reproducer.h"
+
+#include "coverage.h"
+#include "judgement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace libc_compare {
+
+namespace {
+
+// Whether the call names `cell` as a variable of its own (not inside a string literal).
+bool uses_cell(const std::string& call, const std::string& cell)
+{
+    bool in_string = false;
+    for (std::size_t k = 0; k < call.size(); ++k) {
+        const char ch = call[k];
+        if (in_string) {
+            if (ch == '\\')
+                ++k;
+            else if (ch == '"')
+                in_string = false;
+            continue;
+        }
+        if (ch == '"') {
+            in_string = true;
+            continue;
+        }
+        auto word = [](char w) { return std::isalnum(static_cast<unsigned char>(w)) || w == '_'; };
+        if (call.compare(k, cell.size(), cell) == 0 && (k == 0 || !word(call[k - 1])) &&
+            (k + cell.size() == call.size() || !word(call[k + cell.size()])))
+            return true;
+    }
+    return false;
+}
+
+// Statements of the call, split at the "; " between them (never inside a string literal).
+std::vector<std::string> statements(const std::string& call)
+{
+    std::vector<std::string> out;
+    std::string current;
+    bool in_string = false;
+    for (std::size_t k = 0; k < call.size(); ++k) {
+        const char ch = call[k];
+        current += ch;
+        if (in_string) {
+            if (ch == '\\' && k + 1 < call.size())
+                current += call[++k];
+            else if (ch == '"')
+                in_string = false;
+        } else if (ch == '"') {
+            in_string = true;
+        } else if (ch == ';') {
+            out.push_back(current);
+            current.clear();
+            while (k + 1 < call.size() && call[k + 1] == ' ')
+                ++k;
+        }
+    }
+    if (!current.empty())
+        out.push_back(current + ";");
+    return out;
+}
+
+// Text for inside a C comment.
+std::string commented(std::string text)
+{
+    for (std::size_t at; (at = text.find("*/")) != std::string::npos;)
+        text.replace(at, 2, "* /");
+    return text;
+}
+
+}  // namespace
+
+long long conforming_i_before(int run_order, Reading reading)
+{
+    std::optional<long long> i;
+    for (const LineRow& row : line_table()) {
+        if (row.run_order >= run_order)
+            break;
+        if (std::optional<long long> set = set_by_call(row))
+            i = set;
+        const Verdict& v = row.verdict(reading);
+        if (v.standard == Standard::Fixed)
+            if (std::optional<long long> shown = shown_i(row, expected_line(v, i.value_or(0))))
+                i = shown;
+    }
+    return i.value_or(0);
+}
+
+long long library_i_before(const Comparison& c, const Row& target, std::size_t k)
+{
+    // As the comparison has it: what the library's last line showed, else what the call set, else
+    // what a conforming run holds.
+    std::optional<long long> shown_before;
+    for (const Row& row : c.rows) {
+        if (&row == &target)
+            break;
+        if (!row.line)
+            continue;
+        if (std::optional<long long> set = set_by_call(*row.line))
+            shown_before = set;
+        const std::string* line = c.value(row, k);
+        shown_before = line ? shown_i(*row.line, *line) : std::nullopt;
+    }
+    return shown_before.value_or(target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0);
+}
+
+std::string reproducer(const LineRow& row, Reading reading, long long i_before)
+{
+    const std::string& call = row.call;
+    const Verdict& v = row.verdict(reading);
+    std::string out = "/* libc-probe row " + std::to_string(row.run_order) + " (" + group_name(row.group) +
+                      "), as the probe makes it.\n";
+    if (v.standard == Standard::Fixed)
+        out += " * C17/POSIX fix its line: " + commented(expected_line(v, i_before)) + "\n";
+    else
+        out += " * C17/POSIX: " + std::string(standard_name(v.standard)) +
+               (v.expected.empty() ? "" : " (" + commented(v.expected) + ")") + "\n";
+    out += " * " + commented(v.clause) + "\n";
+    out += " * Build without the compiler's own versions of the calls: cc -fno-builtin -o repro repro.c */\n";
+    // The header that declares each routine the call names.
+    const std::vector<std::string> names = called_names(call);
+    auto names_any = [&](std::initializer_list<const char*> routines) {
+        for (const char* routine : routines)
+            if (std::find(names.begin(), names.end(), routine) != names.end())
+                return true;
+        return false;
+    };
+    if (names_any({"isdigit", "iscntrl", "isprint"}))
+        out += "#include <ctype.h>\n";
+    if (names_any({"printf", "sscanf"}))
+        out += "#include <stdio.h>\n";
+    if (names_any({"atoi"}))
+        out += "#include <stdlib.h>\n";
+    if (names_any({"strcpy"}))
+        out += "#include <string.h>\n";
+    out += "\nint main(void)\n{\n";
+    // The probe's cells, as it declares and starts them; i as this row finds it.
+    if (uses_cell(call, "s"))
+        out += "    char s[64] = \"hello, world\";\n";
+    if (uses_cell(call, "t"))
+        out += "    char t[64] = \"\";\n";
+    if (uses_cell(call, "i"))
+        out += "    int i = " + std::to_string(i_before) + ";\n";
+    if (uses_cell(call, "n"))
+        out += "    int n = 0;\n";
+    if (uses_cell(call, "c"))
+        out += "    char c = 0;\n";
+    for (const std::string& statement : statements(call))
+        out += "    " + statement + "\n";
+    out += "    return 0;\n}\n";
+    return out;
+}
+
+std::string reproducer_from(const Comparison& c, int run_order)
+{
+    const LineRow& line = line_table()[static_cast<std::size_t>(run_order - 1)];
+    const Row* row = c.table_row(run_order);
+    const long long i = row ? library_i_before(c, *row, c.options.reference)
+                            : conforming_i_before(run_order, c.options.reading);
+    return reproducer(line, c.options.reading, i);
+}
+
+}  // namespace libc_compare
