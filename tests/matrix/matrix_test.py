@@ -36,7 +36,7 @@ HIDDEN_CASES = [
      {"newlib-arm", "picolibc-arm", "newlib-nano-arm", "newlib-m3", "newlib-nano-m3", "newlib-nano-float-arm"},
      "gcc-arm-none-eabi"),
     (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64", "ucrt-x86_64"}, "gcc-mingw-w64-x86-64"),
-    (["qemu-s390x-static"], {"glibc-s390x"}, "qemu-user-static"),
+    (["qemu-s390x-static"], {"glibc-s390x", "musl-s390x", "dietlibc-s390x", "klibc-s390x"}, "qemu-user-static"),
     (["node"], {"wasi-wasm32"}, "nodejs"),
     (["avr-gcc"], {"avr-atmega1284p", "avr-printf-flt"}, "gcc-avr"),
 ]
@@ -426,12 +426,24 @@ class EveryLibrary(unittest.TestCase):
                     self.assertTrue(from_archive, "not interposable, yet every routine is imported")
                 # The extended probe's routines, each found, or absent as configure found it.
                 extended = record["extended"]
+                if self.extended_does_not_fit(name):
+                    self.assert_extended_absent_as_stated(name, extended)
+                    continue
                 facts = read_json(self.root / name / "libc-probe-facts.json")["extended"]
                 self.assertEqual(set(extended["routines"]), set(facts["routines"]))
                 for routine, origin in extended["routines"].items():
                     self.assertEqual(bool(origin.get("absent")), routine in facts["absent"], routine)
                     if record["interposable"] and not origin.get("absent"):
                         self.assertIn("import", origin, f"extended {routine}: {origin}")
+
+    def extended_does_not_fit(self, name):
+        """Why the toolchain file says the extended probe does not fit this target, or None."""
+        return read_json(self.root / name / "libc-probe-facts.json").get("extended_does_not_fit")
+
+    def assert_extended_absent_as_stated(self, name, extended):
+        """A target the extended probe does not fit has no extended block but the reason."""
+        self.assertEqual(extended["status"], "absent", extended)
+        self.assertIn(self.extended_does_not_fit(name), extended["why"])
 
     def test_records_hold_flags_provenance_and_no_checkout_paths(self):
         for name, record in self.records().items():
@@ -450,6 +462,10 @@ class EveryLibrary(unittest.TestCase):
                 if record["emulator"]:
                     self.assertTrue(record["emulator"]["version"], record["emulator"])
                 extended = record["extended"]
+                if self.extended_does_not_fit(name):
+                    self.assert_extended_absent_as_stated(name, extended)
+                    self.assertFalse((self.baseline / f"{name}.extended.txt").exists())
+                    continue
                 self.assertEqual((extended["status"], extended["complete"]), ("ok", True), extended)
                 self.assertRegex(extended["probe"]["file"],
                                  rf"^{re.escape(name)}/probes/extended/libc-probe-extended(\.exe)?$")
@@ -460,15 +476,19 @@ class EveryLibrary(unittest.TestCase):
 
     def test_every_extended_transcript_has_a_line_for_every_call(self):
         # A crashed or absent call still costs exactly its own line, so every library writes as many.
-        lines = {name: record["extended"]["transcript"]["lines"] for name, record in self.records().items()}
+        records = self.records()
+        fits = {name for name in records if not self.extended_does_not_fit(name)}
+        lines = {name: records[name]["extended"]["transcript"]["lines"] for name in fits}
         self.assertEqual(len(set(lines.values())), 1, lines)
-        self.assertEqual(set(self.manifest["compared_extended"]), self.baseline_ran)
+        self.assertEqual(set(self.manifest["compared_extended"]), self.baseline_ran & fits)
         self.assertEqual(sorted(n for g in self.manifest["identical_extended_transcripts"] for n in g["libraries"]),
-                         sorted(self.baseline_ran))
+                         sorted(self.baseline_ran & fits))
 
     def test_every_probe_binary_s_size_is_recorded_and_consistent(self):
         for name, record in self.records().items():
             for probe, block in (("first", record), ("extended", record["extended"])):
+                if probe == "extended" and self.extended_does_not_fit(name):
+                    continue
                 with self.subTest(library=name, probe=probe):
                     self.assertEqual(block.get("status", "ok"), "ok")
                     assert_size_consistent(self, block["size"])
@@ -524,6 +544,9 @@ class EveryLibrary(unittest.TestCase):
             self.assertIn("dietlibc-x86_64.json", manifest["removed"])
 
             # One library refreshed: the others' results stay, listed as not refreshed, and are compared.
+            # (Held to what the first run left: a library known to write unstable lines differs from
+            # run to run.)
+            before = {name: sha256_of(out / f"{name}.txt") for name in self.baseline_ran - {"dietlibc-x86_64"}}
             run = run_matrix(self.root, out, "--only", "glibc-x86_64")
             self.assertEqual(run.returncode, 0, shown(run))
             manifest = read_json(out / "matrix.json")
@@ -531,7 +554,7 @@ class EveryLibrary(unittest.TestCase):
             for name in kept:
                 self.assertEqual(manifest["libraries"][name]["status"], "not refreshed", name)
                 self.assertIn(f"matrix: not refreshed: {name}", run.stdout)
-                self.assertEqual(sha256_of(out / f"{name}.txt"), sha256_of(self.baseline / f"{name}.txt"))
+                self.assertEqual(sha256_of(out / f"{name}.txt"), before[name])
             self.assertEqual(manifest["libraries"]["glibc-x86_64"]["status"], "ok")
             self.assertEqual(manifest["libraries"]["dietlibc-x86_64"]["status"], "not selected")
             self.assertEqual(set(manifest["compared"]), kept | {"glibc-x86_64"})
@@ -811,13 +834,21 @@ class FullDisk(FreshRoot):
         run = run_matrix(self.root, self.out, "--only", "glibc-x86_64,musl-x86_64")
         self.assertEqual(run.returncode, 0, shown(run))
         page = 4096
-        pages = -(-(self.out / "glibc-x86_64.txt").stat().st_size // page)
-        self.assertGreater(pages, 2, "the transcript fits where the record and manifest do")
-        # (an earlier manifest there, pages left free): two pages hold the failure record and the
-        # manifest; one, the record alone, so that the earlier manifest must go.
-        for earlier, free in ((False, 2), (True, 1)):
+
+        def pages(name):
+            return -(-(self.out / name).stat().st_size // page)
+        transcript, extended, manifest = pages("glibc-x86_64.txt"), pages("glibc-x86_64.extended.txt"), pages("matrix.json")
+        # The manifest lists every registered library, so it no longer fits where the transcript does
+        # not; the extended transcript, written next, is larger than the manifest and the record.
+        self.assertGreater(extended, manifest + 1, "the extended transcript fits where the record and manifest do")
+        # (an earlier manifest there, pages left free, the file that cannot be written): with room for
+        # the transcript, the manifest and a page, the extended transcript fails, and once the library's
+        # files are gone the failure record and the manifest fit; with one page, the transcript fails,
+        # the record takes the page, and the earlier manifest must go.
+        for earlier, free, failing in ((False, transcript + manifest + 1, "glibc-x86_64.extended.txt"),
+                                       (True, 1, "glibc-x86_64.txt")):
             with self.subTest(earlier_manifest=earlier):
-                out = self.small_folder(f"small-{free}")
+                out = self.small_folder(f"small-{free}", "256k")
                 if earlier:
                     shutil.copy(self.out / "matrix.json", out / "matrix.json")
                 space = os.statvfs(out)
@@ -826,17 +857,18 @@ class FullDisk(FreshRoot):
                 run = run_matrix(self.root, out, "--only", "glibc-x86_64")
                 self.assertEqual(run.returncode, 2, shown(run))
                 self.assertNotIn("Traceback", run.stderr)
-                self.assertIn(f"cannot write {out / 'glibc-x86_64.txt'}: No space left on device", run.stderr)
+                self.assertIn(f"cannot write {out / failing}: No space left on device", run.stderr)
                 self.assertFalse((out / "glibc-x86_64.txt").exists())
+                self.assertFalse((out / "glibc-x86_64.extended.txt").exists())
                 self.assertEqual(sorted(p.name for p in out.iterdir() if p.name.startswith(".")), [".matrix.lock"])
                 if earlier:
                     self.assertFalse((out / "matrix.json").exists(), "the earlier manifest is left")
                     self.assertIn(f"cannot write {out / 'matrix.json'}", run.stderr)
                     continue
-                manifest = read_json(out / "matrix.json")
-                self.assertEqual(manifest["write_error"], {"file": "glibc-x86_64.txt",
-                                                           "problem": "No space left on device"})
-                entry = manifest["libraries"]["glibc-x86_64"]
+                manifest_written = read_json(out / "matrix.json")
+                self.assertEqual(manifest_written["write_error"], {"file": failing,
+                                                                   "problem": "No space left on device"})
+                entry = manifest_written["libraries"]["glibc-x86_64"]
                 self.assertEqual((entry["status"], entry["failed_step"]), ("failed", "write"), entry)
                 record = read_json(out / "glibc-x86_64.json")
                 self.assertEqual((record["status"], record["failure"]["step"]), ("failed", "write"))
