@@ -6,9 +6,10 @@
 
 namespace libc_compare {
 
-std::vector<std::string> called_names(const std::string& call)
+std::vector<Identifier> identifiers_of(const std::string& call)
 {
-    std::vector<std::string> names;
+    std::vector<Identifier> found;
+    const auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
     bool in_string = false;
     for (std::size_t k = 0; k < call.size(); ++k) {
         const char ch = call[k];
@@ -23,19 +24,23 @@ std::vector<std::string> called_names(const std::string& call)
             in_string = true;
             continue;
         }
-        if (!(std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') ||
-            (k > 0 && (std::isalnum(static_cast<unsigned char>(call[k - 1])) || call[k - 1] == '_')))
+        if (!(std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') || (k > 0 && word(call[k - 1])))
             continue;
         std::size_t end = k;
-        while (end < call.size() && (std::isalnum(static_cast<unsigned char>(call[end])) || call[end] == '_'))
+        while (end < call.size() && word(call[end]))
             ++end;
-        if (end < call.size() && call[end] == '(') {
-            std::string name = call.substr(k, end - k);
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
+        found.push_back({call.substr(k, end - k), end < call.size() && call[end] == '('});
         k = end - 1;
     }
+    return found;
+}
+
+std::vector<std::string> called_names(const std::string& call)
+{
+    std::vector<std::string> names;
+    for (const Identifier& identifier : identifiers_of(call))
+        if (identifier.called && std::find(names.begin(), names.end(), identifier.name) == names.end())
+            names.push_back(identifier.name);
     return names;
 }
 

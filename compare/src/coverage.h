@@ -20,6 +20,13 @@ struct Coverage {
     std::vector<GroupCoverage> groups;  // in run order
 };
 
+// The identifiers of a call, in order, outside its string literals, each with whether '(' follows it.
+struct Identifier {
+    std::string name;
+    bool called = false;
+};
+std::vector<Identifier> identifiers_of(const std::string& call);
+
 // The functions a call names, in order, each once: identifiers directly followed by '(' outside
 // string literals.
 std::vector<std::string> called_names(const std::string& call);

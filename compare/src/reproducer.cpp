@@ -17,26 +17,9 @@ namespace {
 // Whether the call names `cell` as a variable of its own (not inside a string literal).
 bool uses_cell(const std::string& call, const std::string& cell)
 {
-    bool in_string = false;
-    for (std::size_t k = 0; k < call.size(); ++k) {
-        const char ch = call[k];
-        if (in_string) {
-            if (ch == '\\')
-                ++k;
-            else if (ch == '"')
-                in_string = false;
-            continue;
-        }
-        if (ch == '"') {
-            in_string = true;
-            continue;
-        }
-        auto word = [](char w) { return std::isalnum(static_cast<unsigned char>(w)) || w == '_'; };
-        if (call.compare(k, cell.size(), cell) == 0 && (k == 0 || !word(call[k - 1])) &&
-            (k + cell.size() == call.size() || !word(call[k + cell.size()])))
-            return true;
-    }
-    return false;
+    const std::vector<Identifier> identifiers = identifiers_of(call);
+    return std::any_of(identifiers.begin(), identifiers.end(),
+                       [&](const Identifier& identifier) { return identifier.name == cell; });
 }
 
 // Statements of the call, split at the "; " between them (never inside a string literal).
