@@ -5,7 +5,6 @@
 #include "judgement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
 #include <optional>
 #include <vector>
