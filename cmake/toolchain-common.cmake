@@ -295,8 +295,46 @@ macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
     libc_probe_glibc_version("${_qemu}" -L /usr/${triplet} "${_libc}")
 endmacro()
 
+# libc_probe_wine_prefix(<var> <wine64>): where the Windows builds' Wine prefix is. Making one takes
+# seconds, mostly waiting on Wine's services, so every build shares one per user and Wine version:
+# $XDG_CACHE_HOME/libc-probe/wine-<version> (~/.cache by default), made once by run-wine --create
+# under a lock. Wine refuses a prefix its user does not own, hence one per user; a new Wine gets a
+# new one, as Wine would otherwise update the old one during a probe run. LIBC_PROBE_WINE_PREFIX
+# names another (a fresh one for a test); with no home folder, the build tree has its own.
+function(libc_probe_wine_prefix var wine)
+    if(LIBC_PROBE_WINE_PREFIX)
+        if(NOT IS_ABSOLUTE "${LIBC_PROBE_WINE_PREFIX}")
+            message(FATAL_ERROR "LIBC_PROBE_WINE_PREFIX must be an absolute path, not '${LIBC_PROBE_WINE_PREFIX}'")
+        endif()
+        set(${var} "${LIBC_PROBE_WINE_PREFIX}" PARENT_SCOPE)
+        return()
+    endif()
+    set(_cache "$ENV{XDG_CACHE_HOME}")
+    if(NOT IS_ABSOLUTE "${_cache}")
+        set(_cache "")
+        if(IS_ABSOLUTE "$ENV{HOME}")
+            set(_cache "$ENV{HOME}/.cache")
+        endif()
+    endif()
+    set(_said "")
+    if(EXISTS "${wine}" AND NOT LIBC_PROBE_LIST_ONLY)
+        execute_process(COMMAND "${wine}" --version OUTPUT_VARIABLE _said ERROR_QUIET RESULT_VARIABLE _status)
+        if(NOT _status EQUAL 0)
+            set(_said "")
+        endif()
+    endif()
+    # "wine-8.0 (Debian 8.0~repack-4)" names wine-8.0-Debian-8.0~repack-4: a package update is a new Wine.
+    string(REGEX REPLACE "[^A-Za-z0-9.~+_-]+" "-" _version "${_said}")
+    string(REGEX REPLACE "^-+|-+$" "" _version "${_version}")
+    if(_cache STREQUAL "" OR NOT _version MATCHES "^wine-")
+        set(${var} "${CMAKE_BINARY_DIR}/wine-prefix" PARENT_SCOPE)
+    else()
+        set(${var} "${_cache}/libc-probe/${_version}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # libc_probe_mingw_under_wine([<runtime DLL>]): mingw-w64's 64-bit cross compiler, the program run
-# by Wine through run-wine in a Wine prefix of the build tree's own, which configure creates. The
+# by Wine through run-wine in a Wine prefix that configure creates (libc_probe_wine_prefix). The
 # C runtime is msvcrt.dll unless named (ucrtbase.dll), and is Wine's implementation of it.
 macro(libc_probe_mingw_under_wine)
     set(_runtime_dll msvcrt.dll)
@@ -320,7 +358,7 @@ macro(libc_probe_mingw_under_wine)
     set(CMAKE_C_COMPILER "${_cc}")
     set(CMAKE_CXX_COMPILER "${_cxx}")
     set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-    set(_wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
+    libc_probe_wine_prefix(_wine_prefix "${_wine}")
     libc_probe_emulator("${CMAKE_CURRENT_LIST_DIR}/run-wine" "${_wine}" "${_wineserver}" "${_wine_prefix}"
         VERSION "${_wine}" --version)
     set(LIBC_PROBE_SETUP_COMMAND
