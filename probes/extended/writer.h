@@ -10,9 +10,10 @@
 // Bytes every buffer and stored value is filled with before a call, so untouched bytes show.
 #define GUARD_FILL 0xa5
 
-// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX. Aligned, so
-// that the writer fills and scans it a word at a time (the members' offsets stay as they are).
-struct alignas(16) out_buffer {
+// An output buffer with guard bytes on both sides; large enough for %f of DBL_MAX. Aligned to the
+// writer's word (an unsigned long), so that it fills and scans it a word at a time; the members'
+// offsets stay as they are, and every target can give that alignment (AVR's largest is 8).
+struct alignas(sizeof(unsigned long)) out_buffer {
     unsigned char before[16];
     char text[512];
     unsigned char after[16];
