@@ -10,12 +10,21 @@
 
 void printf_integer_group()
 {
+    // %hh and %h convert the int their argument is promoted to, so the limits' int values are what
+    // they take; clang asks for a char or short there, GCC does not.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat"
+#endif
     SNPRINTF("%hhd %hhd", SCHAR_MIN, SCHAR_MAX);
     SNPRINTF("%hhi", 300);
     SNPRINTF("%hhu %hho %hhx %hhX", UCHAR_MAX, UCHAR_MAX, UCHAR_MAX, UCHAR_MAX);
     SNPRINTF("%hd %hd", SHRT_MIN, SHRT_MAX);
     SNPRINTF("%hi", 70000);
     SNPRINTF("%hu %ho %hx %hX", USHRT_MAX, USHRT_MAX, USHRT_MAX, USHRT_MAX);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     SNPRINTF("%d %i", INT_MIN, INT_MAX);
     SNPRINTF("%u %o %x %X", UINT_MAX, UINT_MAX, UINT_MAX, UINT_MAX);
     SNPRINTF("%ld %li", LONG_MIN, LONG_MAX);
