@@ -30,6 +30,10 @@ std::set<std::string> undefined_functions(const std::string &binary)
         if (type != "U")  // weak references are optional hooks, not calls
             continue;
         name = name.substr(0, name.find('@'));
+        // SPARC's register symbols for the application registers a program uses as scratch (%g2,
+        // %g3) are undefined and have no name: no routine either.
+        if (name.empty())
+            continue;
         if (!startup_symbols.count(name))
             names.insert(name);
     }
