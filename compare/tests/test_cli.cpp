@@ -98,20 +98,23 @@ struct TroubleCase {
 
 void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.name; }
 
+// A case's text with its "@" standing for the test's temporary folder.
+std::string in_folder(std::string text, const std::string& folder)
+{
+    if (auto at = text.find('@'); at != std::string::npos)
+        text.replace(at, 1, folder);
+    return text;
+}
+
 class CliTrouble : public ::testing::TestWithParam<TroubleCase> {};
 
 TEST_P(CliTrouble, ExitTwoWithAMessageNamingTheCulprit)
 {
     TempDir dir;
     std::vector<std::string> args;
-    for (std::string a : GetParam().args) {
-        if (auto at = a.find('@'); at != std::string::npos)
-            a.replace(at, 1, dir.path());
-        args.push_back(a);
-    }
-    std::string message = GetParam().message;
-    if (auto at = message.find('@'); at != std::string::npos)
-        message.replace(at, 1, dir.path());
+    for (const std::string& a : GetParam().args)
+        args.push_back(in_folder(a, dir.path()));
+    const std::string message = in_folder(GetParam().message, dir.path());
     CommandResult r = compare(args);
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_TRUE(contains(r.err, message)) << "stderr: " << r.err;
@@ -185,14 +188,9 @@ TEST_P(CliHostileNames, MessagesShowThemEscapedAsTheTextOutputDoes)
 {
     TempDir dir;
     std::vector<std::string> args;
-    for (std::string a : GetParam().args) {
-        if (auto at = a.find('@'); at != std::string::npos)
-            a.replace(at, 1, dir.path());
-        args.push_back(a);
-    }
-    std::string message = GetParam().message;
-    if (auto at = message.find('@'); at != std::string::npos)
-        message.replace(at, 1, dir.path());
+    for (const std::string& a : GetParam().args)
+        args.push_back(in_folder(a, dir.path()));
+    const std::string message = in_folder(GetParam().message, dir.path());
     CommandResult r = compare(args);
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_TRUE(terminal_safe(r.err)) << "raw bytes on standard error: " << libc_compare::escape_visible(r.err);
