@@ -37,6 +37,18 @@ set(LIBC_PROBE_UNSTABLE_BECAUSE "")
 # The routines the probe calls and the names their calls may bear.
 include(${CMAKE_CURRENT_LIST_DIR}/probed-routines.cmake)
 
+# libc_probe_write_if_changed(FILE TEXT): a file the build tree holds for the compilers (a specs
+# file), written only when its text changes: CMake reads it at every configure and in each check.
+function(libc_probe_write_if_changed file text)
+    set(old "")
+    if(EXISTS "${file}")
+        file(READ "${file}" old)
+    endif()
+    if(NOT old STREQUAL text)
+        file(WRITE "${file}" "${text}")
+    endif()
+endfunction()
+
 # libc_probe_packages(<debian-package>...): packages the library needs that no check below names.
 function(libc_probe_packages)
     set(_packages ${LIBC_PROBE_DEBIAN_PACKAGES} ${ARGN})
@@ -452,6 +464,24 @@ macro(libc_probe_release_root release)
     libc_probe_emulator("${_wrappers}/run-program")
 endmacro()
 
+# libc_probe_musl_in_release_root(<release>): musl of a Debian release, dynamic through its loader,
+# compiled and run in that release's root.
+macro(libc_probe_musl_in_release_root release)
+    libc_probe_release_root(${release})
+    # The root's specs file swaps glibc's headers, start files, libraries and loader for musl's.
+    libc_probe_require_root_file(_specs musl-dev /usr/lib/x86_64-linux-musl/musl-gcc.specs)
+    set(CMAKE_C_FLAGS_INIT "-specs=${_specs}")
+    set(CMAKE_CXX_FLAGS_INIT "-specs=${_specs}")
+    # The tests' stand-ins are preloaded into the host shell that enters the root as well as into the
+    # probe; linked with no libc.so of their own (a linker script on the host, not a library), they load
+    # in both and take printf and the rest from whichever C library the process runs on.
+    set(CMAKE_SHARED_LINKER_FLAGS_INIT "-nostdlib")
+    # g++ would link glibc's libstdc++ into the check programs; compile them without linking instead.
+    libc_probe_checks_compile_only()
+    # The loader run with no program prints its version (on stderr, with status 1).
+    libc_probe_version_from("Version ([0-9.]+)" ${CMAKE_CROSSCOMPILING_EMULATOR} /lib/ld-musl-x86_64.so.1)
+endmacro()
+
 # libc_probe_source_build(<var> <debian-source-package>): the C library that scripts/make-source-builds
 # builds from <debian-source-package> into the root-owned cache beside the release roots, a folder named
 # after this library (include/, lib/, and .libc-probe-source-version: the package version it was built
@@ -600,14 +630,7 @@ macro(libc_probe_musl_foreign architecture triplet musl_triplet qemu_arch)
         file(READ "${_debian_specs}" _text)
         string(REPLACE "/usr/lib/${musl_triplet}" "${_musl_root}/usr/lib/${musl_triplet}" _text "${_text}")
         string(REPLACE "/usr/include/${musl_triplet}" "${_musl_root}/usr/include/${musl_triplet}" _text "${_text}")
-        # Written only when it changes: CMake reads this file at every configure and in each check.
-        set(_old "")
-        if(EXISTS "${_specs}")
-            file(READ "${_specs}" _old)
-        endif()
-        if(NOT _old STREQUAL _text)
-            file(WRITE "${_specs}" "${_text}")
-        endif()
+        libc_probe_write_if_changed("${_specs}" "${_text}")
     endif()
     list(JOIN _flags " " _flags)
     string(STRIP "${_flags} -specs=${_specs}" CMAKE_C_FLAGS_INIT)
