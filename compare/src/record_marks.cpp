@@ -1,0 +1,70 @@
+// Marks a comparison's rows with what the records say of them: unstable lines and borrowed routines.
+#include "record_marks.h"
+
+#include <algorithm>
+#include <map>
+
+namespace libc_compare {
+
+std::vector<std::string> routines_called(std::string_view call, const Transcript& t)
+{
+    std::vector<std::string> called;
+    auto word_char = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+    };
+    for (std::size_t paren = call.find('('); paren != std::string_view::npos; paren = call.find('(', paren + 1)) {
+        std::size_t start = paren;
+        while (start > 0 && word_char(call[start - 1]))
+            --start;
+        const std::string_view name = call.substr(start, paren - start);
+        if (!name.empty() && t.routine_sources.count(name) &&
+            std::find(called.begin(), called.end(), name) == called.end())
+            called.emplace_back(name);
+    }
+    return called;
+}
+
+std::string own_source(const Transcript& t)
+{
+    std::map<std::string, std::size_t> supplied;
+    for (const auto& [routine, file] : t.routine_sources)
+        ++supplied[file];
+    std::string own;
+    std::size_t most = 0;
+    bool tied = false;
+    for (const auto& [file, count] : supplied) {
+        if (count > most) {
+            own = file;
+            most = count;
+            tied = false;
+        } else if (count == most) {
+            tied = true;
+        }
+    }
+    return tied ? std::string() : own;
+}
+
+std::string borrowed_sources(const Transcript& t, const std::string& own, const std::vector<std::string>& routines)
+{
+    std::vector<std::string> files;
+    for (const std::string& routine : routines) {
+        const auto found = t.routine_sources.find(routine);
+        // "not linked": the header's own inline, part of the library still.
+        if (found != t.routine_sources.end() && found->second != own && found->second != "not linked" &&
+            std::find(files.begin(), files.end(), found->second) == files.end())
+            files.push_back(found->second);
+    }
+    std::string joined;
+    for (const std::string& file : files)
+        joined += (joined.empty() ? "" : ", ") + file;
+    return joined;
+}
+
+const UnstableLine* unstable_line(const Transcript& t, std::size_t line)
+{
+    auto it = std::lower_bound(t.unstable.begin(), t.unstable.end(), line,
+                               [](const UnstableLine& u, std::size_t l) { return u.line < l; });
+    return it != t.unstable.end() && it->line == line ? &*it : nullptr;
+}
+
+}  // namespace libc_compare
