@@ -179,6 +179,13 @@ TEST(UnstableLines, MarkedInEveryFormatAndCountedApartFromJudgements)
     EXPECT_TRUE(contains(r.out, "title=\"run 1: [d    =:1945:] run 2: [d    =:1946:]\">unstable between two runs"))
         << r.out;
     EXPECT_TRUE(contains(r.out, "id=\"record-findings\"")) << r.out;
+
+    r = compare({"--format", "junit", glibc, shaky});
+    EXPECT_TRUE(contains(r.out, "<testcase classname=\"libc-probe.integer conversions\" name=\"272 d    =:\">\n"
+                                "      <system-out>unstable: the line differed between two runs"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "run 1:    [d    =:1945:]\nrun 2:    [d    =:1946:]</system-out>")) << r.out;
+    EXPECT_TRUE(contains(r.out, "failures=\"0\"")) << r.out;
 }
 
 TEST(UnstableLines, TheExtendedProbeReadsItsOwnBlock)
