@@ -215,6 +215,11 @@ void apply_record(Transcript& t, const std::string& transcript_path, Probe probe
                 for (const json& routine : routines)
                     if (routine.is_string())
                         t.routine_sources[routine.get<std::string>()] = file;
+    if (const auto routines = block->find("routines"); routines != block->end() && routines->is_object())
+        for (const auto& [routine, origin] : routines->items())
+            if (origin.is_object() && origin.contains("defined_in") && origin["defined_in"].is_string())
+                t.routine_links[routine] =
+                    std::filesystem::path(origin["defined_in"].get<std::string>()).filename().string();
     if (const auto unstable = block->find("unstable"); unstable != block->end() && unstable->is_array())
         for (const json& entry : *unstable) {
             if (!entry.is_object())

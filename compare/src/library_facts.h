@@ -24,8 +24,8 @@ std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::
 
 // Takes into `t` what the record beside it (at `transcript_path`) says of its build and of the lines of
 // `probe`'s transcript: `int_bits`, the lines `unstable` between two runs (the record's top level for the
-// first probe, its `extended` block for the extended probe) and each routine's file (`routine_sources`,
-// likewise). A missing record, one that is not what the matrix writes, or a field of another shape leaves
+// first probe, its `extended` block for the extended probe), each routine's file (`routine_sources`,
+// likewise) and the file the link took it from (`routines`' `defined_in`, as a file name). A missing record, one that is not what the matrix writes, or a field of another shape leaves
 // the defaults, as for load_facts; an unstable line past the transcript's end is left out.
 void apply_record(Transcript& t, const std::string& transcript_path, Probe probe);
 

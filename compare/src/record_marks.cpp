@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace libc_compare {
 
@@ -24,11 +25,22 @@ std::vector<std::string> routines_called(std::string_view call, const Transcript
     return called;
 }
 
+namespace {
+
+// The file the link took a routine from; where the record does not say, the file it came from.
+const std::string& linked_from(const Transcript& t, const std::string& routine, const std::string& source)
+{
+    const auto link = t.routine_links.find(routine);
+    return link != t.routine_links.end() ? link->second : source;
+}
+
+}  // namespace
+
 std::string own_source(const Transcript& t)
 {
     std::map<std::string, std::size_t> supplied;
     for (const auto& [routine, file] : t.routine_sources)
-        ++supplied[file];
+        ++supplied[linked_from(t, routine, file)];
     std::string own;
     std::size_t most = 0;
     bool tied = false;
@@ -50,7 +62,8 @@ std::string borrowed_sources(const Transcript& t, const std::string& own, const 
     for (const std::string& routine : routines) {
         const auto found = t.routine_sources.find(routine);
         // "not linked": the header's own inline, part of the library still.
-        if (found != t.routine_sources.end() && found->second != own && found->second != "not linked" &&
+        if (found != t.routine_sources.end() && found->second != "not linked" &&
+            linked_from(t, routine, found->second) != own &&
             std::find(files.begin(), files.end(), found->second) == files.end())
             files.push_back(found->second);
     }

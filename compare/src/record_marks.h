@@ -12,12 +12,14 @@ namespace libc_compare {
 // The routines a line table's call column calls: each name written before a '(' that the record names.
 std::vector<std::string> routines_called(std::string_view call, const Transcript& t);
 
-// The file that supplied most of the transcript's routines: the library's own (empty when the record
-// names none, or when two files supply as many).
+// The file the link took most of the transcript's routines from (the archive or shared object; a DLL's
+// import library), taken for the library's own: empty when the record names none, or when two files
+// supplied as many.
 std::string own_source(const Transcript& t);
 
-// The files other than `own` that supplied the routines, each once, joined by ", "; empty when none. A
-// routine "not linked" (a header's inline) is the library's own.
+// The files the routines came from (as routine_sources names them) where the link took them from another
+// file than `own`, each once, joined by ", "; empty when none. A routine "not linked" (a header's inline)
+// is the library's own.
 std::string borrowed_sources(const Transcript& t, const std::string& own, const std::vector<std::string>& routines);
 
 // The record's entry for the transcript's line `line` (an index), or nullptr when it was stable.

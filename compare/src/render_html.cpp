@@ -195,13 +195,13 @@ void write_record_summary(std::ostream& out, const Comparison& c)
         out << "<tr><td>" << html_escape(c.library(k)) << "</td><td class=\"count" << (s.unstable ? " unstable" : "")
             << "\" data-label=\"unstable lines\">" << s.unstable << "</td><td class=\"count\" data-label=\"rows of "
                "another library's routines\">"
-            << s.borrowed << (s.borrowed ? " (not from " + html_escape(own_source(c.transcripts[k])) + ")" : "")
+            << s.borrowed << (s.borrowed ? " (most were linked from " + html_escape(own_source(c.transcripts[k])) + ")" : "")
             << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n<dl class=\"columns\">\n<dt>unstable lines</dt><dd>lines that differed between two "
            "runs of the same build, counted apart from the judgements: the library read memory it should not have, "
            "or depends on something outside the call</dd>\n<dt>rows of another library's routines</dt><dd>rows whose "
-           "routines the build took from another file than the one that supplied most of them (marked "
+           "routines the link took from another file than the one it took most of them from (marked "
            "<i>from FILE</i>)</dd>\n</dl>\n";
 }
 

@@ -67,8 +67,8 @@ void render_markdown_record_findings(std::ostream& out, const Comparison& c)
                    "build, so the library read memory it should not have, or depends on something outside the call.\n";
         if (s.borrowed)
             out << "\n" << plain(c.library(k)) << ": " << s.borrowed << (s.borrowed == 1 ? " row calls" : " rows call")
-                << " routines from another library than " << plain(own_source(c.transcripts[k]))
-                << " (*from FILE* in its column).\n";
+                << " routines of another library (*from FILE* in its column; most of its routines were linked from "
+                << plain(own_source(c.transcripts[k])) << ").\n";
     }
 }
 

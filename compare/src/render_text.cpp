@@ -287,8 +287,9 @@ void write_record_findings(std::ostream& out, const Comparison& c, const RenderO
         if (c.summary[k].borrowed)
             out << (std::exchange(borrowed, true) ? "" : "\n") << "  " << escape_visible(c.library(k)) << ": "
                 << c.summary[k].borrowed
-                << plural(c.summary[k].borrowed, " row calls", " rows call") << " routines from another library than "
-                << escape_visible(own_source(c.transcripts[k])) << " (@FILE in its column)\n";
+                << plural(c.summary[k].borrowed, " row calls", " rows call")
+                << " routines of another library (@FILE in its column; most of its routines were linked from "
+                << escape_visible(own_source(c.transcripts[k])) << ")\n";
 }
 
 // A transcript judged on its own: its violations and undefined calls (a place for the lines

@@ -26,6 +26,7 @@ struct Transcript {
     int int_bits = 32;                                     // the width of the target's int
     std::vector<UnstableLine> unstable;                    // by line index
     std::map<std::string, std::string, std::less<>> routine_sources;  // routine -> the file it came from
+    std::map<std::string, std::string, std::less<>> routine_links;    // routine -> the file linked against
 };
 
 // A problem the user can fix: the message names the file or argument.

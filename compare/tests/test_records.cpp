@@ -225,12 +225,30 @@ TEST(BorrowedRoutines, RowsOfAnotherLibrarysRoutinesAreMarkedInTheirColumn)
     CommandResult r = compare({"--all", glibc, mixed});
     EXPECT_TRUE(contains(r.out, "[80] @libmingwex.a")) << r.out;
     EXPECT_TRUE(contains(r.out, "mixed: " + std::to_string(scan_rows) +
-                                    " rows call routines from another library than msvcrt.dll"))
+                                    " rows call routines of another library (@FILE in its column; most of its "
+                                    "routines were linked from msvcrt.dll)"))
         << r.out;
     r = compare({"--format", "markdown", "--all", glibc, mixed});
     EXPECT_TRUE(contains(r.out, "`[80]` *from libmingwex.a*")) << r.out;
     r = compare({"--format", "html", "--all", glibc, mixed});
     EXPECT_TRUE(contains(r.out, "<span class=\"mark borrowed\">from libmingwex.a</span>")) << r.out;
+
+    // The file the link took a routine from decides whose it is: UCRT's routines come from several DLLs, all
+    // through libucrt.a; only mingw-w64's libmingwex.a is another library's.
+    dir.write("mixed.json", R"({"schema_version": 1, "routine_sources": {
+        "api-ms-win-crt-string-l1-1-0.dll": ["iscntrl", "isdigit", "isprint", "strcpy"],
+        "api-ms-win-crt-convert-l1-1-0.dll": ["atoi"], "libucrt.a": ["printf"], "libmingwex.a": ["sscanf"]},
+        "routines": {"atoi": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libucrt.a"},
+                     "iscntrl": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libucrt.a"},
+                     "isdigit": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libucrt.a"},
+                     "isprint": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libucrt.a"},
+                     "strcpy": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libucrt.a"},
+                     "printf": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libucrt.a"},
+                     "sscanf": {"defined_in": "/usr/x86_64-w64-mingw32/lib/libmingwex.a"}}})");
+    const json ucrt = judged({"--all", glibc, mixed});
+    EXPECT_EQ(ucrt["summary"]["mixed"]["borrowed_rows"], scan_rows);
+    EXPECT_FALSE(json_row(ucrt, 257).contains("borrowed_from")) << "atoi is UCRT's, from its convert DLL";
+    EXPECT_EQ(json_row(ucrt, 345)["borrowed_from"][1], "libmingwex.a");
 
     // The extended transcript takes its block's sources: LLVM libc's overlay falls through to glibc for
     // setlocale, and a header's inline ("not linked") is the library's own.
