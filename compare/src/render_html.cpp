@@ -321,7 +321,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
-                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k)))
+                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k),
+                                      c.transcripts[k].int_bits))
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";

@@ -2,6 +2,7 @@
 // texts, lines unstable between two runs, and routines another library supplied, in every output format.
 #include "judgement.h"
 #include "line_table.h"
+#include "reproducer.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,10 @@ TEST(IntWidth, ExpectedTextsFollowTheTargetsInt)
     EXPECT_EQ(shown_i(scan, "%x s=     -123xyz     n=1 i=fedd", 16), -291);
     EXPECT_EQ(shown_i(scan, "%x s=     -123xyz     n=1 i=fffffedd"), -291);
     EXPECT_EQ(shown_i(scan, "%x s=     -123xyz     n=1 i=fedd"), 0xfedd);
+
+    // A reproducer states the line its target's width fixes.
+    EXPECT_TRUE(contains(reproducer(first_row(320), Reading::Posix, 0, 16), "fix its line: x    =:f867:"));
+    EXPECT_TRUE(contains(reproducer(first_row(320), Reading::Posix, 0), "fix its line: x    =:fffff867:"));
 }
 
 TEST(IntWidth, TheRecordStatesTheWidthATranscriptIsJudgedAt)
