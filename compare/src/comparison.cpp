@@ -325,7 +325,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<Facts> facts(probe == Probe::Extended ? n : 0);
     for (std::size_t k = 0; k < facts.size(); ++k)
         facts[k] = facts_of(c.transcripts[k]);
-    std::vector<std::string> own(n);  // the file that supplied most of each library's routines
+    std::vector<std::string> own(n);  // the file the link took most of each library's routines from
     for (std::size_t k = 0; k < n; ++k)
         own[k] = own_source(c.transcripts[k]);
 

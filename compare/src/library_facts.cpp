@@ -226,7 +226,8 @@ void apply_record(Transcript& t, const std::string& transcript_path, Probe probe
                 continue;
             const auto line = entry.find("line");
             const auto runs = entry.find("runs");
-            if (line == entry.end() || !line->is_number_integer() || *line < 1 || *line > json(t.lines.size()) ||
+            if (line == entry.end() || !line->is_number_integer() || line->get<long long>() < 1 ||
+                line->get<long long>() > static_cast<long long>(t.lines.size()) ||
                 runs == entry.end() || !runs->is_array() || runs->size() != 2 || !(*runs)[0].is_string() ||
                 !(*runs)[1].is_string())
                 continue;

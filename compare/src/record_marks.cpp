@@ -10,6 +10,8 @@ namespace libc_compare {
 std::vector<std::string> routines_called(std::string_view call, const Transcript& t)
 {
     std::vector<std::string> called;
+    if (t.routine_sources.empty())
+        return called;  // no record names any: nothing to look for, on every row of every transcript
     auto word_char = [](char ch) {
         return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
     };
