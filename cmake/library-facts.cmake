@@ -68,6 +68,7 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"interposable\": ${_q_INTERPOSABLE},
   \"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
   \"posix_lines\": ${_q_POSIX_LINES},
+  \"annex_f\": ${_q_ANNEX_F},
   \"options\": ${_q_options},
   \"configuration\": ${_q_configuration},
   \"unlabelled_lines\": ${_q_unlabelled},

@@ -27,7 +27,7 @@ macro(libc_probe_registry_values)
     foreach(_fact TOOLCHAIN_NAME DISPLAY_NAME LINKAGE NOT_INTERPOSABLE_BECAUSE MACHINE UNSTABLE_BECAUSE)
         libc_probe_quote(_q_${_fact} "${LIBC_PROBE_${_fact}}")
     endforeach()
-    foreach(_fact REFERENCE INTERPOSABLE POSIX_LINES)
+    foreach(_fact REFERENCE INTERPOSABLE POSIX_LINES ANNEX_F)
         if(LIBC_PROBE_${_fact})
             set(_q_${_fact} true)
         else()
@@ -117,6 +117,7 @@ ${indent}\"linkage\": ${_q_LINKAGE},
 ${indent}\"interposable\": ${_q_INTERPOSABLE},
 ${indent}\"not_interposable_because\": ${_q_NOT_INTERPOSABLE_BECAUSE},
 ${indent}\"posix_lines\": ${_q_POSIX_LINES},
+${indent}\"annex_f\": ${_q_ANNEX_F},
 ${indent}\"options\": ${_q_options},
 ${indent}\"unstable_lines\": ${_q_unstable_lines},
 ${indent}\"unstable_because\": ${_q_UNSTABLE_BECAUSE},

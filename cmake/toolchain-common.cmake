@@ -197,7 +197,7 @@ endfunction()
 # libc_probe_properties(LINKAGE dynamic|static INTERPOSABLE ON|OFF [BECAUSE <reason>] [POSIX_LINES ON|OFF]
 #                       [MACHINE <what the emulator runs the probe on>] [OPTIONS <switch>...]
 #                       [CONFIGURATION <SETTING>=y|n...] [UNLABELLED <label>...] [INT_BITS 16|32]
-#                       [EXTENDED_DOES_NOT_FIT <why>] [REFERENCE])
+#                       [EXTENDED_DOES_NOT_FIT <why>] [ANNEX_F ON|OFF] [REFERENCE])
 # What the library build is, stated once; tests/CMakeLists.txt picks the suites from these and the
 # facts file hands them to scripts/matrix.
 #   LINKAGE       how the probe is linked to the C library.
@@ -221,9 +221,13 @@ endfunction()
 #                 what the first probe's lines show (%x of -1945 is f867); configure checks it.
 #   EXTENDED_DOES_NOT_FIT  the extended probe is too big for the target's memory (one line saying
 #                 how): its transcript tests give way to one that holds the link to failing so.
+#   ANNEX_F       ON where the library promises Annex F (IEC 60559) to this build's programs, as glibc's
+#                 stdc-predef.h does by defining __STDC_IEC_559__ where the compiler's floating point
+#                 allows it; libc-compare then holds it to the extended probe's annex-f rows. OFF (the
+#                 default) where the library makes no such promise, whatever the compiler defines.
 #   REFERENCE     the library the others are set against (the matrix lists it first); exactly one has it.
 function(libc_probe_properties)
-    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE;INT_BITS;EXTENDED_DOES_NOT_FIT" "OPTIONS;CONFIGURATION;UNLABELLED")
+    cmake_parse_arguments(PARSE_ARGV 0 _p "REFERENCE" "LINKAGE;INTERPOSABLE;BECAUSE;POSIX_LINES;MACHINE;INT_BITS;EXTENDED_DOES_NOT_FIT;ANNEX_F" "OPTIONS;CONFIGURATION;UNLABELLED")
     set(_where "cmake/toolchain-${LIBC_PROBE_TOOLCHAIN_NAME}.cmake: libc_probe_properties")
     if(_p_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "${_where}: unknown arguments ${_p_UNPARSED_ARGUMENTS}")
@@ -245,6 +249,11 @@ function(libc_probe_properties)
     elseif(NOT _p_POSIX_LINES MATCHES "^(ON|OFF)$")
         message(FATAL_ERROR "${_where}: POSIX_LINES must be ON or OFF, not '${_p_POSIX_LINES}'")
     endif()
+    if(NOT DEFINED _p_ANNEX_F)
+        set(_p_ANNEX_F OFF)
+    elseif(NOT _p_ANNEX_F MATCHES "^(ON|OFF)$")
+        message(FATAL_ERROR "${_where}: ANNEX_F must be ON or OFF, not '${_p_ANNEX_F}'")
+    endif()
     foreach(_setting IN LISTS _p_CONFIGURATION)
         if(NOT _setting MATCHES "^[A-Za-z_][A-Za-z0-9_]*=(y|n)$")
             message(FATAL_ERROR "${_where}: CONFIGURATION takes SETTING=y or SETTING=n, not '${_setting}'")
@@ -261,6 +270,7 @@ function(libc_probe_properties)
     set(LIBC_PROBE_INTERPOSABLE "${_p_INTERPOSABLE}" PARENT_SCOPE)
     set(LIBC_PROBE_NOT_INTERPOSABLE_BECAUSE "${_p_BECAUSE}" PARENT_SCOPE)
     set(LIBC_PROBE_POSIX_LINES "${_p_POSIX_LINES}" PARENT_SCOPE)
+    set(LIBC_PROBE_ANNEX_F "${_p_ANNEX_F}" PARENT_SCOPE)
     set(LIBC_PROBE_MACHINE "${_p_MACHINE}" PARENT_SCOPE)
     set(LIBC_PROBE_REFERENCE "${_p_REFERENCE}" PARENT_SCOPE)
     set(LIBC_PROBE_OPTIONS "${_p_OPTIONS}" PARENT_SCOPE)
@@ -281,17 +291,27 @@ function(libc_probe_unstable_lines reason)
     set(LIBC_PROBE_UNSTABLE_LINES "${ARGN}" PARENT_SCOPE)
 endfunction()
 
-# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch> [<C library's file>]): Debian's
+# libc_probe_glibc_under_qemu(<triplet> <processor> <qemu-arch> [<C library's file>] [NO_ANNEX_F]): Debian's
 # cross compiler for <triplet>, linked dynamically against that architecture's glibc, run by
 # qemu-user with the cross sysroot as its prefix. The C library is libc.so.6 unless named (alpha's
 # is libc.so.6.1). The statically linked qemu leaves LD_PRELOAD alone, so the environment's preload
-# reaches the guest program's own loader, not qemu's.
+# reaches the guest program's own loader, not qemu's. glibc promises Annex F (its stdc-predef.h defines
+# __STDC_IEC_559__) wherever the compiler's floating point is IEC 60559's; NO_ANNEX_F for a target
+# whose compiler says it is not (__GCC_IEC_559 0, as with soft float), where glibc promises nothing.
 macro(libc_probe_glibc_under_qemu triplet processor qemu_arch)
     set(_libc_file libc.so.6)
-    if(NOT "${ARGN}" STREQUAL "")
-        set(_libc_file "${ARGN}")
+    set(_annex_f ON)
+    set(_glibc_rest ${ARGN})
+    # list(FIND), not IN_LIST: a toolchain file read by cmake -P has no policy set that allows it.
+    list(FIND _glibc_rest NO_ANNEX_F _no_annex_f)
+    if(_no_annex_f GREATER -1)
+        list(REMOVE_ITEM _glibc_rest NO_ANNEX_F)
+        set(_annex_f OFF)
     endif()
-    libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON
+    if(NOT "${_glibc_rest}" STREQUAL "")
+        set(_libc_file "${_glibc_rest}")
+    endif()
+    libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON ANNEX_F ${_annex_f}
         MACHINE "qemu-${qemu_arch} user mode, its default CPU")
     libc_probe_require_program(_cc ${triplet}-gcc gcc-${triplet})
     libc_probe_require_program(_cxx ${triplet}-g++ g++-${triplet})

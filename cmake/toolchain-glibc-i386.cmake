@@ -1,7 +1,7 @@
 # Toolchain for the probe against glibc's 32-bit x86 build (multilib), linked dynamically, run natively.
 set(LIBC_PROBE_DISPLAY_NAME "glibc, 32-bit x86 (multilib), dynamic")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
-libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON)
+libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON ANNEX_F ON)
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)

@@ -2,7 +2,7 @@
 set(LIBC_PROBE_DISPLAY_NAME "glibc, 64-bit x86, dynamic")
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 # The library the others are set against.
-libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON REFERENCE)
+libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON ANNEX_F ON REFERENCE)
 
 libc_probe_require_program(_cc gcc gcc)
 libc_probe_require_program(_cxx g++ g++)

@@ -58,9 +58,10 @@ foreach(_file include/stdio.h lib/crt1.o lib/Scrt1.o lib/crti.o lib/crtn.o)
     endif()
 endforeach()
 
-# glibc holds itself to POSIX on every line it fixes (as the host glibc does); musl does not.
+# glibc holds itself to POSIX on every line it fixes (as the host glibc does), and promises Annex F (its
+# stdc-predef.h); musl does neither to the probe's programs here (their __STDC_IEC_559__ is 0).
 if(_kind STREQUAL "glibc")
-    libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON)
+    libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON POSIX_LINES ON ANNEX_F ON)
 else()
     libc_probe_properties(LINKAGE dynamic INTERPOSABLE ON)
 endif()

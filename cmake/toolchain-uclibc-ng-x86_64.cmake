@@ -5,7 +5,8 @@ set(LIBC_PROBE_DISPLAY_NAME "uClibc-ng, 64-bit x86, static, built from Debian's 
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-common.cmake)
 # The default configuration keeps hexadecimal floating point (%a, strtod's 0x form) and locales off.
 # Its shared libraries stay on: libc.a holds the static loader's support (_dl_pagesize) only then.
-libc_probe_properties(LINKAGE static INTERPOSABLE OFF
+# Its features.h promises Annex F (__STDC_IEC_559__) wherever floating point is configured in, as here.
+libc_probe_properties(LINKAGE static INTERPOSABLE OFF ANNEX_F ON
     BECAUSE "linked statically: the routines are part of the program"
     CONFIGURATION HAVE_SHARED=y UCLIBC_HAS_WCHAR=y UCLIBC_HAS_LOCALE=n UCLIBC_HAS_HEXADECIMAL_FLOATS=n
     # printf("+10%% =:%+10%:\n") writes "+10%:": the bad conversion takes " =:" with it.

@@ -35,6 +35,10 @@ I_BASES = {"dec": 10, "hex": 16}
 # {code:%02x}: the row's code as printf writes it with that conversion.
 PLACEHOLDER = re.compile(r"\{code:(%[-+ #0]*[0-9]*[dxX])\}")
 EXPANDED = ["label", "call", "results", "expected", "clause", "strict_expected", "strict_clause"]
+# In the first probe's expected texts: {i} and {i:x}, the cell i; {-1945:x}, an int as %x writes it for the
+# target's width of int (compare/src/judgement.cpp), so the value must be an int of 16 bits too.
+FIRST_PLACEHOLDER = re.compile(r"\{(?:i|i:x|(-?[0-9]+):x)\}")
+INT16 = range(-32768, 32768)
 
 
 class TableError(Exception):
@@ -137,7 +141,22 @@ def verdict(standard, expected, clause, column, probe):
         raise TableError(f"{column} {standard} needs an expectation")
     if not clause:
         raise TableError(f"{column} {standard} needs a clause")
+    if probe == "first":
+        check_first_placeholders(expected, column)
     return {"standard": standard, "expected": expected, "clause": clause}
+
+
+def check_first_placeholders(expected, column):
+    """Every brace of a first-probe expectation opens {i}, {i:x} or {VALUE:x}, VALUE an int of any width."""
+    at = expected.find("{")
+    while at >= 0:
+        found = FIRST_PLACEHOLDER.match(expected, at)
+        if not found:
+            raise TableError(f"{column} '{expected}': a brace that opens none of {{i}}, {{i:x}}, {{VALUE:x}}")
+        if found.group(1) is not None and int(found.group(1)) not in INT16:
+            raise TableError(f"{column} '{expected}': {found.group(0)} is no int of 16 bits "
+                             f"({INT16.start} to {INT16.stop - 1})")
+        at = expected.find("{", found.end())
 
 
 def shown_i(results):

@@ -4,6 +4,7 @@
 
 #include "align.h"
 #include "probe.h"
+#include "record_marks.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -256,6 +257,14 @@ const std::string* Comparison::value(const Row& row, std::size_t k) const
     return &transcripts[k].lines[it->second];
 }
 
+const UnstableLine* Comparison::unstable(const Row& row, std::size_t k) const
+{
+    auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
+    if (it == row.cells.end() || it->first != k)
+        return nullptr;
+    return unstable_line(transcripts[k], it->second);
+}
+
 const std::string* Comparison::expected(const Row& row, std::size_t k) const
 {
     const Verdict* v = row.verdict(options.reading);
@@ -316,6 +325,9 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     std::vector<Facts> facts(probe == Probe::Extended ? n : 0);
     for (std::size_t k = 0; k < facts.size(); ++k)
         facts[k] = facts_of(c.transcripts[k]);
+    std::vector<std::string> own(n);  // the file the link took most of each library's routines from
+    for (std::size_t k = 0; k < n; ++k)
+        own[k] = own_source(c.transcripts[k]);
 
     Ids ids;
     std::vector<LabelId> table_ids;
@@ -443,8 +455,14 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             if (line_at[g][k] >= 0)
                 row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(line_at[g][k]));
         const Verdict& verdict = line.verdict(options.reading);
-        const bool dependent = depends_on_earlier_cell(verdict);
+        const bool dependent = depends_on_earlier_cell(verdict) || depends_on_int_width(verdict);
         row.judgements.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::string from = borrowed_sources(c.transcripts[k], own[k], routines_called(line.call, c.transcripts[k]));
+                !from.empty()) {
+                row.borrowed.resize(n);
+                row.borrowed[k] = std::move(from);
+            }
         if (probe == Probe::Extended) {
             // A line the library did not write is no judgement of it: a crash or a lost rest of the run
             // is counted as that, not as a violation per line.
@@ -464,13 +482,14 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         for (std::size_t k = 0; k < n && probe == Probe::First; ++k) {
             const std::string* v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
-            std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
+            const int int_bits = c.transcripts[k].int_bits;
+            std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)), int_bits);
             // A row after the end of a transcript cut short is missing there, not violated.
             row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
                                                                        : judge(verdict, shown, expected);
             if (dependent)
                 row.expected.push_back(std::move(expected));
-            i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
+            i_shown[k] = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
         }
         if (verdict.standard == Standard::Fixed && probe == Probe::First)
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
@@ -540,6 +559,8 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
         for (std::size_t k = 0; k < n; ++k)
             c.summary[k].end_missing = line_at[table.size() - 1][k] < 0;
     for (const Row& row : c.rows) {
+        for (auto [k, line] : row.cells)
+            c.summary[k].unstable += unstable_line(c.transcripts[k], line) != nullptr;
         if (!row.line) {
             if (probe == Probe::Extended && row.label == kRestLostLabel)
                 for (auto [k, line] : row.cells)
@@ -553,6 +574,7 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
             if (row.judgements[k] == Judgement::Undefined)
                 ++c.summary[k].undefined_calls;
             c.summary[k].departures += row.judgements[k] == Judgement::Departs;
+            c.summary[k].borrowed += row.borrowed_from(k) != nullptr;
             c.summary[k].not_judged += row.judgements[k] == Judgement::NotJudged;
             c.summary[k].absent += row.finding(k) == CallFinding::Absent;
             c.summary[k].crashed += row.finding(k) == CallFinding::Crashed;

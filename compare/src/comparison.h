@@ -35,11 +35,19 @@ struct Row {
     std::vector<Judgement> judgements;  // per library on table rows; empty elsewhere
     std::vector<CallFinding> findings;  // per library on the extended probe's table rows; empty elsewhere
     std::vector<std::string> expected;  // per library, only where the expected text depends on an earlier cell
+                                        // or on the target's width of int
+    // Per library, the files of another library this row's routines came from (record_marks.h), "" for
+    // the library's own; empty on rows of no routine, and where no record names a borrowed one.
+    std::vector<std::string> borrowed;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
 
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
     Judgement judgement(std::size_t k) const { return judgements.empty() ? Judgement::None : judgements[k]; }
+    const std::string* borrowed_from(std::size_t k) const
+    {
+        return borrowed.empty() || borrowed[k].empty() ? nullptr : &borrowed[k];
+    }
     CallFinding finding(std::size_t k) const { return findings.empty() ? CallFinding::None : findings[k]; }
     bool any_violation() const;
     // The extended probe's findings besides violations: a departure from recommended practice, an absent
@@ -62,6 +70,11 @@ struct LibrarySummary {
     std::size_t absent = 0;
     std::size_t rest_lost = 0;
     bool end_missing = false;
+    // Lines that differed between two runs of the same build (its record's `unstable`), judged as written
+    // in the transcript but counted apart: the library read memory it should not have, or depends on
+    // something outside the call.
+    std::size_t unstable = 0;
+    std::size_t borrowed = 0;  // table rows whose routines came from another library
 };
 
 // A library that wrote a second line for one table row (the same classification code twice, say).
@@ -89,6 +102,8 @@ struct Comparison {
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
     const std::string* value(const Row& row, std::size_t k) const;
+    // What the record says of library k's line in this row where it differed between two runs, else nullptr.
+    const UnstableLine* unstable(const Row& row, std::size_t k) const;
     // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
     const std::string* expected(const Row& row, std::size_t k) const;
     // Whether library k's transcript ended before this row (it wrote no line here, nor after).

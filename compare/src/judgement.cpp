@@ -1,7 +1,9 @@
 // Applies a line's verdict to what a library wrote: exact text, truth rules, or no constraint.
 #include "judgement.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace libc_compare {
@@ -93,9 +95,47 @@ bool depends_on_earlier_cell(const Verdict& v)
     return !v.pattern && v.standard == Standard::Fixed && v.expected.find("{i") != std::string::npos;
 }
 
-std::string expected_line(const Verdict& v, long long i_before)
+namespace {
+
+// The value of a "{VALUE:x}" at `at` and the placeholder's length; the table's generator lets no other
+// brace into a first-probe expectation but {i} and {i:x}.
+std::optional<std::pair<long long, std::size_t>> value_placeholder(const std::string& t, std::size_t at)
 {
-    if (!depends_on_earlier_cell(v))
+    std::size_t k = at + 1;
+    if (k < t.size() && t[k] == '-')
+        ++k;
+    const std::size_t digits = k;
+    while (k < t.size() && k - digits < 6 && t[k] >= '0' && t[k] <= '9')
+        ++k;
+    if (k == digits || t.compare(k, 3, ":x}") != 0)
+        return std::nullopt;
+    return std::make_pair(std::strtoll(t.c_str() + at + 1, nullptr, 10), k + 3 - at);
+}
+
+// An int of `int_bits` as %x writes it: its two's complement bits.
+std::string hex_of_int(long long value, int int_bits)
+{
+    const unsigned long long mask = int_bits >= 64 ? ~0ull : (1ull << int_bits) - 1;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(value) & mask);
+    return hex;
+}
+
+}  // namespace
+
+bool depends_on_int_width(const Verdict& v)
+{
+    if (v.pattern || v.standard != Standard::Fixed)
+        return false;
+    for (std::size_t at = v.expected.find('{'); at != std::string::npos; at = v.expected.find('{', at + 1))
+        if (v.expected.compare(at, 5, "{i:x}") == 0 || value_placeholder(v.expected, at))
+            return true;
+    return false;
+}
+
+std::string expected_line(const Verdict& v, long long i_before, int int_bits)
+{
+    if (!depends_on_earlier_cell(v) && !depends_on_int_width(v))
         return v.expected;
     std::string out;
     const std::string& t = v.expected;
@@ -104,10 +144,11 @@ std::string expected_line(const Verdict& v, long long i_before)
             out += std::to_string(i_before);
             k += 3;
         } else if (t.compare(k, 5, "{i:x}") == 0) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(i_before));
-            out += hex;
+            out += hex_of_int(i_before, int_bits);
             k += 5;
+        } else if (const auto value = t[k] == '{' ? value_placeholder(t, k) : std::nullopt) {
+            out += hex_of_int(value->first, int_bits);
+            k += value->second;
         } else {
             out += t[k++];
         }
@@ -143,7 +184,7 @@ Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, c
     return Judgement::None;
 }
 
-std::optional<long long> shown_i(const LineRow& row, std::string_view line)
+std::optional<long long> shown_i(const LineRow& row, std::string_view line, int int_bits)
 {
     std::string_view digits;
     switch (row.i_shown) {
@@ -166,10 +207,17 @@ std::optional<long long> shown_i(const LineRow& row, std::string_view line)
         return std::nullopt;
     std::string text(digits);
     char* end = nullptr;
-    long long value = row.i_base == 16 ? static_cast<long long>(static_cast<int>(std::strtoul(text.c_str(), &end, 16)))
+    long long value = row.i_base == 16 ? static_cast<long long>(std::strtoull(text.c_str(), &end, 16))
                                        : std::strtoll(text.c_str(), &end, 10);
     if (end == text.c_str() || *end != '\0')
         return std::nullopt;
+    // %x shows an int's bits: the sign is the top bit of the target's int.
+    if (row.i_base == 16 && int_bits > 0 && int_bits < 64) {
+        const unsigned long long bits = static_cast<unsigned long long>(value) & ((1ull << int_bits) - 1);
+        const unsigned long long sign = 1ull << (int_bits - 1);
+        value = (bits & sign) ? static_cast<long long>(bits) - static_cast<long long>(sign << 1)
+                              : static_cast<long long>(bits);
+    }
     return value;
 }
 

@@ -28,19 +28,27 @@ PredicateValues predicate_values(std::string_view line);
 // Zero against nonzero for each predicate: "010" style; '?' for an unreadable field.
 std::string truth_of(std::string_view classification_line);
 
+// The width of int where a target's record states none.
+constexpr int kDefaultIntBits = 32;
+
 // The whole line a conforming library writes for a fixed verdict, with {i} and {i:x} replaced by
-// `i_before` (the value i held before the call, as this library left it).
-std::string expected_line(const Verdict& v, long long i_before);
+// `i_before` (the value i held before the call, as this library left it) and {VALUE:x} by that int as
+// %x writes it where int is `int_bits` wide (fffff867 for -1945 with 32 bits, f867 with 16).
+std::string expected_line(const Verdict& v, long long i_before, int int_bits = kDefaultIntBits);
 
 // Whether the verdict's expected text depends on an earlier cell.
 bool depends_on_earlier_cell(const Verdict& v);
+
+// Whether the verdict's expected text depends on the width of the target's int.
+bool depends_on_int_width(const Verdict& v);
 
 // Judges `line` (nullopt: the library wrote no line) under the verdict. For fixed verdicts
 // `expected` is the line expected_line() gave.
 Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, const std::string& expected);
 
-// The value of i that a line shows, read as its result fields say (i:dec, i:hex), if any.
-std::optional<long long> shown_i(const LineRow& row, std::string_view line);
+// The value of i that a line shows, read as its result fields say (i:dec, i:hex, the latter an int of
+// `int_bits`), if any.
+std::optional<long long> shown_i(const LineRow& row, std::string_view line, int int_bits = kDefaultIntBits);
 
 // The value i is given by the call itself before the library runs ("i = 0; ..."), if any.
 std::optional<long long> set_by_call(const LineRow& row);

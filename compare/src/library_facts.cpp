@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -190,6 +191,53 @@ std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::
     if (facts.fields.empty())
         return std::nullopt;
     return facts;
+}
+
+void apply_record(Transcript& t, const std::string& transcript_path, Probe probe)
+{
+    std::string path, problem;
+    const std::optional<json> doc = read_record(transcript_path, path, problem);
+    if (!doc)
+        return;
+    if (const auto bits = doc->find("int_bits");
+        bits != doc->end() && bits->is_number_integer() && *bits >= 8 && *bits <= 64)
+        t.int_bits = bits->get<int>();
+    const json* block = &*doc;
+    if (probe == Probe::Extended) {
+        const auto extended = doc->find("extended");
+        if (extended == doc->end() || !extended->is_object())
+            return;
+        block = &*extended;
+    }
+    if (const auto sources = block->find("routine_sources"); sources != block->end() && sources->is_object())
+        for (const auto& [file, routines] : sources->items())
+            if (routines.is_array())
+                for (const json& routine : routines)
+                    if (routine.is_string())
+                        t.routine_sources[routine.get<std::string>()] = file;
+    if (const auto routines = block->find("routines"); routines != block->end() && routines->is_object())
+        for (const auto& [routine, origin] : routines->items())
+            if (origin.is_object() && origin.contains("defined_in") && origin["defined_in"].is_string())
+                t.routine_links[routine] =
+                    std::filesystem::path(origin["defined_in"].get<std::string>()).filename().string();
+    if (const auto unstable = block->find("unstable"); unstable != block->end() && unstable->is_array())
+        for (const json& entry : *unstable) {
+            if (!entry.is_object())
+                continue;
+            const auto line = entry.find("line");
+            const auto runs = entry.find("runs");
+            if (line == entry.end() || !line->is_number_integer() || line->get<long long>() < 1 ||
+                line->get<long long>() > static_cast<long long>(t.lines.size()) ||
+                runs == entry.end() || !runs->is_array() || runs->size() != 2 || !(*runs)[0].is_string() ||
+                !(*runs)[1].is_string())
+                continue;
+            t.unstable.push_back({line->get<std::size_t>() - 1, {(*runs)[0].get<std::string>(), (*runs)[1].get<std::string>()}});
+        }
+    std::sort(t.unstable.begin(), t.unstable.end(),
+              [](const UnstableLine& a, const UnstableLine& b) { return a.line < b.line; });
+    t.unstable.erase(std::unique(t.unstable.begin(), t.unstable.end(),
+                                 [](const UnstableLine& a, const UnstableLine& b) { return a.line == b.line; }),
+                     t.unstable.end());
 }
 
 bool record_holds_annex_f(const std::string& transcript_path)

@@ -1,7 +1,9 @@
 // Reading the build facts a matrix run writes beside each transcript (NAME.txt and NAME.extended.txt -> NAME.json), for the HTML page.
 #pragma once
 
+#include "line_table.h"
 #include "render.h"
+#include "transcript.h"
 
 #include <cstddef>
 #include <optional>
@@ -19,6 +21,13 @@ constexpr int kMaxFactsDepth = 32;
 // Fields that are absent or of another shape are left out without a word: the file is the
 // matrix's, and it adds fields without raising the schema version.
 std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning);
+
+// Takes into `t` what the record beside it (at `transcript_path`) says of its build and of the lines of
+// `probe`'s transcript: `int_bits`, the lines `unstable` between two runs (the record's top level for the
+// first probe, its `extended` block for the extended probe), each routine's file (`routine_sources`,
+// likewise) and the file the link took it from (`routines`' `defined_in`, as a file name). A missing record, one that is not what the matrix writes, or a field of another shape leaves
+// the defaults, as for load_facts; an unstable line past the transcript's end is left out.
+void apply_record(Transcript& t, const std::string& transcript_path, Probe probe);
 
 // Whether the record beside the transcript says the library is held to Annex F ("annex_f": true). A
 // missing record, or one that is not what the matrix writes, says nothing: the transcript stands without it.

@@ -1,6 +1,7 @@
 // HTML output: a self-contained page, findings first: what the transcripts cover, the summary, the
 // violations with a program that makes each call, the differing rows, then the classification grids.
 #include "coverage.h"
+#include "record_marks.h"
 #include "render.h"
 #include "reproducer.h"
 #include "text_encoding.h"
@@ -91,6 +92,19 @@ void write_extended_summary(std::ostream& out, const Comparison& c)
     out << "</tbody>\n</table>\n";
 }
 
+// The marks the records give library k's line in a row: unstable between two runs (both runs' text in its
+// title), and the other library's file its routines came from.
+std::string record_marks(const Comparison& c, const Row& row, std::size_t k)
+{
+    std::string marks;
+    if (const UnstableLine* u = c.unstable(row, k))
+        marks += " <span class=\"mark unstable\" title=\"run 1: [" + html_escape(u->runs[0]) + "] run 2: [" +
+                 html_escape(u->runs[1]) + "]\">unstable between two runs</span>";
+    if (const std::string* from = row.borrowed_from(k))
+        marks += " <span class=\"mark borrowed\">from " + html_escape(*from) + "</span>";
+    return marks;
+}
+
 // The whole line of library k in a row, escaped, or how it is absent.
 std::string shown_line(const Comparison& c, const Row& row, std::size_t k)
 {
@@ -163,6 +177,34 @@ std::size_t rows_differing(const Comparison& c, std::size_t k)
 }
 
 // One line per set of figures: libraries whose figures are all the same share it.
+// What the records add: per library its lines unstable between two runs and its rows of another library's
+// routines; nothing where no record says either.
+void write_record_summary(std::ostream& out, const Comparison& c)
+{
+    bool any = false;
+    for (const LibrarySummary& s : c.summary)
+        any = any || s.unstable || s.borrowed;
+    if (!any)
+        return;
+    out << "<h3>What the build records add</h3>\n<table class=\"summary\" id=\"record-findings\">\n<thead><tr>"
+           "<th>library</th><th>unstable lines</th><th>rows of another library's routines</th></tr></thead>\n<tbody>\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        if (!s.unstable && !s.borrowed)
+            continue;
+        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td class=\"count" << (s.unstable ? " unstable" : "")
+            << "\" data-label=\"unstable lines\">" << s.unstable << "</td><td class=\"count\" data-label=\"rows of "
+               "another library's routines\">"
+            << s.borrowed << (s.borrowed ? " (most were linked from " + html_escape(own_source(c.transcripts[k])) + ")" : "")
+            << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n<dl class=\"columns\">\n<dt>unstable lines</dt><dd>lines that differed between two "
+           "runs of the same build, counted apart from the judgements: the library read memory it should not have, "
+           "or depends on something outside the call</dd>\n<dt>rows of another library's routines</dt><dd>rows whose "
+           "routines the link took from another file than the one it took most of them from (marked "
+           "<i>from FILE</i>)</dd>\n</dl>\n";
+}
+
 // A transcript judged on its own differs from nothing: its summary counts what it is judged on.
 void write_single_summary(std::ostream& out, const Comparison& c)
 {
@@ -185,6 +227,7 @@ void write_summary(std::ostream& out, const Comparison& c)
         write_single_summary(out, c);
         if (c.probe == Probe::Extended)
             write_extended_summary(out, c);
+        write_record_summary(out, c);
         return;
     }
     const std::size_t ref = c.options.reference;
@@ -228,6 +271,7 @@ void write_summary(std::ostream& out, const Comparison& c)
     out << "<dt>rows missing</dt><dd>rows after the end of a transcript cut short, not judged</dd>\n</dl>\n";
     if (c.probe == Probe::Extended)
         write_extended_summary(out, c);
+    write_record_summary(out, c);
     out << "</section>\n";
 }
 
@@ -277,7 +321,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
-                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k)))
+                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k),
+                                      c.transcripts[k].int_bits))
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";
@@ -295,6 +340,7 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
         std::string shown;
         Judgement judgement;
         std::vector<std::size_t> members;
+        std::string marks;  // record_marks(): the same for every member
     };
     std::vector<Entry> entries;
     // Keyed by judgement and line, so that thousands of inputs cost a lookup each, not a scan.
@@ -303,10 +349,12 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
     auto add = [&](std::size_t k) {
         std::string shown = shown_line(c, row, k);
         const Judgement j = row.judgement(k);
-        auto [at, fresh] = index.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(j))) + shown,
+        std::string marks = record_marks(c, row, k);
+        auto [at, fresh] = index.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(j))) + marks +
+                                                 '\n' + shown,
                                              entries.size());
         if (fresh)
-            entries.push_back({std::move(shown), j, {k}});
+            entries.push_back({std::move(shown), j, {k}, std::move(marks)});
         else
             entries[at->second].members.push_back(k);
     };
@@ -340,7 +388,7 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
         }
-        out << "</div>" << value_box(e.shown) << "</div>\n";
+        out << e.marks << "</div>" << value_box(e.shown) << "</div>\n";
     }
     out << "</div>\n";
 }
@@ -647,7 +695,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".value{min-width:0;max-width:100%;padding:.1em .3em}\n"
            ".value .names{font-size:.8em;color:#333}\n.value .names summary{margin:0}\n"
            ".value.violates{background:#fdd}\n.value.undefined{background:#fff6d5}\n"
-           ".mark{font-size:.9em;font-weight:bold}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
+           ".mark{font-size:.9em;font-weight:bold}\n.mark.unstable{color:#606}\n.mark.borrowed{font-weight:normal;font-style:italic}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
         << (c.probe == Probe::Extended ? ".value.departs{background:#f3e0f7}\n.value.absent{background:#eee}\n" : "")
         <<            "p.warning{color:#a00}\n"
            ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0;max-width:100%}\n"

@@ -120,7 +120,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     constexpr int depth = 2;
     const std::size_t n = c.size();
     const Verdict* v = row.verdict(c.options.reading);
-    const bool per_library = v && depends_on_earlier_cell(*v);
+    const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
@@ -128,6 +128,14 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
             any_latin1 = !is_valid_utf8(*value);
 
     Members entry(out, depth);
+    // Only on rows whose routines came from another library somewhere: that file per library, or null.
+    if (!row.borrowed.empty())
+        write_array(entry.key("borrowed_from"), depth + 1, n, [&](std::size_t k) {
+            if (const std::string* from = row.borrowed_from(k))
+                write_line(out, *from);
+            else
+                out << "null";
+        });
     write_nullable(entry.key("call"), row.line ? &row.line->call : nullptr);
     write_nullable(entry.key("clause"), v ? &v->clause : nullptr);
     entry.key("differs") << boolean(row.differs);
@@ -176,6 +184,23 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
         write_string(entry.key("standard"), standard_name(v->standard));
     else
         entry.key("standard") << "null";
+    // Only on rows where a line differed between two runs of its build: both runs' text, or null.
+    bool any_unstable = false;
+    for (std::size_t k = 0; k < n && !any_unstable; ++k)
+        any_unstable = c.unstable(row, k) != nullptr;
+    if (any_unstable)
+        write_array(entry.key("unstable"), depth + 1, n, [&](std::size_t k) {
+            const UnstableLine* u = c.unstable(row, k);
+            if (!u) {
+                out << "null";
+                return;
+            }
+            out << "{\"line\": " << u->line + 1 << ", \"runs\": [";
+            write_line(out, u->runs[0]);
+            out << ", ";
+            write_line(out, u->runs[1]);
+            out << "]}";
+        });
     write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
         const std::string* value = c.value(row, k);
         if (value)
@@ -251,6 +276,14 @@ void render_json(std::ostream& out, const Comparison& c)
             entry["rest_lost"] = s.rest_lost;
             entry["end_missing"] = s.end_missing;
         }
+    // Lines unstable between two runs and rows of another library's routines: only where there are any.
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        json& entry = summary[to_json_text(c.library(k), ignored)];
+        if (c.summary[k].unstable)
+            entry["unstable"] = c.summary[k].unstable;
+        if (c.summary[k].borrowed)
+            entry["borrowed_rows"] = c.summary[k].borrowed;
+    }
     // Rows after the end of a transcript cut short: only where there are any.
     for (std::size_t k = 0; k < c.size(); ++k)
         if (c.summary[k].missing)

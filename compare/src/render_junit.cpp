@@ -104,12 +104,15 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
             out << "    <testcase classname=\"" << kProbeName << '.' << xml_escaped(group_name(line.group))
                 << "\" name=\"" << line.run_order << ' ' << xml_text(line.label) << "\"";
             const Outcome o = outcome(test, k);
-            if (o == Outcome::Passed) {
+            const UnstableLine* unstable = test.row ? c.unstable(*test.row, k) : nullptr;
+            if (o == Outcome::Passed && !unstable) {
                 out << "/>\n";
                 continue;
             }
             out << ">\n";
-            if (!test.row || c.missing(*test.row, k)) {
+            if (o == Outcome::Passed) {
+                // a passing line that was unstable: the note below is all it has
+            } else if (!test.row || c.missing(*test.row, k)) {
                 out << "      <skipped message=\"missing (the transcript ends at row " << c.ends_at[k] << ")\"/>\n";
             } else {
                 const std::string* wrote = c.value(*test.row, k);
@@ -126,6 +129,11 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
                     << "written:  " << xml_text(bracketed(wrote)) << '\n'
                     << "clause:   " << xml_escaped(v.clause) << "</" << element << ">\n";
             }
+            if (unstable)
+                out << "      <system-out>unstable: the line differed between two runs of the same build, so the "
+                       "library read memory it should not have, or depends on something outside the call\nrun 1:    "
+                    << xml_text(bracketed(&unstable->runs[0])) << "\nrun 2:    " << xml_text(bracketed(&unstable->runs[1]))
+                    << "</system-out>\n";
             out << "    </testcase>\n";
         }
         out << "  </testsuite>\n";

@@ -1,5 +1,6 @@
 // Markdown output: one table of the differing rows (every row with --all).
 #include "coverage.h"
+#include "record_marks.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -55,6 +56,22 @@ void render_markdown_extended_summary(std::ostream& out, const Comparison& c)
     }
 }
 
+// The records' findings: lines unstable between two runs, rows of routines from another library.
+void render_markdown_record_findings(std::ostream& out, const Comparison& c)
+{
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        if (s.unstable)
+            out << "\n" << plain(c.library(k)) << ": " << s.unstable << (s.unstable == 1 ? " line" : " lines")
+                << " **unstable**, counted apart from the judgements: they differed between two runs of the same "
+                   "build, so the library read memory it should not have, or depends on something outside the call.\n";
+        if (s.borrowed)
+            out << "\n" << plain(c.library(k)) << ": " << s.borrowed << (s.borrowed == 1 ? " row calls" : " rows call")
+                << " routines of another library (*from FILE* in its column; most of its routines were linked from "
+                << plain(own_source(c.transcripts[k])) << ").\n";
+    }
+}
+
 }  // namespace
 
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options)
@@ -82,12 +99,18 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
                 out << " *departs from recommended practice*";
             else if (row.judgement(k) == Judgement::NotJudged)
                 out << " *not judged here*";
+            if (const UnstableLine* u = c.unstable(row, k))
+                out << " **unstable**: run 1 " << code_span("[" + u->runs[0] + "]") << ", run 2 "
+                    << code_span("[" + u->runs[1] + "]");
+            if (const std::string* from = row.borrowed_from(k))
+                out << " *from " << plain(*from) << "*";
             out << " |";
         }
         const Verdict* v = row.verdict(c.options.reading);
         out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
     }
     out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
+    render_markdown_record_findings(out, c);
     const std::size_t violations = c.violations();
     const char* violations_word = violations == 1 ? " violation" : " violations";
     if (c.size() == 1) {

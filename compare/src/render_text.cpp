@@ -1,11 +1,13 @@
 // Text output: per group the rows that matter, each cell judged, then per-library findings.
 #include "baseline.h"
 #include "probe.h"
+#include "record_marks.h"
 #include "coverage.h"
 #include "render.h"
 #include "text_encoding.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace libc_compare {
 
@@ -47,12 +49,22 @@ const char* mark_of(Judgement j)
     }
 }
 
-// "[result]" with its judgement's mark.
+// What the records add after a cell's mark: '#' the line differed between two runs of the build,
+// "@FILE" its routines came from another library's FILE.
+std::string record_marks(const Comparison& c, const Row& row, std::size_t k)
+{
+    std::string marks = c.unstable(row, k) ? " #" : "";
+    if (const std::string* from = row.borrowed_from(k))
+        marks += " @" + escape_visible(*from);
+    return marks;
+}
+
+// "[result]" with its judgement's mark and the records' marks.
 std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 {
     std::optional<std::string> result = cell_result(c, row, k);
     std::string cell = result ? "[" + escape_visible(*result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
-    return cell + mark_of(row.judgement(k));
+    return cell + mark_of(row.judgement(k)) + record_marks(c, row, k);
 }
 
 // The columns shown_cell() takes, without building it where the result is plain ASCII.
@@ -67,7 +79,8 @@ std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
     for (char ch : result)
         if (ch < 0x20 || ch >= 0x7f || ch == '\\')
             return display_width(shown_cell(c, row, k));
-    return result.size() + 2 + std::string_view(mark_of(row.judgement(k))).size();
+    return result.size() + 2 + std::string_view(mark_of(row.judgement(k))).size() +
+           display_width(record_marks(c, row, k));
 }
 
 const char* colour_of(Judgement j)
@@ -81,6 +94,14 @@ const char* colour_of(Judgement j)
 const char* plural(std::size_t n, const char* one, const char* many)
 {
     return n == 1 ? one : many;
+}
+
+bool any_record_marks(const Comparison& c)
+{
+    for (const LibrarySummary& s : c.summary)
+        if (s.unstable || s.borrowed)
+            return true;
+    return false;
 }
 
 std::string row_number(const Row& row)
@@ -230,6 +251,45 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         }
         out << "    (" << v->clause << ")\n";
     }
+}
+
+// The lines that differed between two runs of the same build, each with both runs' text, and the
+// rows whose routines came from another library, counted per library.
+void write_record_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
+{
+    bool any = false;
+    for (const Row& row : c.rows) {
+        if (options.group && row.group != *options.group)
+            continue;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            const UnstableLine* u = c.unstable(row, k);
+            if (!u)
+                continue;
+            if (!any)
+                out << '\n'
+                    << style.paint("unstable lines (#): they differed between two runs of the same build, so the "
+                                   "library read memory it should not have, or depends on something outside the call",
+                                   kCyan)
+                    << '\n';
+            any = true;
+            out << "  row " << row_number(row) << ", " << escape_visible(c.library(k)) << " line " << u->line + 1
+                << ": run 1 [" << escape_visible(u->runs[0]) << "], run 2 [" << escape_visible(u->runs[1]) << "]\n";
+        }
+    }
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        if (s.unstable)
+            out << "  " << escape_visible(c.library(k)) << ": " << s.unstable
+                << plural(s.unstable, " unstable line", " unstable lines") << ", counted apart from its judgements\n";
+    }
+    bool borrowed = false;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (c.summary[k].borrowed)
+            out << (std::exchange(borrowed, true) ? "" : "\n") << "  " << escape_visible(c.library(k)) << ": "
+                << c.summary[k].borrowed
+                << plural(c.summary[k].borrowed, " row calls", " rows call")
+                << " routines of another library (@FILE in its column; most of its routines were linked from "
+                << escape_visible(own_source(c.transcripts[k])) << ")\n";
 }
 
 // A transcript judged on its own: its violations and undefined calls (a place for the lines
@@ -385,7 +445,11 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
                "departs from recommended practice; - not judged on this target)\n";
     else if (marked)
         out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)\n";
+    if (any_record_marks(c))
+        out << (marked ? "" : "\n") << "(# the line differed between two runs of the same build; @FILE the row's routines came from "
+               "another library's FILE)\n";
     write_findings(out, c, options, style);
+    write_record_findings(out, c, options, style);
     std::size_t departures = 0;
     if (c.probe == Probe::Extended) {
         write_findings(out, c, options, style, Judgement::Departs, "departures from recommended practice");

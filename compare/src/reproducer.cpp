@@ -88,19 +88,19 @@ long long library_i_before(const Comparison& c, const Row& target, std::size_t k
         if (std::optional<long long> set = set_by_call(*row.line))
             shown_before = set;
         const std::string* line = c.value(row, k);
-        shown_before = line ? shown_i(*row.line, *line) : std::nullopt;
+        shown_before = line ? shown_i(*row.line, *line, c.transcripts[k].int_bits) : std::nullopt;
     }
     return shown_before.value_or(target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0);
 }
 
-std::string reproducer(const LineRow& row, Reading reading, long long i_before)
+std::string reproducer(const LineRow& row, Reading reading, long long i_before, int int_bits)
 {
     const std::string& call = row.call;
     const Verdict& v = row.verdict(reading);
     std::string out = "/* libc-probe row " + std::to_string(row.run_order) + " (" + group_name(row.group) +
                       "), as the probe makes it.\n";
     if (v.standard == Standard::Fixed)
-        out += " * C17/POSIX fix its line: " + commented(expected_line(v, i_before)) + "\n";
+        out += " * C17/POSIX fix its line: " + commented(expected_line(v, i_before, int_bits)) + "\n";
     else
         out += " * C17/POSIX: " + std::string(standard_name(v.standard)) +
                (v.expected.empty() ? "" : " (" + commented(v.expected) + ")") + "\n";

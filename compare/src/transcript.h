@@ -1,6 +1,8 @@
 // Reading a probe transcript into its lines, byte for byte.
 #pragma once
 
+#include <array>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,11 +10,23 @@
 
 namespace libc_compare {
 
+// A line that differed between two runs of the same build, as the matrix's record says.
+struct UnstableLine {
+    std::size_t line = 0;             // its index in the transcript (the record counts from 1)
+    std::array<std::string, 2> runs;  // the whole line as each run wrote it
+};
+
 struct Transcript {
     std::string name;                // column name shown in every output format
     std::vector<std::string> lines;  // without their terminators
     bool ends_with_newline = true;   // false when the last line had no '\n' after it
     bool crlf = false;               // every line ended in "\r\n", and the '\r' was taken off
+    // What the record beside the transcript says of its build (library_facts.h reads it), or the
+    // defaults where there is none.
+    int int_bits = 32;                                     // the width of the target's int
+    std::vector<UnstableLine> unstable;                    // by line index
+    std::map<std::string, std::string, std::less<>> routine_sources;  // routine -> the file it came from
+    std::map<std::string, std::string, std::less<>> routine_links;    // routine -> the file linked against
 };
 
 // A problem the user can fix: the message names the file or argument.

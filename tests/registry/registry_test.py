@@ -135,7 +135,7 @@ class PresetsTest(unittest.TestCase):
             before = tree_files(tree)
             (tree / "cmake" / "toolchain-throwaway-x86_64.cmake").write_text(
                 THROWAWAY % ('OPTIONS "-u _printf_float" -DWIDE CONFIGURATION HAS_WIDE=y HAS_HEX=n UNLABELLED "+10% =:" '
-                             'INT_BITS 16 EXTENDED_DOES_NOT_FIT "too big"'))
+                             'INT_BITS 16 EXTENDED_DOES_NOT_FIT "too big" ANNEX_F ON'))
 
             stale = run([CMAKE, "-DCHECK=ON", "-P", "cmake/write-presets.cmake"], cwd=tree)
             self.assertNotEqual(stale.returncode, 0)
@@ -170,11 +170,16 @@ class PresetsTest(unittest.TestCase):
             self.assertEqual((entry["int_bits"], entry["extended_does_not_fit"]), (16, "too big"))
             glibc = next(e for e in registry["libraries"] if e["name"] == "glibc-x86_64")
             self.assertEqual((glibc["int_bits"], glibc["extended_does_not_fit"]), (32, None))
+            # Held to Annex F only where the toolchain file says so: glibc's own promise, not soft-float ARM's.
+            held = {e["name"]: e["annex_f"] for e in registry["libraries"]}
+            self.assertEqual((held["throwaway-x86_64"], held["glibc-x86_64"], held["glibc-arm"], held["musl-x86_64"]),
+                             (True, True, False, False))
 
     def test_a_configuration_setting_or_int_width_out_of_range_is_refused(self):
         for properties, message in (
                 ("CONFIGURATION HAS_WIDE=maybe", "CONFIGURATION takes SETTING=y or SETTING=n, not 'HAS_WIDE=maybe'"),
-                ("INT_BITS 8", "INT_BITS must be 16 or 32, not '8'")):
+                ("INT_BITS 8", "INT_BITS must be 16 or 32, not '8'"),
+                ("ANNEX_F yes", "ANNEX_F must be ON or OFF, not 'yes'")):
             with self.subTest(properties), tempfile.TemporaryDirectory() as scratch:
                 tree = Path(scratch) / "tree"
                 copy_tree(tree)
