@@ -114,6 +114,8 @@ def describe(name, host, facts, transcript, ctx):
         "interposable": None,
         "not_interposable_because": None,
         "posix_lines": None,
+        "options": None,
+        "configuration": None,
         "compiler": {"cxx": {"path": text.get("compiler_path"), "id": None, "version": None,
                              "version_line": text.get("compiler")},
                      "build_type": text.get("build_type")},

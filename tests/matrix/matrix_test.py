@@ -37,7 +37,7 @@ HIDDEN_CASES = [
      "gcc-arm-none-eabi"),
     (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64", "ucrt-x86_64"}, "gcc-mingw-w64-x86-64"),
     (["qemu-s390x-static"], {"glibc-s390x", "musl-s390x", "dietlibc-s390x", "klibc-s390x"}, "qemu-user-static"),
-    (["node"], {"wasi-wasm32"}, "nodejs"),
+    (["node"], {"wasi-wasm32", "wasi-longdouble-wasm32"}, "nodejs"),
     (["avr-gcc"], {"avr-atmega1284p", "avr-printf-flt"}, "gcc-avr"),
 ]
 
