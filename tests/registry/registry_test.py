@@ -253,9 +253,11 @@ class SourceBuildTest(unittest.TestCase):
             env = dict(os.environ, PATH=str(farm))
             skipped = run([SOURCE / "scripts" / "make-source-builds"], env=env)
             self.assertEqual(skipped.returncode, 0, skipped.stderr)
-            self.assertEqual(skipped.stdout.splitlines()[-1],
-                             "make-source-builds: newlib-c99-riscv64 skipped: the program riscv64-unknown-elf-gcc "
-                             "(Debian package gcc-riscv64-unknown-elf) is not installed")
+            self.assertEqual(skipped.stdout.splitlines(), [
+                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
+                "(/usr/src/uClibc-ng-*.tar.xz) is not installed",
+                "make-source-builds: newlib-c99-riscv64 skipped: the program riscv64-unknown-elf-gcc "
+                "(Debian package gcc-riscv64-unknown-elf) is not installed"])
 
 if __name__ == "__main__":
     unittest.main()
