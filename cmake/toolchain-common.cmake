@@ -209,7 +209,9 @@ endfunction()
 #   MACHINE       for an emulated build: the board and CPU the emulator gives the probe.
 #   OPTIONS       the build options that set this build apart from its library's default build (a
 #                 switch its users turn on, such as newlib-nano's -u _printf_float), as given to the
-#                 compiler; the library's name says so too. The toolchain file still passes them.
+#                 compiler, or for a library built here from its source package as given to its
+#                 configure (scripts/make-source-builds passes those); the library's name says so too.
+#                 The toolchain file still passes the compiler's.
 #   CONFIGURATION for a library built here from its source package: the settings of its build
 #                 configuration that matter to the probe (on or off), the ones changed from the
 #                 library's default configuration and the notable defaults kept. The source build

@@ -116,6 +116,8 @@ def describe(name, host, facts, transcript, ctx):
         "posix_lines": None,
         "annex_f": None,
         "int_bits": None,
+        "options": None,
+        "configuration": None,
         "compiler": {"cxx": {"path": text.get("compiler_path"), "id": None, "version": None,
                              "version_line": text.get("compiler")},
                      "build_type": text.get("build_type")},

@@ -37,7 +37,7 @@ HIDDEN_CASES = [
      "gcc-arm-none-eabi"),
     (["x86_64-w64-mingw32-gcc"], {"mingw-x86_64", "msvcrt-x86_64", "ucrt-x86_64"}, "gcc-mingw-w64-x86-64"),
     (["qemu-s390x-static"], {"glibc-s390x", "musl-s390x", "dietlibc-s390x", "klibc-s390x"}, "qemu-user-static"),
-    (["node"], {"wasi-wasm32"}, "nodejs"),
+    (["node"], {"wasi-wasm32", "wasi-longdouble-wasm32"}, "nodejs"),
     (["avr-gcc"], {"avr-atmega1284p", "avr-printf-flt"}, "gcc-avr"),
 ]
 
@@ -456,6 +456,9 @@ class EveryLibrary(unittest.TestCase):
                 self.assertRegex(record["run"]["probe_sha256"], r"^[0-9a-f]{64}$")
                 self.assertTrue(record["run"]["source_revision"])
                 self.assertTrue(record["debian_packages"])
+                # The build options and configuration settings its name stands for, as its toolchain file states them.
+                facts = read_json(self.root / name / "libc-probe-facts.json")
+                self.assertEqual((record["options"], record["configuration"]), (facts["options"], facts["configuration"]))
                 for package, version in record["debian_packages"].items():
                     # None is a listed package that is not installed (a metapackage replaced, say).
                     self.assertRegex(version or "0", r"^[0-9][A-Za-z0-9.+~:-]*$", package)
@@ -473,6 +476,19 @@ class EveryLibrary(unittest.TestCase):
                 outside_run = json.dumps({k: v for k, v in record.items() if k != "run"})
                 self.assertNotIn(str(self.root), outside_run)
                 self.assertNotIn(str(Path(ARGS.matrix).resolve().parent.parent) + "/", outside_run)
+
+    def test_the_option_columns_record_their_options(self):
+        stated = {"newlib-nano-float-arm": ["-u _printf_float", "-u _scanf_float"],
+                  "avr-printf-flt": ["-Wl,-u,vfprintf", "-lprintf_flt", "-lm"],
+                  "wasi-longdouble-wasm32": ["-lc-printscan-long-double"],
+                  "newlib-c99-riscv64": ["--enable-newlib-io-c99-formats"],
+                  "glibc-x86_64": []}
+        records = self.records()
+        for name, options in stated.items():
+            if name not in records:
+                continue
+            with self.subTest(library=name):
+                self.assertEqual(records[name]["options"], options)
 
     def test_every_extended_transcript_has_a_line_for_every_call(self):
         # A crashed or absent call still costs exactly its own line, so every library writes as many.

@@ -222,7 +222,7 @@ class SourceBuildTest(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0, "scripts/make-source-builds runs as root")
     def test_a_missing_source_package_is_skipped_with_one_line_naming_it(self):
         with tempfile.TemporaryDirectory() as scratch:
-            # dpkg-query knows no package here, as on a machine without uclibc-source.
+            # dpkg-query knows no package here, as on a machine without uclibc-source or newlib-source.
             fake = Path(scratch) / "dpkg-query"
             fake.write_text("#!/bin/sh\nexit 1\n")
             fake.chmod(0o755)
@@ -231,7 +231,38 @@ class SourceBuildTest(unittest.TestCase):
             self.assertEqual(skipped.returncode, 0, skipped.stderr)
             self.assertEqual(skipped.stdout.splitlines(), [
                 "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
-                "(/usr/src/uClibc-ng-*.tar.xz) is not installed"])
+                "(/usr/src/uClibc-ng-*.tar.xz) is not installed",
+                "make-source-builds: newlib-c99-riscv64 skipped: the Debian package newlib-source "
+                "(/usr/src/newlib/newlib-*.tar.xz) is not installed"])
+
+    @unittest.skipUnless(os.geteuid() == 0, "scripts/make-source-builds runs as root")
+    def test_the_newlib_build_without_its_cross_compiler_is_skipped_naming_it(self):
+        if not Path("/usr/src/newlib").is_dir():
+            self.skipTest("newlib-source is not installed here")
+        with tempfile.TemporaryDirectory() as scratch:
+            # A PATH with every program but the RISC-V compiler, as on a machine without gcc-riscv64-unknown-elf.
+            farm = Path(scratch) / "bin"
+            farm.mkdir()
+            for folder in os.environ["PATH"].split(":"):
+                if not os.path.isdir(folder):
+                    continue
+                for entry in os.scandir(folder):
+                    target = farm / entry.name
+                    if not entry.name.startswith("riscv64-unknown-elf-") and not target.exists():
+                        target.symlink_to(entry.path)
+            # uClibc-ng's package answers as missing, so that its build is not started either.
+            (farm / "dpkg-query").unlink()
+            (farm / "dpkg-query").write_text(
+                "#!/bin/sh\n[ \"$3\" = newlib-source ] && exec /usr/bin/dpkg-query \"$@\"\nexit 1\n")
+            (farm / "dpkg-query").chmod(0o755)
+            env = dict(os.environ, PATH=str(farm))
+            skipped = run([SOURCE / "scripts" / "make-source-builds"], env=env)
+            self.assertEqual(skipped.returncode, 0, skipped.stderr)
+            self.assertEqual(skipped.stdout.splitlines(), [
+                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
+                "(/usr/src/uClibc-ng-*.tar.xz) is not installed",
+                "make-source-builds: newlib-c99-riscv64 skipped: the program riscv64-unknown-elf-gcc "
+                "(Debian package gcc-riscv64-unknown-elf) is not installed"])
 
 if __name__ == "__main__":
     unittest.main()
