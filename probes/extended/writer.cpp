@@ -385,10 +385,26 @@ void field_float(const char *name, float value)
 
 out_buffer probe_out;
 
-// An x87 long double's significant bytes are its first 10 in memory; the rest is padding.
+// A 64-bit-significand long double has 10 significant bytes. On x87 (little-endian) they are the
+// first 10 in memory and the rest is padding; m68k (big-endian) puts two padding bytes between the
+// sign-and-exponent and the significand, so those two are skipped.
 void line_value(long double v)
 {
-    line_bits(&v, LDBL_MANT_DIG == 64 ? 10 : sizeof v);
+    if (LDBL_MANT_DIG != 64) {
+        line_bits(&v, sizeof v);
+        return;
+    }
+    if (little_endian()) {
+        line_bits(&v, 10);
+        return;
+    }
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(&v);
+    unsigned char packed[10];
+    for (size_t i = 0; i < 2; i++)
+        packed[i] = p[i];
+    for (size_t i = 0; i < 8; i++)
+        packed[2 + i] = p[4 + i];
+    line_bits(packed, sizeof packed);
 }
 
 void field_long_double(const char *name, long double value)
