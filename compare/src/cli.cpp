@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "baseline.h"
+#include "column_groups.h"
 #include "comparison.h"
 #include "coverage.h"
 #include "input_check.h"
@@ -134,7 +135,7 @@ int run_cli(int argc, char** argv)
     }
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;
-    bool all = false, raw = false, strict = false;
+    bool all = false, raw = false, strict = false, no_group = false;
     std::string fail_on = "differences", reference, from, to, group;
     std::string only_list, baseline_path, write_baseline_path, annex_f_list;
     std::vector<std::string> files;
@@ -152,6 +153,9 @@ int run_cli(int argc, char** argv)
                                            "--write-baseline), and list the ones fixed");
     auto* write_baseline_option =
         app.add_option("--write-baseline", write_baseline_path, "Write the violations found to FILE, as a baseline");
+    app.add_flag("--no-group", no_group,
+                 "Show a column for every library (text, markdown, html); by default libraries whose transcripts "
+                 "are the same, byte for byte or but for line ends, share one, named by the first");
     app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
     app.add_flag("--strict-c", strict,
                  "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
@@ -314,6 +318,8 @@ int run_cli(int argc, char** argv)
         return kExitTrouble;
     }
     report_notes(comparison);
+    options.columns = group_identical(comparison);
+    options.grouped = !no_group;
     if (format == "html")
         for (const std::string& path : paths) {
             std::string warning;

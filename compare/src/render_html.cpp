@@ -119,6 +119,36 @@ std::string library_list(const Comparison& c, const std::vector<std::size_t>& me
     return names;
 }
 
+// How many libraries the columns stand for.
+std::size_t libraries_in(const RenderOptions& options, const std::vector<std::size_t>& heads)
+{
+    std::size_t libraries = 0;
+    for (std::size_t k : heads)
+        libraries += 1 + column_others(options, k).size();
+    return libraries;
+}
+
+// Columns, each named by its first library with the others of its group of identical transcripts listed.
+std::string column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
+{
+    std::string names;
+    for (std::size_t m = 0; m < heads.size(); ++m) {
+        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(heads[m])) + "</span>";
+        const std::vector<std::size_t> others = column_others(options, heads[m]);
+        if (others.empty())
+            continue;
+        const std::vector<std::size_t>& line_ends = options.columns.of(heads[m]).line_ends_only;
+        names += " <span class=\"same\">(also ";
+        for (std::size_t o = 0; o < others.size(); ++o)
+            names += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(others[o])) +
+                     "</span>" +
+                     (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends"
+                                                                                              : "");
+        names += ")</span>";
+    }
+    return names;
+}
+
 // The header's title: the probe, how many libraries, the reference; the names are on the page.
 std::string page_title(const Comparison& c)
 {
@@ -243,7 +273,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             for (std::size_t k = 0; k < c.size(); ++k)
                 if (row.judgement(k) == Judgement::Violates)
                     violated[k].push_back(&row);
-    for (std::size_t k = 0; k < c.size(); ++k) {
+    for (std::size_t k : column_heads(c, options)) {
         if (violated[k].empty())
             continue;
         std::vector<std::string> key;
@@ -262,7 +292,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         out << "<p>No library violates C17/POSIX on these calls.</p>\n";
     for (const auto& [key, members] : sets) {
         const std::size_t k = members.front();
-        out << "<div class=\"library-findings\">\n<h3>" << library_list(c, members) << " <small>"
+        out << "<div class=\"library-findings\">\n<h3>" << column_list(c, options, members) << " <small>"
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
@@ -289,7 +319,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
-void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
+void write_value_groups(std::ostream& out, const Comparison& c, const RenderOptions& options, const Row& row)
 {
     struct Entry {
         std::string shown;
@@ -310,9 +340,11 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
         else
             entries[at->second].members.push_back(k);
     };
-    add(ref);
-    for (std::size_t k = 0; k < c.size(); ++k)
-        if (k != ref)
+    // One entry per column: identical transcripts share one, named by its first library.
+    const std::size_t ref_column = column_of(options, ref);
+    add(ref_column);
+    for (std::size_t k : column_heads(c, options))
+        if (k != ref_column)
             add(k);
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;
@@ -322,12 +354,13 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << e.members.size() << "\"><div class=\"names\">";
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << libraries_in(options, e.members)
+            << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
             out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
-                << e.members.size() - 1 << " others</summary>" << library_list(c, e.members) << "</details>";
+                << e.members.size() - 1 << " others</summary>" << column_list(c, options, e.members) << "</details>";
         else
-            out << library_list(c, e.members);
+            out << column_list(c, options, e.members);
         if (e.judgement == Judgement::Violates) {
             const std::string* expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
@@ -380,7 +413,7 @@ void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& opt
             << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
-        write_value_groups(out, c, row);
+        write_value_groups(out, c, options, row);
         if (const Verdict* v = row.verdict(c.options.reading))
             out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
         out << "</div>\n";
@@ -447,9 +480,9 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
         out << "</b> codes " << range << "</p>\n<div class=\"values\">\n";
         std::vector<std::pair<std::string, std::vector<std::size_t>>> entries;
         for (std::size_t k : [&] {
-                 std::vector<std::size_t> order = {ref};
-                 for (std::size_t k = 0; k < c.size(); ++k)
-                     if (k != ref)
+                 std::vector<std::size_t> order = {column_of(options, ref)};
+                 for (std::size_t k : column_heads(c, options))
+                     if (k != order.front())
                          order.push_back(k);
                  return order;
              }()) {
@@ -467,7 +500,7 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
                 same->second.push_back(k);
         }
         for (const auto& [shown, members] : entries)
-            out << "<div class=\"value\"><div class=\"names\">" << library_list(c, members) << "</div>"
+            out << "<div class=\"value\"><div class=\"names\">" << column_list(c, options, members) << "</div>"
                 << value_box(shown) << "</div>\n";
         out << "</div>\n";
         if (const Verdict* v = row.verdict(c.options.reading))
@@ -484,7 +517,6 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
 void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options,
                  const std::array<const Row*, 256>& rows)
 {
-    const std::size_t n = c.size();
     // Codes a library wrote twice: (library, code) -> the second line's truth.
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::uint32_t>> repeated;
     for (const Repeat& r : c.repeats)
@@ -507,7 +539,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
         // The pattern of each library: per code 'n' (no line), '0', '1' or '?', and its repeats.
         std::vector<std::pair<std::string, std::vector<std::size_t>>> patterns;
         std::unordered_map<std::string, std::size_t> pattern_index;
-        for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t k : column_heads(c, options)) {
             std::string pattern;
             for (std::size_t code = 0; code < 256; ++code) {
                 const std::string t = truth_in(c, rows[code], k);
@@ -541,12 +573,12 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                 else
                     same->second.push_back(m);
             }
-            out << "<figure><figcaption><span class=\"members\">" << library_list(c, members) << "</span>";
+            out << "<figure><figcaption><span class=\"members\">" << column_list(c, options, members) << "</span>";
             for (const auto& [text, who] : trues)
-                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + library_list(c, who) : "")
+                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + column_list(c, options, who) : "")
                     << "</small>";
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
-                << members.size() << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+                << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             for (int hi = 0; hi < 16; ++hi) {
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
@@ -555,7 +587,8 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
-                    const bool is_ref = std::find(members.begin(), members.end(), ref) != members.end();
+                    const bool is_ref =
+                        std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
                     const bool differs =
                         !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
@@ -587,7 +620,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     std::vector<std::string> locale = locale_classes(c);
     std::vector<std::pair<std::string, std::vector<std::size_t>>> classes;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k : column_heads(c, options)) {
         auto same = std::find_if(classes.begin(), classes.end(), [&](const auto& e) { return e.first == locale[k]; });
         if (same == classes.end())
             classes.push_back({locale[k], {k}});
@@ -596,7 +629,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
     for (const auto& [text, members] : classes)
-        out << "<li>" << library_list(c, members) << ": " << html_escape(text) << "</li>\n";
+        out << "<li>" << column_list(c, options, members) << ": " << html_escape(text) << "</li>\n";
     out << "</ul>\n</section>\n";
 }
 
