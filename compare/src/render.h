@@ -23,6 +23,9 @@ struct LibraryFacts {
     std::vector<std::pair<std::string, std::string>> fields;  // label, value, in display order
 };
 
+// Where the comparison's reference came from, which the text says when the user did not choose it.
+enum class ReferenceFrom { Option, Manifest, FirstColumn };
+
 struct RenderOptions {
     bool all = false;                  // every row, not only those that matter
     bool color = false;                // ANSI colours in text output
@@ -35,12 +38,15 @@ struct RenderOptions {
     // (where `grouped`), JSON lists the groups. Empty: every library alone.
     ColumnGroups columns;
     bool grouped = true;
+    ReferenceFrom reference_from = ReferenceFrom::Option;
 };
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options = {});
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options);
+// One page of several comparisons, each on its own, one after the other (a matrix folder's two probes).
+void render_html_pages(std::ostream& out, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages);
 void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& options);
 
 void render(std::ostream& out, const Comparison& c, Format format, const RenderOptions& options);

@@ -69,9 +69,11 @@ const char* judgement_class(Judgement j)
     return "unjudged";
 }
 
-std::string row_id(const Row& row)
+// The extended probe's rows have ids of their own, so that a page with both probes links each to its row.
+std::string row_id(const Comparison& c, const Row& row)
 {
-    return row.line ? "row-" + std::to_string(row.line->run_order) : std::string();
+    return row.line ? (c.probe == Probe::Extended ? "extended-row-" : "row-") + std::to_string(row.line->run_order)
+                    : std::string();
 }
 
 // The extended probe's findings per library: a table of their own under the summary.
@@ -299,8 +301,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             const std::string* wrote = c.value(*row, k);
             const std::string* expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
-            out << "<div class=\"finding\" id=\"finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
-                << row_id(*row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
+            out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
+                << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
                 << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote") << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected")
@@ -407,7 +409,7 @@ void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& opt
         if (!row_matters(c, row, options))
             continue;
         any = true;
-        const std::string id = row_id(row);
+        const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
             << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label) << "</code></p>\n";
@@ -471,9 +473,9 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
         char range[32];
         std::snprintf(range, sizeof range, code == last ? "0x%02zx" : "0x%02zx-0x%02zx", code, last);
         const Row& row = *rows[code];
-        out << "<div class=\"row\" id=\"" << row_id(row) << "\">";
+        out << "<div class=\"row\" id=\"" << row_id(c, row) << "\">";
         for (std::size_t other = code + 1; other <= last; ++other)
-            out << "<span id=\"" << row_id(*rows[other]) << "\"></span>";
+            out << "<span id=\"" << row_id(c, *rows[other]) << "\"></span>";
         out << "\n<p class=\"head\"><b>rows " << row.line->run_order;
         if (last != code)
             out << "-" << rows[last]->line->run_order;
@@ -607,7 +609,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                         << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
                     // Every differing cell's row is on the page: above, or among the summarised ones.
                     if (differs && row && (!options.group || *options.group == Group::Classification))
-                        out << "<a href=\"#" << row_id(*row) << "\">" << hex << "</a>";
+                        out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
                         out << hex;
                     out << "</td>";
@@ -643,13 +645,11 @@ void write_notes(std::ostream& out, const Comparison& c)
     out << "</section>\n";
 }
 
-}  // namespace
-
-void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_head(std::ostream& out, const std::string& title, bool extended)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-        << html_escape(page_title(c), false)
+        << html_escape(title, false)
         << "</title>\n<style>\n"
            "body{font-family:sans-serif;margin:0}\n"
            "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.3em 1em;z-index:2}\n"
@@ -681,7 +681,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".value .names{font-size:.8em;color:#333}\n.value .names summary{margin:0}\n"
            ".value.violates{background:#fdd}\n.value.undefined{background:#fff6d5}\n"
            ".mark{font-size:.9em;font-weight:bold}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
-        << (c.probe == Probe::Extended ? ".value.departs{background:#f3e0f7}\n.value.absent{background:#eee}\n" : "")
+        << (extended ? ".value.departs{background:#f3e0f7}\n.value.absent{background:#eee}\n" : "")
         <<            "p.warning{color:#a00}\n"
            ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0;max-width:100%}\n"
            "figcaption{font-size:.8em;max-width:300px}\n"
@@ -700,8 +700,13 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "min-width:0;overflow-wrap:break-word}\n"
            "dl.build dt{font-weight:bold}\ndl.build dt.name{font-size:1.1em}\ndl.build dd{margin:0 0 .3em 1em;"
            "font-family:monospace;font-size:.85em}\n"
+           ".same{font-size:.9em;color:#555}\n"
            "</style>\n</head>\n<body>\n<header><h1>"
-        << html_escape(page_title(c)) << "</h1></header>\n<main>\n";
+        << html_escape(title) << "</h1></header>\n<main>\n";
+}
+
+void write_body(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
     write_coverage(out, c);
     write_summary(out, c);
     write_findings(out, c, options);
@@ -723,6 +728,33 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     write_facts(out, c, options);
     write_notes(out, c);
+}
+
+}  // namespace
+
+void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    render_html_pages(out, {{&c, &options}});
+}
+
+void render_html_pages(std::ostream& out, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages)
+{
+    std::string title;
+    bool extended = false;
+    for (const auto& [c, options] : pages) {
+        title += (title.empty() ? "" : "; ") + page_title(*c);
+        extended = extended || c->probe == Probe::Extended;
+    }
+    write_head(out, title, extended);
+    for (const auto& [c, options] : pages) {
+        // Each probe on its own, under its own heading, where the page holds more than one.
+        if (pages.size() > 1)
+            out << "<section class=\"probe\" id=\"" << (c->probe == Probe::Extended ? "extended" : "first")
+                << "-probe\">\n<h2 class=\"probe\">" << html_escape(page_title(*c)) << "</h2>\n";
+        write_body(out, *c, *options);
+        if (pages.size() > 1)
+            out << "</section>\n";
+    }
     out << "</main>\n</body>\n</html>\n";
 }
 

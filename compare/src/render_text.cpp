@@ -99,7 +99,12 @@ void write_header(std::ostream& out, const Comparison& c, const RenderOptions& o
         << '\n';
     // Notes and warnings go to standard error (the command writes them), where a CI log shows them.
     out << (c.size() == 1 ? std::string("judged on its own against C17/POSIX")
-                          : "reference " + escape_visible(c.library(c.options.reference)))
+                          : "reference " + escape_visible(c.library(c.options.reference)) +
+                                (options.reference_from == ReferenceFrom::FirstColumn
+                                     ? " (the first column; --reference NAME picks another)"
+                                 : options.reference_from == ReferenceFrom::Manifest
+                                     ? " (the matrix run's reference; --reference NAME picks another)"
+                                     : ""))
         << "; "
         << (c.options.mode == Mode::Truth && c.probe == Probe::First
                 ? "predicates compared by truth (--raw compares values)"
