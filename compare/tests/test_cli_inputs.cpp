@@ -110,7 +110,7 @@ TEST(GroupedColumns, IdenticalTranscriptsShareAColumnWhileTotalsAndSummariesStay
     // JSON keeps every library and says which share a column.
     CommandResult json = compare(five.with({"--format", "json"}));
     EXPECT_EQ(json.status, 1) << json.err;
-    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    nlohmann::json doc = nlohmann::json::parse(json.out);
     EXPECT_EQ(doc["libraries"].size(), 5u);
     EXPECT_EQ(doc["groups"], (nlohmann::json{{"glibc-x86_64", "glibc-arm", "mingw"}, {"dietlibc-x86_64", "dietlibc-i386"}}));
     EXPECT_EQ(doc["grouped_but_for_line_ends"], (nlohmann::json{"mingw"}));
@@ -188,11 +188,11 @@ TEST(MatrixFolderInput, TextAndHtmlShowBothProbesInTurnTheOtherFormatsOne)
     EXPECT_TRUE(contains(html.out, "2.36-test")) << "the build facts beside the transcripts";
 
     // JSON, markdown and JUnit: the first probe unless --probe extended.
-    const nlohmann::json json = nlohmann::json::parse(compare({"--format", "json", dir}).out);
+    nlohmann::json json = nlohmann::json::parse(compare({"--format", "json", dir}).out);
     EXPECT_EQ(json["reference"], "glibc-x86_64");
     EXPECT_EQ(json["libraries"].size(), 4u);
     EXPECT_FALSE(json.contains("probe"));
-    const nlohmann::json extended = nlohmann::json::parse(compare({"--format", "json", "--probe", "extended", dir}).out);
+    nlohmann::json extended = nlohmann::json::parse(compare({"--format", "json", "--probe", "extended", dir}).out);
     EXPECT_EQ(extended["probe"], "libc-probe-extended");
     EXPECT_EQ(extended["reference"], "glibc-x86_64");
     CommandResult markdown = compare({"--format", "markdown", dir});
@@ -227,6 +227,11 @@ struct FolderTrouble {
     std::vector<std::string> args;  // "@" is the folder
     std::string message;   // "@" is the folder
 };
+
+void PrintTo(const FolderTrouble& t, std::ostream* os)
+{
+    *os << t.name;
+}
 
 class BadMatrixFolder : public ::testing::TestWithParam<FolderTrouble> {};
 
