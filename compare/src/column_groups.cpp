@@ -37,7 +37,7 @@ ColumnGroups group_identical(const Comparison& c)
     std::unordered_multimap<std::size_t, std::size_t> by_hash;  // hash -> group index
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        const bool annex_f = k < c.annex_f.size() && c.annex_f[k];
+        const bool annex_f = c.annex_f[k];
         const std::size_t h = hash_of(t, annex_f);
         bool placed = false;
         for (auto [at, end] = by_hash.equal_range(h); at != end && !placed; ++at) {
@@ -56,16 +56,6 @@ ColumnGroups group_identical(const Comparison& c)
         g.group_of[k] = g.groups.size();
         by_hash.emplace(h, g.groups.size());
         g.groups.push_back({{k}, {}});
-    }
-    return g;
-}
-
-ColumnGroups one_column_each(std::size_t libraries)
-{
-    ColumnGroups g;
-    for (std::size_t k = 0; k < libraries; ++k) {
-        g.groups.push_back({{k}, {}});
-        g.group_of.push_back(k);
     }
     return g;
 }

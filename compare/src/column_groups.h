@@ -28,7 +28,4 @@ struct ColumnGroups {
 // The groups of the comparison's transcripts; a library alone in its group where none is like it.
 ColumnGroups group_identical(const Comparison& c);
 
-// Every library a column of its own (--no-group).
-ColumnGroups one_column_each(std::size_t libraries);
-
 }  // namespace libc_compare
