@@ -2,6 +2,7 @@
 // aborting when a line is lost, duplicated or reordered, or a row mixes labels.
 #include "align.h"
 #include "baseline.h"
+#include "column_groups.h"
 #include "comparison.h"
 #include "render.h"
 #include "text_encoding.h"
@@ -86,6 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     everything.color = true;
     everything.width = 40;
     everything.porting = std::make_pair(std::size_t{0}, count - 1);
+    // Inputs that repeat one another share a column; every library is in exactly one group.
+    everything.columns = group_identical(c);
+    std::size_t grouped = 0;
+    for (const ColumnGroup& group : everything.columns.groups)
+        grouped += group.members.size();
+    check(grouped == count, "a library in no group, or in two");
     for (Format f : {Format::Text, Format::Markdown, Format::Html, Format::Junit}) {
         std::ostringstream out;
         render(out, c, f, everything);

@@ -2,10 +2,12 @@
 #include "cli.h"
 
 #include "baseline.h"
+#include "column_groups.h"
 #include "comparison.h"
 #include "coverage.h"
 #include "input_check.h"
 #include "library_facts.h"
+#include "matrix_folder.h"
 #include "output_file.h"
 #include "probe.h"
 #include "render.h"
@@ -45,7 +47,7 @@ void complain(const std::string& message)
 // "NAME=FILE" names the column; an argument that is itself an existing file
 // is always a file, so paths containing '=' still work.
 // `read_stdin` is set once standard input has been read: it cannot be read twice.
-Transcript load(const std::string& argument, std::string& path_out, bool& read_stdin)
+NamedInput split_argument(const std::string& argument)
 {
     std::string name, path = argument;
     std::error_code ec;
@@ -56,6 +58,13 @@ Transcript load(const std::string& argument, std::string& path_out, bool& read_s
         if (path.empty())
             throw InputError(escape_visible(argument) + ": no file after '='");
     }
+    return {name, path};
+}
+
+// An empty name: the column is named after its file.
+Transcript load(const NamedInput& input, bool& read_stdin)
+{
+    const auto& [name, path] = input;
     if (path == kStandardInput) {
         if (read_stdin)
             throw InputError("standard input ('-') is given twice; it can be read once");
@@ -64,9 +73,17 @@ Transcript load(const std::string& argument, std::string& path_out, bool& read_s
     Transcript t = read_transcript(path);
     refuse_non_transcript(t, path == kStandardInput ? std::string("standard input") : escape_visible(path));
     t.name = name.empty() ? column_name_for(path, probe_of(t).probe) : name;
-    path_out = path;
     return t;
 }
+
+// One comparison of the run: a matrix folder holding both probes' transcripts makes two.
+struct Pass {
+    std::vector<NamedInput> inputs;
+    Comparison comparison;
+    RenderOptions options;
+    std::vector<std::string> paths;
+    std::optional<BaselineReport> baseline_report;
+};
 
 // Every note and warning goes to standard error, whatever the format and wherever the output
 // goes, so that a CI log shows them.
@@ -134,7 +151,7 @@ int run_cli(int argc, char** argv)
     }
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;
-    bool all = false, raw = false, strict = false;
+    bool all = false, raw = false, strict = false, no_group = false;
     std::string fail_on = "differences", reference, from, to, group;
     std::string only_list, baseline_path, write_baseline_path, annex_f_list;
     std::vector<std::string> files;
@@ -152,6 +169,9 @@ int run_cli(int argc, char** argv)
                                            "--write-baseline), and list the ones fixed");
     auto* write_baseline_option =
         app.add_option("--write-baseline", write_baseline_path, "Write the violations found to FILE, as a baseline");
+    app.add_flag("--no-group", no_group,
+                 "Show a column for every library (text, markdown, html); by default libraries whose transcripts "
+                 "are the same, byte for byte or but for line ends, share one, named by the first");
     app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
     app.add_flag("--strict-c", strict,
                  "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
@@ -160,7 +180,8 @@ int run_cli(int argc, char** argv)
         ->check(CLI::IsMember({"differences", "violations"}))
         ->default_str("differences");
     auto* reference_option =
-        app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
+        app.add_option("--reference", reference, "The column the others are compared with (default: a matrix "
+                                                 "folder's reference, else the first)");
     auto* from_option = app.add_option("--from", from, "Porting view: the library you port from (with --to)");
     auto* to_option = app.add_option("--to", to, "Porting view: the library you port to; lists every call whose "
                                                  "result changes");
@@ -176,6 +197,12 @@ int run_cli(int argc, char** argv)
     auto* annex_f_option = app.add_option("--annex-f", annex_f_list,
                                           "The extended probe: these columns' libraries are held to Annex F, "
                                           "NAME,NAME,... (as a library record's \"annex_f\": true says)");
+    std::string probe_choice;
+    app.add_option("--probe", probe_choice,
+                                        "A matrix folder: compare this probe's transcripts only (text and html "
+                                        "show both in turn; json, markdown and junit the first's unless "
+                                        "extended)")
+        ->check(CLI::IsMember({"first", "extended"}));
     int reproducer_row = 0;
     auto* reproducer_option = app.add_option(
         "--reproducer", reproducer_row,
@@ -184,7 +211,8 @@ int run_cli(int argc, char** argv)
     reproducer_option->type_name("ROW");
     app.add_option("FILE", files,
                    "Transcripts, all of one probe; one alone is judged on its own. A column is named after its "
-                   "file (NAME.txt and NAME.extended.txt give NAME), or NAME=FILE names it; '-' is standard input");
+                   "file (NAME.txt and NAME.extended.txt give NAME), or NAME=FILE names it; '-' is standard input. "
+                   "A folder is a matrix run's output: the transcripts its matrix.json lists, against its reference");
 
     try {
         app.parse(argc, argv);
@@ -233,105 +261,162 @@ int run_cli(int argc, char** argv)
     if (output == "-")
         output.clear();  // standard output
 
-    std::vector<Transcript> transcripts;
-    std::vector<std::string> paths;
-    CompareOptions compare_options;
-    compare_options.mode = raw ? Mode::Raw : Mode::Truth;
-    compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
-    RenderOptions options;
-    Comparison comparison;
-    std::optional<Baseline> baseline;
+    // The comparisons to make: the files given, or a matrix folder's transcripts (each probe's apart).
+    std::vector<Pass> passes;
+    std::optional<std::string> manifest_reference;
+    const bool one_probe_only =
+        !(format == "text" || format == "html") || reproducer_option->count() > 0 || !baseline_path.empty() ||
+        !write_baseline_path.empty();
     try {
-        bool read_stdin = false;
-        for (const std::string& file : files) {
-            std::string path;
-            transcripts.push_back(load(file, path, read_stdin));
-            paths.push_back(path);
+        const auto folder_given = std::find_if(files.begin(), files.end(), is_folder);
+        const bool any_folder = folder_given != files.end();
+        if (any_folder && files.size() > 1)
+            throw InputError(escape_visible(*folder_given) + ": is a directory; a folder (a matrix run's output, "
+                             "read through its matrix.json) is compared alone, not beside other files");
+        if (any_folder) {
+            MatrixFolder folder = read_matrix_folder(files.front());
+            manifest_reference = folder.reference;
+            const std::string shown = escape_visible(files.front()) + "/" + kManifestName;
+            if (probe_choice == "extended" && folder.extended.empty())
+                throw InputError(shown + ": the run compared no extended transcripts (--probe extended)");
+            if (probe_choice == "first" && folder.first.empty())
+                throw InputError(shown + ": the run compared no transcripts of the first probe (--probe first)");
+            // Text and HTML show each probe in turn; the other formats, and --probe, one of them.
+            if (probe_choice != "extended" && !folder.first.empty())
+                passes.push_back({std::move(folder.first), {}, {}, {}, {}});
+            if (probe_choice != "first" && !folder.extended.empty() && (passes.empty() || !one_probe_only))
+                passes.push_back({std::move(folder.extended), {}, {}, {}, {}});
+        } else {
+            std::vector<NamedInput> inputs;
+            for (const std::string& file : files)
+                inputs.push_back(split_argument(file));
+            passes.push_back({std::move(inputs), {}, {}, {}, {}});
         }
-        // Before --only picks by name, so that a name it picks is never ambiguous.
-        const Probe probe = common_probe(transcripts, paths);
-        check_column_names(transcripts);
-        auto names_in = [](const std::string& list) {
-            std::vector<std::string> names;
-            for (std::size_t start = 0; !list.empty() && start <= list.size();) {
-                std::size_t comma = std::min(list.find(',', start), list.size());
-                names.push_back(list.substr(start, comma - start));
-                start = comma + 1;
-            }
-            return names;
-        };
-        std::vector<std::string> only = names_in(only_list);
-        // Held to Annex F: as --annex-f names them, and as each library's record says.
-        std::set<std::string> annex_f;
-        if (!annex_f_list.empty() && probe != Probe::Extended)
-            throw InputError("--annex-f: the first probe's transcripts have no Annex F rows (it applies to "
-                             "libc-probe-extended's)");
-        for (const std::string& name : names_in(annex_f_list))
-            annex_f.insert(transcripts[column_named(transcripts, name, "--annex-f")].name);
-        for (std::size_t k = 0; k < transcripts.size() && probe == Probe::Extended; ++k)
-            if (record_holds_annex_f(paths[k]))
-                annex_f.insert(transcripts[k].name);
-        for (std::size_t k = 0; k < transcripts.size(); ++k)
-            apply_record(transcripts[k], paths[k], probe);
-        if (!only.empty()) {
-            const std::string shown = "--only " + escape_visible(only_list);
-            std::vector<Transcript> kept;
-            std::vector<std::string> kept_paths;
-            std::set<std::string> listed;
-            for (const std::string& name : only) {
-                if (name.empty())
-                    throw InputError(shown + ": an empty name in the list (NAME,NAME,...)");
-                if (!listed.insert(name).second)
-                    throw InputError(shown + ": '" + escape_visible(name) + "' is listed twice");
-                std::size_t k = column_named(transcripts, name, "--only");
-                kept.push_back(transcripts[k]);
-                kept_paths.push_back(paths[k]);
-            }
-            transcripts = std::move(kept);
-            paths = std::move(kept_paths);
-        }
-        if (!reference.empty())
-            compare_options.reference = column_named(transcripts, reference, "--reference");
-        if (!from.empty())
-            options.porting = std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
-        if (!group.empty()) {
-            for (Group g : groups_of(probe))
-                if (!options.group && group == group_name(g))
-                    options.group = g;
-            if (!options.group) {
-                std::string groups;
-                for (Group g : groups_of(probe))
-                    groups += std::string(groups.empty() ? "" : ", ") + group_name(g);
-                throw InputError("--group " + escape_visible(group) + ": no such group (groups: " + groups + ")");
-            }
-        }
-        if (!baseline_path.empty())
-            baseline = read_baseline(baseline_path, compare_options.reading);
-        for (const Transcript& t : transcripts)
-            if (annex_f.count(t.name))
-                compare_options.annex_f.push_back(t.name);
-        comparison = compare_transcripts(std::move(transcripts), compare_options);
     } catch (const InputError& e) {
         complain(e.what());
         return kExitTrouble;
     }
-    report_notes(comparison);
-    if (format == "html")
-        for (const std::string& path : paths) {
-            std::string warning;
-            options.facts.push_back(load_facts(path, warning));
-            if (!warning.empty())
-                complain("warning: " + warning);
+
+    std::optional<Baseline> baseline;
+    bool read_stdin = false;
+    for (Pass& pass : passes) {
+        std::vector<Transcript> transcripts;
+        std::vector<std::string>& paths = pass.paths;
+        RenderOptions& options = pass.options;
+        CompareOptions compare_options;
+        compare_options.mode = raw ? Mode::Raw : Mode::Truth;
+        compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
+        try {
+            for (const NamedInput& input : pass.inputs) {
+                transcripts.push_back(load(input, read_stdin));
+                paths.push_back(input.second);
+            }
+            // Before --only picks by name, so that a name it picks is never ambiguous.
+            const Probe probe = common_probe(transcripts, paths);
+            if (!probe_choice.empty() && (probe == Probe::Extended) != (probe_choice == "extended"))
+                throw InputError("--probe " + probe_choice + ": the transcripts are " +
+                                 (probe == Probe::Extended ? "the extended probe's" : "the first probe's"));
+            check_column_names(transcripts);
+            auto names_in = [](const std::string& list) {
+                std::vector<std::string> names;
+                for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+                    std::size_t comma = std::min(list.find(',', start), list.size());
+                    names.push_back(list.substr(start, comma - start));
+                    start = comma + 1;
+                }
+                return names;
+            };
+            std::vector<std::string> only = names_in(only_list);
+            // Held to Annex F: as --annex-f names them, and as each library's record says.
+            std::set<std::string> annex_f;
+            if (!annex_f_list.empty() && probe != Probe::Extended && passes.size() == 1)
+                throw InputError("--annex-f: the first probe's transcripts have no Annex F rows (it applies to "
+                                 "libc-probe-extended's)");
+            for (const std::string& name : names_in(annex_f_list))
+                if (probe == Probe::Extended)
+                    annex_f.insert(transcripts[column_named(transcripts, name, "--annex-f")].name);
+            for (std::size_t k = 0; k < transcripts.size() && probe == Probe::Extended; ++k)
+                if (record_holds_annex_f(paths[k]))
+                    annex_f.insert(transcripts[k].name);
+            for (std::size_t k = 0; k < transcripts.size(); ++k)
+                apply_record(transcripts[k], paths[k], probe);
+            if (!only.empty()) {
+                const std::string shown = "--only " + escape_visible(only_list);
+                std::vector<Transcript> kept;
+                std::vector<std::string> kept_paths;
+                std::set<std::string> listed;
+                for (const std::string& name : only) {
+                    if (name.empty())
+                        throw InputError(shown + ": an empty name in the list (NAME,NAME,...)");
+                    if (!listed.insert(name).second)
+                        throw InputError(shown + ": '" + escape_visible(name) + "' is listed twice");
+                    std::size_t k = column_named(transcripts, name, "--only");
+                    kept.push_back(transcripts[k]);
+                    kept_paths.push_back(paths[k]);
+                }
+                transcripts = std::move(kept);
+                paths = std::move(kept_paths);
+            }
+            // The reference: as --reference names it, else the matrix run's, else the first column.
+            options.reference_from = ReferenceFrom::Option;
+            if (!reference.empty()) {
+                compare_options.reference = column_named(transcripts, reference, "--reference");
+            } else if (manifest_reference &&
+                       std::any_of(transcripts.begin(), transcripts.end(),
+                                   [&](const Transcript& t) { return t.name == *manifest_reference; })) {
+                compare_options.reference = column_named(transcripts, *manifest_reference, "reference");
+                options.reference_from = ReferenceFrom::Manifest;
+            } else {
+                options.reference_from = ReferenceFrom::FirstColumn;
+            }
+            if (!from.empty())
+                options.porting =
+                    std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
+            if (!group.empty()) {
+                for (Group g : groups_of(probe))
+                    if (!options.group && group == group_name(g))
+                        options.group = g;
+                if (!options.group) {
+                    std::string groups;
+                    for (Group g : groups_of(probe))
+                        groups += std::string(groups.empty() ? "" : ", ") + group_name(g);
+                    throw InputError("--group " + escape_visible(group) + ": no such group (groups: " + groups +
+                                     ")" + (passes.size() > 1 ? " in the " + std::string(probe == Probe::Extended ? "extended" : "first") + " probe's transcripts (--probe picks one)" : ""));
+                }
+            }
+            if (!baseline_path.empty() && !baseline)
+                baseline = read_baseline(baseline_path, compare_options.reading);
+            for (const Transcript& t : transcripts)
+                if (annex_f.count(t.name))
+                    compare_options.annex_f.push_back(t.name);
+            pass.comparison = compare_transcripts(std::move(transcripts), compare_options);
+        } catch (const InputError& e) {
+            complain(e.what());
+            return kExitTrouble;
         }
-    std::optional<BaselineReport> baseline_report;
-    if (baseline) {
-        baseline_report = check_against_baseline(comparison, *baseline);
-        options.baseline = &*baseline_report;
-        // Text carries the report in its output; the other formats leave it to standard error.
-        if (format != "text") {
-            std::ostringstream report;
-            render_baseline_report(report, comparison, *baseline_report);
-            std::cerr << report.str();
+    }
+    for (Pass& pass : passes) {
+        const Comparison& comparison = pass.comparison;
+        RenderOptions& options = pass.options;
+        report_notes(comparison);
+        options.columns = group_identical(comparison);
+        options.grouped = !no_group;
+        if (format == "html")
+            for (const std::string& path : pass.paths) {
+                std::string warning;
+                options.facts.push_back(load_facts(path, warning));
+                if (!warning.empty())
+                    complain("warning: " + warning);
+            }
+        if (baseline) {
+            pass.baseline_report = check_against_baseline(comparison, *baseline);
+            options.baseline = &*pass.baseline_report;
+            // Text carries the report in its output; the other formats leave it to standard error.
+            if (format != "text") {
+                std::ostringstream report;
+                render_baseline_report(report, comparison, *pass.baseline_report);
+                std::cerr << report.str();
+            }
         }
     }
 
@@ -354,17 +439,30 @@ int run_cli(int argc, char** argv)
     static const std::map<std::string, Format> formats = {
         {"text", Format::Text}, {"json", Format::Json}, {"markdown", Format::Markdown}, {"html", Format::Html},
         {"junit", Format::Junit}};
-    options.all = all;
-    options.color = format == "text" && wants_colour(colour, out);
-    if (format == "text")
-        options.width = text_width(out);
+    for (Pass& pass : passes) {
+        RenderOptions& options = pass.options;
+        options.all = all;
+        options.color = format == "text" && wants_colour(colour, out);
+        if (format == "text")
+            options.width = text_width(out);
+    }
     {
         StdioBuffer buffer(out);
         std::ostream rendered(&buffer);
-        if (reproducer_option->count() > 0)
-            rendered << reproducer_from(comparison, reproducer_row);
-        else
-            render(rendered, comparison, formats.at(format), options);
+        if (reproducer_option->count() > 0) {
+            rendered << reproducer_from(passes.front().comparison, reproducer_row);
+        } else if (format == "html" && passes.size() > 1) {
+            std::vector<std::pair<const Comparison*, const RenderOptions*>> pages;
+            for (const Pass& pass : passes)
+                pages.emplace_back(&pass.comparison, &pass.options);
+            render_html_pages(rendered, pages);
+        } else {
+            for (std::size_t p = 0; p < passes.size(); ++p) {
+                if (p > 0)
+                    rendered << '\n';
+                render(rendered, passes[p].comparison, formats.at(format), passes[p].options);
+            }
+        }
     }
 
     if (!output.empty()) {
@@ -379,23 +477,32 @@ int run_cli(int argc, char** argv)
             return kExitTrouble;
         }
     }
-    if (!write_baseline_path.empty() && !baseline_file.commit(baseline_document(comparison).dump(2) + "\n", error)) {
+    if (!write_baseline_path.empty() &&
+        !baseline_file.commit(baseline_document(passes.front().comparison).dump(2) + "\n", error)) {
         complain("--write-baseline " + error);
         return kExitTrouble;
     }
     if (reproducer_option->count() > 0)
         return kExitSame;
-    if (fail_on == "violations") {
-        // Against a baseline only a new violation fails; known and fixed ones are reported.
-        if (baseline_report)
-            return baseline_report->count(BaselineStatus::New) ? kExitDiffer : kExitSame;
-        return comparison.violations() ? kExitDiffer : kExitSame;
+    // The worst of the comparisons: a folder's two probes give one status.
+    int status = kExitSame;
+    for (const Pass& pass : passes) {
+        const Comparison& comparison = pass.comparison;
+        if (fail_on == "violations") {
+            // Against a baseline only a new violation fails; known and fixed ones are reported.
+            if (pass.baseline_report)
+                status = std::max(status, pass.baseline_report->count(BaselineStatus::New) ? kExitDiffer : kExitSame);
+            else
+                status = std::max(status, comparison.violations() ? kExitDiffer : kExitSame);
+            continue;
+        }
+        // As diff has it, a missing newline at the end of one file is a difference.
+        bool newline_differs = false;
+        for (const Transcript& t : comparison.transcripts)
+            newline_differs = newline_differs || t.ends_with_newline != comparison.transcripts.front().ends_with_newline;
+        status = std::max(status, comparison.differing_rows() || newline_differs ? kExitDiffer : kExitSame);
     }
-    // As diff has it, a missing newline at the end of one file is a difference.
-    bool newline_differs = false;
-    for (const Transcript& t : comparison.transcripts)
-        newline_differs = newline_differs || t.ends_with_newline != comparison.transcripts.front().ends_with_newline;
-    return comparison.differing_rows() || newline_differs ? kExitDiffer : kExitSame;
+    return status;
 }
 
 }  // namespace libc_compare

@@ -1,6 +1,7 @@
 // Dispatch to the chosen format, and what the formats share: cells, the rows that matter, summaries.
 #include "render.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace libc_compare {
@@ -127,11 +128,51 @@ std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, s
     return changes;
 }
 
+std::vector<std::size_t> column_heads(const Comparison& c, const RenderOptions& options)
+{
+    std::vector<std::size_t> heads;
+    const bool grouped = options.grouped && options.columns.group_of.size() == c.size();
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (!grouped || options.columns.heads(k))
+            heads.push_back(k);
+    return heads;
+}
+
+std::vector<std::size_t> column_others(const RenderOptions& options, std::size_t k)
+{
+    if (!options.grouped || k >= options.columns.group_of.size() || !options.columns.heads(k))
+        return {};
+    const std::vector<std::size_t>& members = options.columns.of(k).members;
+    return std::vector<std::size_t>(members.begin() + 1, members.end());
+}
+
+std::size_t column_of(const RenderOptions& options, std::size_t k)
+{
+    if (!options.grouped || k >= options.columns.group_of.size())
+        return k;
+    return options.columns.of(k).members.front();
+}
+
+std::string column_title(const Comparison& c, const RenderOptions& options, std::size_t k)
+{
+    const std::vector<std::size_t> others = column_others(options, k);
+    if (others.empty())
+        return c.library(k);
+    const std::vector<std::size_t>& line_ends = options.columns.of(k).line_ends_only;
+    std::string title = c.library(k) + " (also ";
+    for (std::size_t m = 0; m < others.size(); ++m) {
+        title += (m ? ", " : "") + c.library(others[m]);
+        if (std::find(line_ends.begin(), line_ends.end(), others[m]) != line_ends.end())
+            title += " but for line ends";
+    }
+    return title + ")";
+}
+
 void render(std::ostream& out, const Comparison& c, Format format, const RenderOptions& options)
 {
     switch (format) {
     case Format::Text: render_text(out, c, options); break;
-    case Format::Json: render_json(out, c); break;
+    case Format::Json: render_json(out, c, options); break;
     case Format::Markdown: render_markdown(out, c, options); break;
     case Format::Html: render_html(out, c, options); break;
     case Format::Junit: render_junit(out, c, options); break;

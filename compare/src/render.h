@@ -1,6 +1,7 @@
 // The output formats: text for terminals, JSON, markdown and a standalone HTML page.
 #pragma once
 
+#include "column_groups.h"
 #include "comparison.h"
 
 #include <array>
@@ -22,6 +23,9 @@ struct LibraryFacts {
     std::vector<std::pair<std::string, std::string>> fields;  // label, value, in display order
 };
 
+// Where the comparison's reference came from, which the text says when the user did not choose it.
+enum class ReferenceFrom { Option, Manifest, FirstColumn };
+
 struct RenderOptions {
     bool all = false;                  // every row, not only those that matter
     bool color = false;                // ANSI colours in text output
@@ -30,15 +34,35 @@ struct RenderOptions {
     std::optional<std::pair<std::size_t, std::size_t>> porting;  // --from A --to B, as column indices
     std::vector<std::optional<LibraryFacts>> facts;              // per library, where known
     const BaselineReport* baseline = nullptr;                    // --baseline: which violations are known
+    // Libraries whose transcripts are the same: text, markdown and HTML show one column for each group
+    // (where `grouped`), JSON lists the groups. Empty: every library alone.
+    ColumnGroups columns;
+    bool grouped = true;
+    ReferenceFrom reference_from = ReferenceFrom::Option;
 };
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
-void render_json(std::ostream& out, const Comparison& c);
+void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options = {});
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options);
+// One page of several comparisons, each on its own, one after the other (a matrix folder's two probes).
+void render_html_pages(std::ostream& out, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages);
 void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& options);
 
 void render(std::ostream& out, const Comparison& c, Format format, const RenderOptions& options);
+
+// The libraries that head the tables' columns: the first of each group of identical transcripts, or every
+// library where the output is not grouped.
+std::vector<std::size_t> column_heads(const Comparison& c, const RenderOptions& options);
+
+// The other libraries of the column library k heads; none where it stands alone or the output is not grouped.
+std::vector<std::size_t> column_others(const RenderOptions& options, std::size_t k);
+
+// The library that heads library k's column (k itself where the output is not grouped).
+std::size_t column_of(const RenderOptions& options, std::size_t k);
+
+// A column's name with the others it stands for: "a" or "a (also b, c, d but for line ends)", unescaped.
+std::string column_title(const Comparison& c, const RenderOptions& options, std::size_t k);
 
 // What a cell shows for library k: the result part of its line (the whole
 // line where the label is the whole line), raw bytes, or nullopt if it wrote

@@ -70,9 +70,11 @@ const char* judgement_class(Judgement j)
     return "unjudged";
 }
 
-std::string row_id(const Row& row)
+// The extended probe's rows have ids of their own, so that a page with both probes links each to its row.
+std::string row_id(const Comparison& c, const Row& row)
 {
-    return row.line ? "row-" + std::to_string(row.line->run_order) : std::string();
+    return row.line ? (c.probe == Probe::Extended ? "extended-row-" : "row-") + std::to_string(row.line->run_order)
+                    : std::string();
 }
 
 // The extended probe's findings per library: a table of their own under the summary.
@@ -130,6 +132,36 @@ std::string library_list(const Comparison& c, const std::vector<std::size_t>& me
     std::string names;
     for (std::size_t m = 0; m < members.size(); ++m)
         names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(members[m])) + "</span>";
+    return names;
+}
+
+// How many libraries the columns stand for.
+std::size_t libraries_in(const RenderOptions& options, const std::vector<std::size_t>& heads)
+{
+    std::size_t libraries = 0;
+    for (std::size_t k : heads)
+        libraries += 1 + column_others(options, k).size();
+    return libraries;
+}
+
+// Columns, each named by its first library with the others of its group of identical transcripts listed.
+std::string column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
+{
+    std::string names;
+    for (std::size_t m = 0; m < heads.size(); ++m) {
+        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(heads[m])) + "</span>";
+        const std::vector<std::size_t> others = column_others(options, heads[m]);
+        if (others.empty())
+            continue;
+        const std::vector<std::size_t>& line_ends = options.columns.of(heads[m]).line_ends_only;
+        names += " <span class=\"same\">(also ";
+        for (std::size_t o = 0; o < others.size(); ++o)
+            names += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(others[o])) +
+                     "</span>" +
+                     (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends"
+                                                                                              : "");
+        names += ")</span>";
+    }
     return names;
 }
 
@@ -287,7 +319,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             for (std::size_t k = 0; k < c.size(); ++k)
                 if (row.judgement(k) == Judgement::Violates)
                     violated[k].push_back(&row);
-    for (std::size_t k = 0; k < c.size(); ++k) {
+    for (std::size_t k : column_heads(c, options)) {
         if (violated[k].empty())
             continue;
         std::vector<std::string> key;
@@ -306,15 +338,15 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         out << "<p>No library violates C17/POSIX on these calls.</p>\n";
     for (const auto& [key, members] : sets) {
         const std::size_t k = members.front();
-        out << "<div class=\"library-findings\">\n<h3>" << library_list(c, members) << " <small>"
+        out << "<div class=\"library-findings\">\n<h3>" << column_list(c, options, members) << " <small>"
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
             const std::string* wrote = c.value(*row, k);
             const std::string* expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
-            out << "<div class=\"finding\" id=\"finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
-                << row_id(*row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
+            out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
+                << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
                 << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote") << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected")
@@ -334,7 +366,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
-void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
+void write_value_groups(std::ostream& out, const Comparison& c, const RenderOptions& options, const Row& row)
 {
     struct Entry {
         std::string shown;
@@ -358,9 +390,11 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
         else
             entries[at->second].members.push_back(k);
     };
-    add(ref);
-    for (std::size_t k = 0; k < c.size(); ++k)
-        if (k != ref)
+    // One entry per column: identical transcripts share one, named by its first library.
+    const std::size_t ref_column = column_of(options, ref);
+    add(ref_column);
+    for (std::size_t k : column_heads(c, options))
+        if (k != ref_column)
             add(k);
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;
@@ -370,12 +404,13 @@ void write_value_groups(std::ostream& out, const Comparison& c, const Row& row)
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << e.members.size() << "\"><div class=\"names\">";
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << libraries_in(options, e.members)
+            << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
             out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
-                << e.members.size() - 1 << " others</summary>" << library_list(c, e.members) << "</details>";
+                << e.members.size() - 1 << " others</summary>" << column_list(c, options, e.members) << "</details>";
         else
-            out << library_list(c, e.members);
+            out << column_list(c, options, e.members);
         if (e.judgement == Judgement::Violates) {
             const std::string* expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
@@ -422,13 +457,13 @@ void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& opt
         if (!row_matters(c, row, options))
             continue;
         any = true;
-        const std::string id = row_id(row);
+        const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
             << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
-        write_value_groups(out, c, row);
+        write_value_groups(out, c, options, row);
         if (const Verdict* v = row.verdict(c.options.reading))
             out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
         out << "</div>\n";
@@ -486,18 +521,18 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
         char range[32];
         std::snprintf(range, sizeof range, code == last ? "0x%02zx" : "0x%02zx-0x%02zx", code, last);
         const Row& row = *rows[code];
-        out << "<div class=\"row\" id=\"" << row_id(row) << "\">";
+        out << "<div class=\"row\" id=\"" << row_id(c, row) << "\">";
         for (std::size_t other = code + 1; other <= last; ++other)
-            out << "<span id=\"" << row_id(*rows[other]) << "\"></span>";
+            out << "<span id=\"" << row_id(c, *rows[other]) << "\"></span>";
         out << "\n<p class=\"head\"><b>rows " << row.line->run_order;
         if (last != code)
             out << "-" << rows[last]->line->run_order;
         out << "</b> codes " << range << "</p>\n<div class=\"values\">\n";
         std::vector<std::pair<std::string, std::vector<std::size_t>>> entries;
         for (std::size_t k : [&] {
-                 std::vector<std::size_t> order = {ref};
-                 for (std::size_t k = 0; k < c.size(); ++k)
-                     if (k != ref)
+                 std::vector<std::size_t> order = {column_of(options, ref)};
+                 for (std::size_t k : column_heads(c, options))
+                     if (k != order.front())
                          order.push_back(k);
                  return order;
              }()) {
@@ -515,7 +550,7 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
                 same->second.push_back(k);
         }
         for (const auto& [shown, members] : entries)
-            out << "<div class=\"value\"><div class=\"names\">" << library_list(c, members) << "</div>"
+            out << "<div class=\"value\"><div class=\"names\">" << column_list(c, options, members) << "</div>"
                 << value_box(shown) << "</div>\n";
         out << "</div>\n";
         if (const Verdict* v = row.verdict(c.options.reading))
@@ -532,7 +567,6 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
 void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options,
                  const std::array<const Row*, 256>& rows)
 {
-    const std::size_t n = c.size();
     // Codes a library wrote twice: (library, code) -> the second line's truth.
     std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::uint32_t>> repeated;
     for (const Repeat& r : c.repeats)
@@ -555,7 +589,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
         // The pattern of each library: per code 'n' (no line), '0', '1' or '?', and its repeats.
         std::vector<std::pair<std::string, std::vector<std::size_t>>> patterns;
         std::unordered_map<std::string, std::size_t> pattern_index;
-        for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t k : column_heads(c, options)) {
             std::string pattern;
             for (std::size_t code = 0; code < 256; ++code) {
                 const std::string t = truth_in(c, rows[code], k);
@@ -589,12 +623,12 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                 else
                     same->second.push_back(m);
             }
-            out << "<figure><figcaption><span class=\"members\">" << library_list(c, members) << "</span>";
+            out << "<figure><figcaption><span class=\"members\">" << column_list(c, options, members) << "</span>";
             for (const auto& [text, who] : trues)
-                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + library_list(c, who) : "")
+                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + column_list(c, options, who) : "")
                     << "</small>";
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
-                << members.size() << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+                << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             for (int hi = 0; hi < 16; ++hi) {
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
@@ -603,7 +637,8 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
-                    const bool is_ref = std::find(members.begin(), members.end(), ref) != members.end();
+                    const bool is_ref =
+                        std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
                     const bool differs =
                         !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
@@ -622,7 +657,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                         << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
                     // Every differing cell's row is on the page: above, or among the summarised ones.
                     if (differs && row && (!options.group || *options.group == Group::Classification))
-                        out << "<a href=\"#" << row_id(*row) << "\">" << hex << "</a>";
+                        out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
                         out << hex;
                     out << "</td>";
@@ -635,7 +670,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     std::vector<std::string> locale = locale_classes(c);
     std::vector<std::pair<std::string, std::vector<std::size_t>>> classes;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k : column_heads(c, options)) {
         auto same = std::find_if(classes.begin(), classes.end(), [&](const auto& e) { return e.first == locale[k]; });
         if (same == classes.end())
             classes.push_back({locale[k], {k}});
@@ -644,7 +679,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
     for (const auto& [text, members] : classes)
-        out << "<li>" << library_list(c, members) << ": " << html_escape(text) << "</li>\n";
+        out << "<li>" << column_list(c, options, members) << ": " << html_escape(text) << "</li>\n";
     out << "</ul>\n</section>\n";
 }
 
@@ -658,13 +693,11 @@ void write_notes(std::ostream& out, const Comparison& c)
     out << "</section>\n";
 }
 
-}  // namespace
-
-void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_head(std::ostream& out, const std::string& title, bool extended)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-        << html_escape(page_title(c), false)
+        << html_escape(title, false)
         << "</title>\n<style>\n"
            "body{font-family:sans-serif;margin:0}\n"
            "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.3em 1em;z-index:2}\n"
@@ -696,7 +729,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            ".value .names{font-size:.8em;color:#333}\n.value .names summary{margin:0}\n"
            ".value.violates{background:#fdd}\n.value.undefined{background:#fff6d5}\n"
            ".mark{font-size:.9em;font-weight:bold}\n.mark.unstable{color:#606}\n.mark.borrowed{font-weight:normal;font-style:italic}\n.violates .mark{color:#a00}\n.undefined .mark{color:#860}\n"
-        << (c.probe == Probe::Extended ? ".value.departs{background:#f3e0f7}\n.value.absent{background:#eee}\n" : "")
+        << (extended ? ".value.departs{background:#f3e0f7}\n.value.absent{background:#eee}\n" : "")
         <<            "p.warning{color:#a00}\n"
            ".grids{display:flex;flex-wrap:wrap;gap:1em}\nfigure{margin:0;max-width:100%}\n"
            "figcaption{font-size:.8em;max-width:300px}\n"
@@ -715,8 +748,13 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "min-width:0;overflow-wrap:break-word}\n"
            "dl.build dt{font-weight:bold}\ndl.build dt.name{font-size:1.1em}\ndl.build dd{margin:0 0 .3em 1em;"
            "font-family:monospace;font-size:.85em}\n"
+           ".same{font-size:.9em;color:#555}\n"
            "</style>\n</head>\n<body>\n<header><h1>"
-        << html_escape(page_title(c)) << "</h1></header>\n<main>\n";
+        << html_escape(title) << "</h1></header>\n<main>\n";
+}
+
+void write_body(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
     write_coverage(out, c);
     write_summary(out, c);
     write_findings(out, c, options);
@@ -738,6 +776,33 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     write_facts(out, c, options);
     write_notes(out, c);
+}
+
+}  // namespace
+
+void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    render_html_pages(out, {{&c, &options}});
+}
+
+void render_html_pages(std::ostream& out, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages)
+{
+    std::string title;
+    bool extended = false;
+    for (const auto& [c, options] : pages) {
+        title += (title.empty() ? "" : "; ") + page_title(*c);
+        extended = extended || c->probe == Probe::Extended;
+    }
+    write_head(out, title, extended);
+    for (const auto& [c, options] : pages) {
+        // Each probe on its own, under its own heading, where the page holds more than one.
+        if (pages.size() > 1)
+            out << "<section class=\"probe\" id=\"" << (c->probe == Probe::Extended ? "extended" : "first")
+                << "-probe\">\n<h2 class=\"probe\">" << html_escape(page_title(*c)) << "</h2>\n";
+        write_body(out, *c, *options);
+        if (pages.size() > 1)
+            out << "</section>\n";
+    }
     out << "</main>\n</body>\n</html>\n";
 }
 

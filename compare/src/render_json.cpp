@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace libc_compare {
 
 namespace {
@@ -213,7 +215,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
 
 }  // namespace
 
-void render_json(std::ostream& out, const Comparison& c)
+void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     const std::size_t n = c.size();
     bool any_library_latin1 = false;
@@ -238,6 +240,19 @@ void render_json(std::ostream& out, const Comparison& c)
     doc.key("differing_rows") << c.differing_rows();
     write_array(doc.key("ends_with_newline"), 1, n,
                 [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });
+    // Libraries whose transcripts are the same: each group's names, the first the column's name in the other
+    // formats; and the members that differ from their group's first in line ends alone.
+    const ColumnGroups groups = options.columns.group_of.size() == n ? options.columns : group_identical(c);
+    std::vector<std::size_t> line_ends_only;
+    for (const ColumnGroup& group : groups.groups)
+        line_ends_only.insert(line_ends_only.end(), group.line_ends_only.begin(), group.line_ends_only.end());
+    std::sort(line_ends_only.begin(), line_ends_only.end());
+    write_array(doc.key("grouped_but_for_line_ends"), 1, line_ends_only.size(),
+                [&](std::size_t m) { write_line(out, c.library(line_ends_only[m])); });
+    write_array(doc.key("groups"), 1, groups.groups.size(), [&](std::size_t g) {
+        const std::vector<std::size_t>& members = groups.groups[g].members;
+        write_array(out, 2, members.size(), [&](std::size_t m) { write_line(out, c.library(members[m])); });
+    });
     write_array(doc.key("libraries"), 1, n, [&](std::size_t k) { write_line(out, c.library(k)); });
     // Like "latin1" on a row: only present when some name was mapped byte by byte.
     if (any_library_latin1)

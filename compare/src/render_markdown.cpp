@@ -76,11 +76,13 @@ void render_markdown_record_findings(std::ostream& out, const Comparison& c)
 
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
+    // One column per group of identical transcripts, named by its first library; the others under the table.
+    const std::vector<std::size_t> heads = column_heads(c, options);
     out << "| group | row | label |";
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t k : heads)
         out << ' ' << plain(c.library(k)) << " |";
     out << " standard |\n|---|---|---|";
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t h = 0; h < heads.size(); ++h)
         out << "---|";
     out << "---|\n";
     for (const Row& row : c.rows) {
@@ -88,7 +90,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
             continue;
         out << "| " << group_name(row.group) << " | " << (row.line ? std::to_string(row.line->run_order) : "")
             << " | " << code_span(row.label) << " |";
-        for (std::size_t k = 0; k < c.size(); ++k) {
+        for (std::size_t k : heads) {
             std::optional<std::string> result = cell_result(c, row, k);
             out << ' ' << (result ? code_span("[" + *result + "]") : std::string("*(none)*"));
             if (row.judgement(k) == Judgement::Violates)
@@ -108,6 +110,14 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         }
         const Verdict* v = row.verdict(c.options.reading);
         out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
+    }
+    bool listed = false;
+    for (std::size_t k : heads) {
+        if (column_others(options, k).empty())
+            continue;
+        out << (listed ? "" : "\nIdentical transcripts share a column:\n\n");
+        listed = true;
+        out << "- " << plain(column_title(c, options, k)) << '\n';
     }
     out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
     render_markdown_record_findings(out, c);

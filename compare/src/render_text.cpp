@@ -109,7 +109,7 @@ std::string row_number(const Row& row)
     return row.line ? std::to_string(row.line->run_order) : "-";
 }
 
-void write_header(std::ostream& out, const Comparison& c, const Style& style)
+void write_header(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
 {
     std::string names;
     for (std::size_t k = 0; k < c.size(); ++k)
@@ -120,7 +120,12 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
         << '\n';
     // Notes and warnings go to standard error (the command writes them), where a CI log shows them.
     out << (c.size() == 1 ? std::string("judged on its own against C17/POSIX")
-                          : "reference " + escape_visible(c.library(c.options.reference)))
+                          : "reference " + escape_visible(c.library(c.options.reference)) +
+                                (options.reference_from == ReferenceFrom::FirstColumn
+                                     ? " (the first column; --reference NAME picks another)"
+                                 : options.reference_from == ReferenceFrom::Manifest
+                                     ? " (the matrix run's reference; --reference NAME picks another)"
+                                     : ""))
         << "; "
         << (c.options.mode == Mode::Truth && c.probe == Probe::First
                 ? "predicates compared by truth (--raw compares values)"
@@ -136,19 +141,29 @@ void write_header(std::ostream& out, const Comparison& c, const Style& style)
     }
     // So that few differences are never read as libraries that are the same beyond these calls.
     out << "the transcripts cover " << coverage_sentence(coverage_of(line_table(c.probe))) << '\n';
+    bool listed = false;
+    for (std::size_t k : column_heads(c, options)) {
+        if (column_others(options, k).empty())
+            continue;
+        if (!listed)
+            out << "identical transcripts share a column (--no-group shows one for each):\n";
+        listed = true;
+        out << "  " << escape_visible(column_title(c, options, k)) << '\n';
+    }
 }
 
-void write_classification_summary(std::ostream& out, const Comparison& c)
+void write_classification_summary(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     auto values = true_values(c);
+    const std::vector<std::size_t> heads = column_heads(c, options);
     std::size_t name_width = 5;
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t k : heads)
         name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
     out << "  true is" << pad("true is", name_width + 1);
     for (std::size_t p = 0; p < kPredicates.size(); ++p)
         out << "  " << kPredicates[p] << (p + 1 < kPredicates.size() ? pad(kPredicates[p], 14) : "");
     out << '\n';
-    for (std::size_t k = 0; k < c.size(); ++k) {
+    for (std::size_t k : heads) {
         std::string name = escape_visible(c.library(k));
         out << "  " << name << pad(name, name_width + 1);
         for (std::size_t p = 0; p < values[k].size(); ++p) {
@@ -163,7 +178,7 @@ void write_classification_summary(std::ostream& out, const Comparison& c)
     }
     std::vector<std::string> locale = locale_classes(c);
     out << "  codes 0x80-0xff, which the C locale leaves to each library:\n";
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t k : heads)
         out << "    " << escape_visible(c.library(k)) << ": " << locale[k] << '\n';
 }
 
@@ -172,18 +187,20 @@ void write_classification_summary(std::ostream& out, const Comparison& c)
 void write_rows(std::ostream& out, const Comparison& c, const std::vector<const Row*>& shown,
                 const RenderOptions& options, const Style& style)
 {
-    const std::size_t n = c.size();
+    // One column per group of identical transcripts, named by its first library.
+    const std::vector<std::size_t> heads = column_heads(c, options);
+    const std::size_t n = heads.size();
     std::size_t label_width = 5;
     std::vector<std::size_t> widths(n);
     std::size_t name_width = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        widths[k] = std::min(kMaxColumn, display_width(escape_visible(c.library(k))));
-        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    for (std::size_t h = 0; h < n; ++h) {
+        widths[h] = std::min(kMaxColumn, display_width(escape_visible(c.library(heads[h]))));
+        name_width = std::max(name_width, display_width(escape_visible(c.library(heads[h]))));
     }
     for (const Row* row : shown) {
         label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_visible(row->label))));
-        for (std::size_t k = 0; k < n; ++k)
-            widths[k] = std::max(widths[k], std::min(kMaxColumn, shown_cell_width(c, *row, k)));
+        for (std::size_t h = 0; h < n; ++h)
+            widths[h] = std::max(widths[h], std::min(kMaxColumn, shown_cell_width(c, *row, heads[h])));
     }
     std::size_t total = 2 + 5 + 2 + label_width;
     for (std::size_t w : widths)
@@ -192,9 +209,9 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
 
     if (!stacked) {
         std::string header = "  row  label" + pad("label", label_width);
-        for (std::size_t k = 0; k < n; ++k) {
-            std::string name = escape_visible(c.library(k));
-            header += "  " + name + (k + 1 < n ? pad(name, widths[k]) : "");
+        for (std::size_t h = 0; h < n; ++h) {
+            std::string name = escape_visible(c.library(heads[h]));
+            header += "  " + name + (h + 1 < n ? pad(name, widths[h]) : "");
         }
         out << style.paint(header, kBold) << '\n';
     }
@@ -206,7 +223,7 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (stacked) {
             out << '\n';
-            for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t k : heads) {
                 std::string name = escape_visible(c.library(k));
                 out << "         " << name << pad(name, name_width) << "  "
                     << style.paint(shown_cell(c, row, k), colour_of(row.judgement(k))) << '\n';
@@ -214,9 +231,10 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
             continue;
         }
         out << pad(label, label_width);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::string cell = shown_cell(c, row, k);
-            out << "  " << style.paint(cell, colour_of(row.judgement(k))) << (k + 1 < n ? pad(cell, widths[k]) : "");
+        for (std::size_t h = 0; h < n; ++h) {
+            const std::string cell = shown_cell(c, row, heads[h]);
+            out << "  " << style.paint(cell, colour_of(row.judgement(heads[h])))
+                << (h + 1 < n ? pad(cell, widths[h]) : "");
         }
         out << '\n';
     }
@@ -236,12 +254,12 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         any = true;
         const Verdict* v = row.verdict(c.options.reading);
         out << "  row " << row.line->run_order << ": " << row.line->call << '\n';
-        for (std::size_t k = 0; k < c.size(); ++k) {
+        for (std::size_t k : column_heads(c, options)) {
             if (row.judgement(k) != kind)
                 continue;
             const std::string* wrote = c.value(row, k);
             const std::string* expected = c.expected(row, k);
-            out << "    " << style.paint(escape_visible(c.library(k)), colour_of(kind)) << " wrote "
+            out << "    " << style.paint(escape_visible(column_title(c, options, k)), colour_of(kind)) << " wrote "
                 << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line"));
             if (expected)
                 out << ", expected [" << escape_visible(*expected) << "]";
@@ -395,7 +413,7 @@ void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     const Style style{options.color};
-    write_header(out, c, style);
+    write_header(out, c, options, style);
     if (options.porting) {
         write_porting(out, c, options.porting->first, options.porting->second, style);
         return;
@@ -432,7 +450,7 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
                       (summarised ? " (" + std::to_string(summarised) + " only as the locale allows, summarised)" : "");
         out << '\n' << style.paint(std::string(group_name(group)) + ": " + heading, kCyan) << '\n';
         if (group == Group::Classification)
-            write_classification_summary(out, c);
+            write_classification_summary(out, c, options);
         if (shown.empty())
             continue;
         write_rows(out, c, shown, options, style);

@@ -997,6 +997,8 @@ class ExtendedProbe(unittest.TestCase):
         # The two probes group apart: the first probe's transcripts of glibc and musl differ, and so
         # do their extended ones, each set being read from its own files.
         self.assertEqual(len(manifest["identical_extended_transcripts"]), len(self.LIBRARIES))
+        # The registry's reference, which ran.
+        self.assertEqual(manifest["reference"], "glibc-x86_64")
 
     def test_a_failed_extended_build_costs_the_first_probe_nothing(self):
         root = Path(BUILD_ROOT, "extended-broken")
@@ -1104,6 +1106,45 @@ class ExtendedComparison(unittest.TestCase):
                         result = matrix.compare_extended(tool, ["glibc", "musl"], Path(scratch))
                     self.assertIsNone(result)
                     self.assertIn(said, printed.getvalue())
+
+
+class TranscriptGroups(unittest.TestCase):
+    """The groups the manifest records are libc-compare's (its JSON's), not the matrix's own."""
+
+    def load_matrix(self):
+        import importlib.machinery
+        import importlib.util
+        loader = importlib.machinery.SourceFileLoader("matrix_script", ARGS.matrix)
+        matrix = importlib.util.module_from_spec(importlib.util.spec_from_loader("matrix_script", loader))
+        loader.exec_module(matrix)
+        return matrix
+
+    def test_libc_compare_groups_and_a_tool_that_cannot_is_a_note(self):
+        import contextlib
+        import io
+        matrix = self.load_matrix()
+        fixtures = SOURCE_TREE / "compare" / "tests" / "fixtures" / "libraries"
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as scratch:
+            folder = Path(scratch)
+            glibc = (fixtures / "glibc-x86_64.txt").read_bytes()
+            files = {"glibc-x86_64": glibc, "musl-x86_64": (fixtures / "musl-x86_64.txt").read_bytes(),
+                     "glibc-arm": glibc, "mingw-x86_64": glibc.replace(b"\n", b"\r\n")}
+            for name, data in files.items():
+                (folder / f"{name}.txt").write_bytes(data)
+            paths = {name: folder / f"{name}.txt" for name in files}
+            groups = matrix.transcript_groups(HOST_BUILD / "compare" / "libc-compare", paths)
+            self.assertEqual(groups, [{"libraries": ["glibc-x86_64", "glibc-arm", "mingw-x86_64"],
+                                       "line_ends_differ": ["mingw-x86_64"]},
+                                      {"libraries": ["musl-x86_64"], "line_ends_differ": []}])
+            # A libc-compare that fails, or writes no JSON, leaves the groups unknown (null), with a note.
+            tool = folder / "libc-compare"
+            for script in ('echo "libc-compare: trouble" >&2; exit 2', "echo not JSON; exit 0"):
+                with self.subTest(script=script):
+                    write_script(tool, f"#!/bin/sh\n{script}\n")
+                    printed = io.StringIO()
+                    with contextlib.redirect_stdout(printed):
+                        self.assertIsNone(matrix.transcript_groups(tool, paths))
+                    self.assertIn("matrix: note: libc-compare did not group the transcripts", printed.getvalue())
 
 
 class SizeReading(unittest.TestCase):

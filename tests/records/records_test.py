@@ -303,6 +303,13 @@ class ReadmeTable(unittest.TestCase):
                 self.assertEqual(checked.returncode, 1, checked.stderr)
                 self.assertIn("is out of date with scripts/matrixlib/record.schema.json; run scripts/schema-table",
                               checked.stderr)
+        # matrix.json's table, made from its own schema.
+        stale = readme.replace("| `reference` | the library the others are set against", "| `reference` | the library")
+        self.assertNotEqual(stale, readme)
+        checked = self.check(stale)
+        self.assertEqual(checked.returncode, 1, checked.stderr)
+        self.assertIn("the table of matrix.json's fields", checked.stderr)
+        self.assertIn("is out of date with scripts/matrixlib/matrix.schema.json; run scripts/schema-table", checked.stderr)
 
     def test_a_readme_without_the_markers_is_trouble(self):
         checked = self.check("# no table here\n")

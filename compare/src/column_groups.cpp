@@ -1,0 +1,63 @@
+// Groups identical transcripts: hashed line by line, then compared exactly within a hash's bucket.
+#include "column_groups.h"
+
+#include "comparison.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+namespace libc_compare {
+
+namespace {
+
+// The same lines and the same end of file: the same transcript but for line ends, which split_transcript
+// takes off (a transcript in CRLF has the same lines as its LF copy).
+bool same_lines(const Transcript& a, const Transcript& b)
+{
+    return a.ends_with_newline == b.ends_with_newline && a.lines == b.lines;
+}
+
+std::size_t hash_of(const Transcript& t, bool annex_f)
+{
+    std::size_t h = std::hash<std::size_t>{}(t.lines.size()) ^ (t.ends_with_newline ? 0x9e3779b9u : 0u) ^
+                    (annex_f ? 0x7f4a7c15u : 0u);
+    for (const std::string& line : t.lines)
+        h = h * 1099511628211u ^ std::hash<std::string_view>{}(line);
+    return h;
+}
+
+}  // namespace
+
+ColumnGroups group_identical(const Comparison& c)
+{
+    ColumnGroups g;
+    const std::size_t n = c.size();
+    g.group_of.resize(n);
+    std::unordered_multimap<std::size_t, std::size_t> by_hash;  // hash -> group index
+    for (std::size_t k = 0; k < n; ++k) {
+        const Transcript& t = c.transcripts[k];
+        const bool annex_f = c.annex_f[k];
+        const std::size_t h = hash_of(t, annex_f);
+        bool placed = false;
+        for (auto [at, end] = by_hash.equal_range(h); at != end && !placed; ++at) {
+            ColumnGroup& group = g.groups[at->second];
+            const std::size_t first = group.members.front();
+            if (c.annex_f[first] != annex_f || !same_lines(c.transcripts[first], t))
+                continue;
+            group.members.push_back(k);
+            if (c.transcripts[first].crlf != t.crlf)
+                group.line_ends_only.push_back(k);
+            g.group_of[k] = at->second;
+            placed = true;
+        }
+        if (placed)
+            continue;
+        g.group_of[k] = g.groups.size();
+        by_hash.emplace(h, g.groups.size());
+        g.groups.push_back({{k}, {}});
+    }
+    return g;
+}
+
+}  // namespace libc_compare
