@@ -3,6 +3,7 @@
 
 #include "comparison.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,15 @@ namespace {
 bool same_lines(const Transcript& a, const Transcript& b)
 {
     return a.ends_with_newline == b.ends_with_newline && a.lines == b.lines;
+}
+
+// What the records beside two transcripts say of their builds, as far as it changes how their lines are
+// judged or marked: the width of int, the lines found unstable, where the routines came from.
+bool records_alike(const Transcript& a, const Transcript& b)
+{
+    auto same_unstable = [](const UnstableLine& x, const UnstableLine& y) { return x.line == y.line && x.runs == y.runs; };
+    return a.int_bits == b.int_bits && a.routine_sources == b.routine_sources && a.routine_links == b.routine_links &&
+           std::equal(a.unstable.begin(), a.unstable.end(), b.unstable.begin(), b.unstable.end(), same_unstable);
 }
 
 std::size_t hash_of(const Transcript& t, bool annex_f)
@@ -43,7 +53,7 @@ ColumnGroups group_identical(const Comparison& c)
         for (auto [at, end] = by_hash.equal_range(h); at != end && !placed; ++at) {
             ColumnGroup& group = g.groups[at->second];
             const std::size_t first = group.members.front();
-            if (c.annex_f[first] != annex_f || !same_lines(c.transcripts[first], t))
+            if (c.annex_f[first] != annex_f || !same_lines(c.transcripts[first], t) || !records_alike(c.transcripts[first], t))
                 continue;
             group.members.push_back(k);
             if (c.transcripts[first].crlf != t.crlf)

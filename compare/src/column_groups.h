@@ -10,7 +10,8 @@ namespace libc_compare {
 struct Comparison;
 
 // Libraries whose transcripts are the same, byte for byte or but for line ends (and, for the extended
-// probe, held to Annex F alike, so that they are judged alike): one column named by its first member.
+// probe, held to Annex F alike; and with records that say the same of their builds), so that they are
+// judged and marked alike: one column named by its first member.
 struct ColumnGroup {
     std::vector<std::size_t> members;         // library indices in column order; the first names the column
     std::vector<std::size_t> line_ends_only;  // the members whose transcripts differ from the first's in line ends alone
