@@ -84,6 +84,10 @@ bool wants_colour(const std::string& mode, FILE* out)
         return true;
     if (mode == "never")
         return false;
+    // NO_COLOR, set to anything but the empty string, asks every program for no colour.
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour && *no_colour)
+        return false;
     const char* term = std::getenv("TERM");
     return isatty(fileno(out)) && !(term && std::strcmp(term, "dumb") == 0);
 }
@@ -142,7 +146,8 @@ int run_cli(int argc, char** argv)
         ->check(CLI::IsMember({"text", "json", "markdown", "html", "junit"}))
         ->default_str("text");
     app.add_flag("--all", all, "Show every row, not only the differing ones");
-    app.add_option("--color", colour, "Colour text output: auto (when writing to a terminal), always, never")
+    app.add_option("--color", colour,
+                   "Colour text output: auto (when writing to a terminal, unless NO_COLOR is set), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->default_str("auto");
     auto* output_option =
@@ -152,6 +157,12 @@ int run_cli(int argc, char** argv)
                                            "--write-baseline), and list the ones fixed");
     auto* write_baseline_option =
         app.add_option("--write-baseline", write_baseline_path, "Write the violations found to FILE, as a baseline");
+    std::size_t width = 0;
+    auto* width_option = app.add_option("--width", width,
+                                        "Text output: wrap its paragraphs at word boundaries to N columns, and stack a "
+                                        "table's columns that would not fit (default: the terminal's width, or "
+                                        "$COLUMNS; 0 for no limit)");
+    width_option->type_name("N");
     app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
     app.add_flag("--strict-c", strict,
                  "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
@@ -163,16 +174,20 @@ int run_cli(int argc, char** argv)
         app.add_option("--reference", reference, "The column the others are compared with (default: the first)");
     auto* from_option = app.add_option("--from", from, "Porting view: the library you port from (with --to)");
     auto* to_option = app.add_option("--to", to, "Porting view: the library you port to; lists every call whose "
-                                                 "result changes");
+                                                 "result changes, and every format, count and the exit status "
+                                                 "are then of these two libraries");
     from_option->needs(to_option);
     to_option->needs(from_option);
     auto* group_option = app.add_option("--group", group,
-                                        "Show only this probe group (classification, parse, \"string conversions\", "
+                                        "Compare only this probe group: its rows, counts and exit status, in every "
+                                        "format (classification, parse, \"string conversions\", "
                                         "\"integer conversions\", scans, \"radix round trip\", other; the "
                                         "extended probe's: header, facts, \"printf floating\", \"printf integers\", "
                                         "\"counts and sizes\", \"wide characters\", strtol, strtod, sscanf, "
                                         "classification, strerror, locale, end, other)");
-    auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
+    auto* only_option = app.add_option("--only", only_list,
+                                       "Compare only these columns, NAME,NAME,... (in every format, count and the exit "
+                                       "status)");
     auto* annex_f_option = app.add_option("--annex-f", annex_f_list,
                                           "The extended probe: these columns' libraries are held to Annex F, "
                                           "NAME,NAME,... (as a library record's \"annex_f\": true says)");
@@ -288,15 +303,28 @@ int run_cli(int argc, char** argv)
             transcripts = std::move(kept);
             paths = std::move(kept_paths);
         }
+        if (!from.empty()) {
+            // The porting view compares the two libraries alone, the one ported from as the reference,
+            // so that its rows, counts, summaries and exit status are all of those two.
+            const std::size_t a = column_named(transcripts, from, "--from"), b = column_named(transcripts, to, "--to");
+            if (a == b)
+                throw InputError("--from " + escape_visible(from) + " --to " + escape_visible(to) +
+                                 ": the same column (the porting view sets two libraries side by side)");
+            if (!reference.empty() && reference != transcripts[a].name)
+                throw InputError("--reference " + escape_visible(reference) +
+                                 ": the porting view's reference is the library ported from, " + escape_visible(from) +
+                                 " (leave --reference out)");
+            transcripts = {transcripts[a], transcripts[b]};
+            paths = {paths[a], paths[b]};
+            options.porting = std::make_pair(std::size_t{0}, std::size_t{1});
+        }
         if (!reference.empty())
             compare_options.reference = column_named(transcripts, reference, "--reference");
-        if (!from.empty())
-            options.porting = std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
         if (!group.empty()) {
             for (Group g : groups_of(probe))
-                if (!options.group && group == group_name(g))
-                    options.group = g;
-            if (!options.group) {
+                if (!compare_options.group && group == group_name(g))
+                    compare_options.group = g;
+            if (!compare_options.group) {
                 std::string groups;
                 for (Group g : groups_of(probe))
                     groups += std::string(groups.empty() ? "" : ", ") + group_name(g);
@@ -355,7 +383,7 @@ int run_cli(int argc, char** argv)
     options.all = all;
     options.color = format == "text" && wants_colour(colour, out);
     if (format == "text")
-        options.width = text_width(out);
+        options.width = width_option->count() > 0 ? width : text_width(out);
     {
         StdioBuffer buffer(out);
         std::ostream rendered(&buffer);
@@ -389,6 +417,10 @@ int run_cli(int argc, char** argv)
             return baseline_report->count(BaselineStatus::New) ? kExitDiffer : kExitSame;
         return comparison.violations() ? kExitDiffer : kExitSame;
     }
+    // The porting view fails on the calls it lists as changing.
+    if (options.porting)
+        return porting_changes(comparison, options.porting->first, options.porting->second).empty() ? kExitSame
+                                                                                                    : kExitDiffer;
     // As diff has it, a missing newline at the end of one file is a difference.
     bool newline_differs = false;
     for (const Transcript& t : comparison.transcripts)

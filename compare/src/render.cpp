@@ -17,24 +17,27 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
     return std::string(result_after_label(*value, label_size, c.probe));
 }
 
+bool summarised_by_locale(const Comparison& c, const Row& row)
+{
+    if (row.any_violation() || row.any_finding())
+        return false;
+    const Verdict* v = row.verdict(c.options.reading);
+    return v && v->standard == Standard::Locale && c.options.mode == Mode::Truth && c.probe == Probe::First;
+}
+
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options)
 {
-    if (options.group && row.group != *options.group)
-        return false;
+    if (options.porting)
+        return porting_change(c, row, options.porting->first, options.porting->second) &&
+               (options.all || !summarised_by_locale(c, row));
     if (options.all)
         return true;
     if (row.any_violation() || row.any_finding())
         return true;
     if (c.size() == 1)
         return row.judgement(0) == Judgement::Undefined;
-    if (!row.differs)
-        return false;
-    const Verdict* v = row.verdict(c.options.reading);
-    if (v && v->standard == Standard::Locale && c.options.mode == Mode::Truth && c.probe == Probe::First) {
-        // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
-        return false;
-    }
-    return true;
+    // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
+    return row.differs && !summarised_by_locale(c, row);
 }
 
 std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
@@ -104,23 +107,24 @@ std::vector<std::string> locale_classes(const Comparison& c)
     return out;
 }
 
+bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to)
+{
+    const std::string* a = c.value(row, from);
+    const std::string* b = c.value(row, to);
+    if ((a == nullptr) != (b == nullptr))
+        return true;
+    if (!a || *a == *b)
+        return false;
+    return !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
+             truth_of(*a) == truth_of(*b) && truth_of(*a).find('?') == std::string::npos);
+}
+
 std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to)
 {
     std::vector<const Row*> changes;
-    for (const Row& row : c.rows) {
-        const std::string* a = c.value(row, from);
-        const std::string* b = c.value(row, to);
-        if ((a == nullptr) != (b == nullptr)) {
+    for (const Row& row : c.rows)
+        if (porting_change(c, row, from, to))
             changes.push_back(&row);
-            continue;
-        }
-        if (!a || *a == *b)
-            continue;
-        if (c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
-            truth_of(*a) == truth_of(*b) && truth_of(*a).find('?') == std::string::npos)
-            continue;
-        changes.push_back(&row);
-    }
     return changes;
 }
 
@@ -128,7 +132,7 @@ void render(std::ostream& out, const Comparison& c, Format format, const RenderO
 {
     switch (format) {
     case Format::Text: render_text(out, c, options); break;
-    case Format::Json: render_json(out, c); break;
+    case Format::Json: render_json(out, c, options); break;
     case Format::Markdown: render_markdown(out, c, options); break;
     case Format::Html: render_html(out, c, options); break;
     case Format::Junit: render_junit(out, c, options); break;

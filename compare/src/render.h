@@ -26,14 +26,14 @@ struct RenderOptions {
     bool all = false;                  // every row, not only those that matter
     bool color = false;                // ANSI colours in text output
     std::size_t width = 0;             // text: the terminal's columns; 0 for no limit
-    std::optional<Group> group;        // show only this group
-    std::optional<std::pair<std::size_t, std::size_t>> porting;  // --from A --to B, as column indices
+    // --from A --to B, as column indices: the rows that matter are the calls whose result changes.
+    std::optional<std::pair<std::size_t, std::size_t>> porting;
     std::vector<std::optional<LibraryFacts>> facts;              // per library, where known
     const BaselineReport* baseline = nullptr;                    // --baseline: which violations are known
 };
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
-void render_json(std::ostream& out, const Comparison& c);
+void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& options);
@@ -47,8 +47,13 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
 
 // Whether a row is one the output lists: it differs in the active mode or someone violates;
 // the locale rows' allowed variations are summarised instead (unless --all). A transcript judged
-// on its own lists its violations and its undefined calls.
+// on its own lists its violations and its undefined calls. In the porting view, the calls whose
+// result changes, the locale's allowed variations summarised likewise.
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options);
+
+// A classification row the locale leaves open (codes 0x80 to 0xff, by truth) where nobody breaks a
+// rule: the outputs summarise such rows per library instead of listing them.
+bool summarised_by_locale(const Comparison& c, const Row& row);
 
 // The values each library returns for true, per predicate (classification rows).
 std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c);
@@ -59,5 +64,6 @@ std::vector<std::string> locale_classes(const Comparison& c);
 
 // The rows whose result changes from column `from` to column `to` (truth mode: in truth).
 std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to);
+bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to);
 
 }  // namespace libc_compare

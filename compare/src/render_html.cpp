@@ -127,14 +127,22 @@ std::string page_title(const Comparison& c)
     return "libc-probe: " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
 }
 
-void write_coverage(std::ostream& out, const Comparison& c)
+void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
         << ". ";
-    if (c.size() == 1)
-        out << c.rows.size() << " rows judged on their own (";
-    else
-        out << c.differing_rows() << " of " << c.rows.size() << " rows differ (";
+    const std::string rows_of =
+        c.options.group ? std::string(" rows of the group ") + group_name(*c.options.group) : std::string(" rows");
+    if (c.size() == 1) {
+        out << c.rows.size() << rows_of << " judged on their own (";
+    } else if (options.porting) {
+        const std::size_t changes = porting_changes(c, options.porting->first, options.porting->second).size();
+        out << "Porting from " << html_escape(c.library(options.porting->first)) << " to "
+            << html_escape(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
+            << (changes == 1 ? " changes its result (" : " change their result (");
+    } else {
+        out << c.differing_rows() << " of " << c.rows.size() << rows_of << " differ (";
+    }
     out
         << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written") << ", "
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); " << c.violations()
@@ -233,13 +241,13 @@ void write_summary(std::ostream& out, const Comparison& c)
 
 // Findings: per set of libraries with the same violations (the same rows, the same lines written),
 // each violated call with the written and expected lines, its clause and a program that makes it.
-void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_findings(std::ostream& out, const Comparison& c)
 {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
     std::map<std::vector<std::string>, std::size_t> set_index;
     std::vector<std::vector<const Row*>> violated(c.size());
     for (const Row& row : c.rows)
-        if (row.any_violation() && (!options.group || row.group == *options.group))
+        if (row.any_violation())
             for (std::size_t k = 0; k < c.size(); ++k)
                 if (row.judgement(k) == Judgement::Violates)
                     violated[k].push_back(&row);
@@ -368,7 +376,11 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
 
 void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Rows that differ or violate") << "</h2>\n";
+    out << "<section id=\"differences\">\n<h2>"
+        << (options.porting ? "Calls whose result changes"
+            : options.all   ? "All rows"
+                            : "Rows that differ or violate")
+        << "</h2>\n";
     bool any = false;
     for (const Row& row : c.rows) {
         if (!row_matters(c, row, options))
@@ -481,8 +493,7 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
 
 // The sweep by truth: one grid per predicate and distinct pattern, with the libraries that share it
 // named above it; '0', '1', '?' (unreadable) or absent (no line) per code.
-void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options,
-                 const std::array<const Row*, 256>& rows)
+void write_grids(std::ostream& out, const Comparison& c, const std::array<const Row*, 256>& rows)
 {
     const std::size_t n = c.size();
     // Codes a library wrote twice: (library, code) -> the second line's truth.
@@ -573,7 +584,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                         << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
                         << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
                     // Every differing cell's row is on the page: above, or among the summarised ones.
-                    if (differs && row && (!options.group || *options.group == Group::Classification))
+                    if (differs && row)
                         out << "<a href=\"#" << row_id(*row) << "\">" << hex << "</a>";
                     else
                         out << hex;
@@ -669,9 +680,9 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
            "font-family:monospace;font-size:.85em}\n"
            "</style>\n</head>\n<body>\n<header><h1>"
         << html_escape(page_title(c)) << "</h1></header>\n<main>\n";
-    write_coverage(out, c);
+    write_coverage(out, c, options);
     write_summary(out, c);
-    write_findings(out, c, options);
+    write_findings(out, c);
     write_rows(out, c, options);
     std::array<const Row*, 256> rows;
     rows.fill(nullptr);
@@ -684,9 +695,9 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
         for (std::size_t k = 0; k < c.size() && !any; ++k)
             any = c.value(row, k) != nullptr;
     }
-    if (any && (!options.group || *options.group == Group::Classification)) {
+    if (any) {
         write_summarised_rows(out, c, options, rows);
-        write_grids(out, c, options, rows);
+        write_grids(out, c, rows);
     }
     write_facts(out, c, options);
     write_notes(out, c);

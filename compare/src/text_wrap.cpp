@@ -1,0 +1,94 @@
+// Greedy wrapping at spaces: a line takes words while they fit; no word is ever split.
+#include "text_wrap.h"
+
+#include "text_encoding.h"
+
+namespace libc_compare {
+
+namespace {
+
+struct Segment {
+    std::string text;
+    const char* colour;
+};
+
+struct Word {
+    std::vector<Segment> segments;
+    std::size_t width = 0;
+};
+
+std::vector<Word> words_of(const std::vector<Piece>& pieces)
+{
+    std::vector<Word> words(1);
+    auto append = [&](std::string_view text, const char* colour) {
+        if (text.empty())
+            return;
+        Word& word = words.back();
+        if (!word.segments.empty() && word.segments.back().colour == colour)
+            word.segments.back().text += text;
+        else
+            word.segments.push_back({std::string(text), colour});
+        word.width += display_width(text);
+    };
+    for (const Piece& piece : pieces) {
+        if (piece.atom) {
+            append(piece.text, piece.colour);
+            continue;
+        }
+        // Every space ends a word, so that joining the words with one space gives the text back.
+        std::string_view text = piece.text;
+        for (std::size_t space; (space = text.find(' ')) != std::string_view::npos; text.remove_prefix(space + 1)) {
+            append(text.substr(0, space), piece.colour);
+            words.emplace_back();
+        }
+        append(text, piece.colour);
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, std::size_t indent,
+                           std::size_t hanging, const Painter& paint)
+{
+    const std::vector<Word> words = words_of(pieces);
+    std::string out(indent, ' ');
+    std::size_t column = indent;
+    bool line_empty = true;
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        const Word& word = words[w];
+        if (!line_empty) {
+            if (width > 0 && column + 1 + word.width > width) {
+                out += '\n';
+                out.append(hanging, ' ');
+                column = hanging;
+                line_empty = true;
+            } else {
+                out += ' ';
+                ++column;
+            }
+        }
+        // The spaces of a run that falls at a line break go with it.
+        if (line_empty && word.width == 0 && w > 0)
+            continue;
+        for (const Segment& segment : word.segments)
+            out += paint(segment.text, segment.colour);
+        column += word.width;
+        line_empty = false;
+    }
+    out += '\n';
+    return out;
+}
+
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string paragraph = wrap_paragraph({{std::string(text)}}, width, 0, 0,
+                                           [](const std::string& t, const char*) { return t; });
+    std::size_t start = 0;
+    for (std::size_t newline; (newline = paragraph.find('\n', start)) != std::string::npos; start = newline + 1)
+        lines.push_back(paragraph.substr(start, newline - start));
+    return lines;
+}
+
+}  // namespace libc_compare
