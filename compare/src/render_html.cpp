@@ -131,17 +131,18 @@ void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions&
 {
     out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
         << ". ";
-    const std::string rows_of =
-        c.options.group ? std::string(" rows of the group ") + group_name(*c.options.group) : std::string(" rows");
+    const bool one = c.rows.size() == 1;
+    const std::string rows_of = std::string(one ? " row" : " rows") +
+                                (c.options.group ? std::string(" of the group ") + group_name(*c.options.group) : "");
     if (c.size() == 1) {
         out << c.rows.size() << rows_of << " judged on their own (";
     } else if (options.porting) {
         const std::size_t changes = porting_changes(c, options.porting->first, options.porting->second).size();
         out << "Porting from " << html_escape(c.library(options.porting->first)) << " to "
             << html_escape(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
-            << (changes == 1 ? " changes its result (" : " change their result (");
+            << (one ? " changes its result (" : " change their result (");
     } else {
-        out << c.differing_rows() << " of " << c.rows.size() << rows_of << " differ (";
+        out << c.differing_rows() << " of " << c.rows.size() << rows_of << (one ? " differs (" : " differ (");
     }
     out
         << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written") << ", "

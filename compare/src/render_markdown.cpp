@@ -59,6 +59,7 @@ void render_markdown_extended_summary(std::ostream& out, const Comparison& c)
 // The first probe's per-library counts, as the text output's summary has them.
 void render_markdown_summary(std::ostream& out, const Comparison& c)
 {
+    out << "\nPer library, against " << plain(c.library(c.options.reference)) << ":\n";
     out << "\n| library | violations | undefined answered differently | unspecified variations | rows missing |\n"
            "|---|---|---|---|---|\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
@@ -128,7 +129,8 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
     out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
     const std::size_t violations = c.violations();
     const char* violations_word = violations == 1 ? " violation" : " violations";
-    const std::string rows_of = c.options.group ? " rows of the group " + plain(group_name(*c.options.group)) : " rows";
+    const std::string rows_of = std::string(c.rows.size() == 1 ? " row" : " rows") +
+                                (c.options.group ? " of the group " + plain(group_name(*c.options.group)) : "");
     // What the totals count beside what the table lists: the classification rows that differ only as
     // the locale allows are summarised under it.
     std::size_t listed = 0, summarised = 0, changes = 0;
@@ -154,7 +156,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
     if (options.porting)
         out << "\nPorting from " << plain(c.library(options.porting->first)) << " to "
             << plain(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
-            << (changes == 1 ? " changes its result; " : " change their result; ");
+            << (c.rows.size() == 1 ? " changes its result; " : " change their result; ");
     else
         out << "\n" << changes << " of " << c.rows.size() << rows_of << (c.rows.size() == 1 ? " differs; " : " differ; ");
     out << violations << violations_word << ". The table lists " << listed << (listed == 1 ? " row" : " rows");
