@@ -54,28 +54,37 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
     const std::vector<Word> words = words_of(pieces);
     std::string out(indent, ' ');
     std::size_t column = indent;
-    bool line_empty = true;
+    std::size_t pending = 0;   // spaces owed before the next word: dropped where the line breaks
+    bool started = false;      // a word is on this line (the empty ones of a run of spaces too)
+    bool has_content = false;  // a word that shows something is on this line
     for (std::size_t w = 0; w < words.size(); ++w) {
         const Word& word = words[w];
-        if (!line_empty) {
-            if (width > 0 && column + 1 + word.width > width) {
+        if (started) {
+            if (width > 0 && has_content && column + pending + 1 + word.width > width) {
                 out += '\n';
                 out.append(hanging, ' ');
                 column = hanging;
-                line_empty = true;
+                pending = 0;
+                started = has_content = false;
             } else {
-                out += ' ';
-                ++column;
+                ++pending;
             }
         }
-        // The spaces of a run that falls at a line break go with it.
-        if (line_empty && word.width == 0 && w > 0)
+        if (word.width == 0) {
+            // Spaces that open the text stay; those that fall at a line break go with it.
+            started = started || w == 0;
             continue;
+        }
+        out.append(pending, ' ');
+        column += pending;
+        pending = 0;
         for (const Segment& segment : word.segments)
             out += paint(segment.text, segment.colour);
         column += word.width;
-        line_empty = false;
+        started = has_content = true;
     }
+    if (width == 0)
+        out.append(pending, ' ');
     out += '\n';
     return out;
 }

@@ -103,6 +103,11 @@ struct FilterCase {
     std::string reference;  // the column the summaries are against
 };
 
+void PrintTo(const FilterCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
 class CliFilters : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(CliFilters, EveryFormatCountsWhatTheFilterLeavesAndExitsOnIt)
