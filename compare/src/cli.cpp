@@ -342,10 +342,12 @@ int run_cli(int argc, char** argv)
         return kExitTrouble;
     }
     report_notes(comparison);
-    if (format == "html")
+    // The records beside the transcripts: the HTML page shows their facts; it and the text and
+    // markdown summaries, the probe's size.
+    if (format == "html" || format == "text" || format == "markdown")
         for (const std::string& path : paths) {
             std::string warning;
-            options.facts.push_back(load_facts(path, warning));
+            options.facts.push_back(load_facts(path, comparison.probe, warning));
             if (!warning.empty())
                 complain("warning: " + warning);
         }

@@ -1,4 +1,4 @@
-// Reading the build facts a matrix run writes beside each transcript (NAME.txt and NAME.extended.txt -> NAME.json), for the HTML page.
+// Reading the build facts a matrix run writes beside each transcript (NAME.txt and NAME.extended.txt -> NAME.json), for the reports.
 #pragma once
 
 #include "render.h"
@@ -18,7 +18,8 @@ constexpr int kMaxFactsDepth = 32;
 // left out, with `warning` set to a message naming it and what is wrong; otherwise `warning` is empty.
 // Fields that are absent or of another shape are left out without a word: the file is the
 // matrix's, and it adds fields without raising the schema version.
-std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning);
+// The size is the record's `size` for the first probe's transcript, `extended.size` for the extended probe's.
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path, Probe probe, std::string& warning);
 
 // Whether the record beside the transcript says the library is held to Annex F ("annex_f": true). A
 // missing record, or one that is not what the matrix writes, says nothing: the transcript stands without it.

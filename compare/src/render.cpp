@@ -1,6 +1,7 @@
 // Dispatch to the chosen format, and what the formats share: cells, the rows that matter, summaries.
 #include "render.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace libc_compare {
@@ -126,6 +127,44 @@ std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, s
         if (porting_change(c, row, from, to))
             changes.push_back(&row);
     return changes;
+}
+
+SizeTable size_table(const Comparison& c, const RenderOptions& options, const std::vector<std::string>& routines)
+{
+    SizeTable table;
+    std::vector<std::string> names = routines;
+    bool any = false;
+    for (const auto& facts : options.facts)
+        if (facts && facts->size) {
+            any = true;
+            if (routines.empty())
+                for (const auto& [routine, bytes] : facts->size->routines)
+                    if (std::find(names.begin(), names.end(), routine) == names.end())
+                        names.push_back(routine);
+        }
+    if (!any)
+        return table;
+    table.columns = {"text", "data", "bss", "C library text"};
+    table.columns.insert(table.columns.end(), names.begin(), names.end());
+    auto shown = [](const std::optional<long long>& bytes) { return bytes ? std::to_string(*bytes) : std::string("-"); };
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const ProbeSize* size = k < options.facts.size() && options.facts[k] && options.facts[k]->size
+                                    ? &*options.facts[k]->size
+                                    : nullptr;
+        std::vector<std::string> row(table.columns.size(), "-");
+        if (size) {
+            row[0] = shown(size->text);
+            row[1] = shown(size->data);
+            row[2] = shown(size->bss);
+            row[3] = shown(size->c_library_text);
+            for (std::size_t r = 0; r < names.size(); ++r)
+                for (const auto& [routine, bytes] : size->routines)
+                    if (routine == names[r])
+                        row[4 + r] = shown(bytes);
+        }
+        table.cells.push_back(std::move(row));
+    }
+    return table;
 }
 
 void render(std::ostream& out, const Comparison& c, Format format, const RenderOptions& options)

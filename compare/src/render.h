@@ -17,9 +17,19 @@ enum class Format { Text, Json, Markdown, Html, Junit };
 
 struct BaselineReport;
 
-// What a library build reported about itself (its <name>.json beside the transcript), for HTML.
+// The probe binary's size in bytes, as the library's record has it: the sections, the part of the text
+// from the C library, and per probed routine what linking it alone brings in; nullopt where the
+// build cannot tell (a routine of a shared library or a DLL is not in the program).
+struct ProbeSize {
+    std::optional<long long> text, data, bss, c_library_text;
+    std::vector<std::pair<std::string, std::optional<long long>>> routines;  // by name
+};
+
+// What a library build reported about itself (its <name>.json beside the transcript), for HTML, and
+// the probe's size for every report.
 struct LibraryFacts {
     std::vector<std::pair<std::string, std::string>> fields;  // label, value, in display order
+    std::optional<ProbeSize> size;                            // of the probe whose transcript it is
 };
 
 struct RenderOptions {
@@ -31,6 +41,15 @@ struct RenderOptions {
     std::vector<std::optional<LibraryFacts>> facts;              // per library, where known
     const BaselineReport* baseline = nullptr;                    // --baseline: which violations are known
 };
+
+// The probe's sizes as every report's table has them: the columns (text, data, bss, the C library's
+// text, then the routines, all of them or only `routines` where given) and per library the cells,
+// "-" where its build cannot tell or it has no record. Empty when no library's record has a size.
+struct SizeTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> cells;  // per library
+};
+SizeTable size_table(const Comparison& c, const RenderOptions& options, const std::vector<std::string>& routines = {});
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options);

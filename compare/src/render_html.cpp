@@ -294,6 +294,33 @@ void write_findings(std::ostream& out, const Comparison& c)
     out << "</section>\n";
 }
 
+// The probe's size per library from the build records, beside the findings: what each library's
+// printf, sscanf and the rest cost a program that links them.
+void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    const SizeTable table = size_table(c, options);
+    if (table.columns.empty())
+        return;
+    out << "<section id=\"sizes\">\n<h2>Sizes</h2>\n<p>The probe's size in bytes, from each library's build "
+           "record:</p>\n<div class=\"valuebox\"><table class=\"summary\" id=\"probe-sizes\">\n<thead><tr><th>library</th>";
+    for (const std::string& column : table.columns)
+        out << "<th>" << html_escape(column) << "</th>";
+    out << "</tr></thead>\n<tbody>\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        out << "<tr><td class=\"libs\">" << library_list(c, {k}) << "</td>";
+        for (std::size_t m = 0; m < table.columns.size(); ++m)
+            out << "<td class=\"count\" data-label=\"" << html_escape(table.columns[m]) << "\">" << table.cells[k][m]
+                << "</td>";
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n<dl class=\"columns\">\n<dt>text, data, bss</dt><dd>the probe binary's "
+           "sections, as binutils' size counts them</dd>\n<dt>C library text</dt><dd>the part of text the linker map "
+           "lays out from the C library's files</dd>\n<dt>a routine</dt><dd>the text of the C library's member that "
+           "defines it and of every member that one refers to: what linking that routine alone brings in (shared "
+           "members count for each routine)</dd>\n<dt>-</dt><dd>the build cannot tell: the routine is in a shared "
+           "library or DLL, not in the program, or the build has no linker map</dd>\n</dl>\n</section>\n";
+}
+
 // More names than this in a row's largest set are folded under its first name and their number.
 constexpr std::size_t kFoldedNames = 6;
 
@@ -684,6 +711,7 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
     write_coverage(out, c, options);
     write_summary(out, c);
     write_findings(out, c);
+    write_sizes(out, c, options);
     write_rows(out, c, options);
     std::array<const Row*, 256> rows;
     rows.fill(nullptr);

@@ -96,6 +96,28 @@ void render_markdown_classification(std::ostream& out, const Comparison& c, cons
 
 }  // namespace
 
+// The probe's size per library, from the build records; printf and sscanf with what each brings in.
+void render_markdown_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    const SizeTable table = size_table(c, options, {"printf", "sscanf"});
+    if (table.columns.empty())
+        return;
+    out << "\nThe probe's size in bytes, from the build records (printf and sscanf: what linking each alone "
+           "brings in of the C library; - where the build cannot tell):\n\n| library |";
+    for (const std::string& column : table.columns)
+        out << ' ' << column << " |";
+    out << "\n|---|";
+    for (std::size_t m = 0; m < table.columns.size(); ++m)
+        out << "---|";
+    out << '\n';
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        out << "| " << plain(c.library(k)) << " |";
+        for (const std::string& cell : table.cells[k])
+            out << ' ' << cell << " |";
+        out << '\n';
+    }
+}
+
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     out << "| group | row | label |";
@@ -151,6 +173,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
             << undefined << (undefined == 1 ? " undefined call" : " undefined calls") << ".\n";
         if (c.probe == Probe::Extended)
             render_markdown_extended_summary(out, c);
+        render_markdown_sizes(out, c, options);
         return;
     }
     if (options.porting)
@@ -165,9 +188,11 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
     out << ".\n";
     if (c.probe == Probe::Extended) {
         render_markdown_extended_summary(out, c);
+        render_markdown_sizes(out, c, options);
         return;
     }
     render_markdown_summary(out, c);
+    render_markdown_sizes(out, c, options);
     if (classification) {
         std::vector<std::size_t> columns;
         if (options.porting)

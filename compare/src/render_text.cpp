@@ -429,6 +429,26 @@ void write_extended_summary(std::ostream& out, const Comparison& c, const Style&
                       cells, style);
 }
 
+// The probe's size per library from the build records, with what printf and sscanf bring in of the
+// C library (every routine is on the HTML page).
+void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
+{
+    const SizeTable table = size_table(c, options, {"printf", "sscanf"});
+    if (table.columns.empty())
+        return;
+    out << '\n'
+        << style.wrap({prose("the probe's size in bytes, from the build records (printf and sscanf: what linking each "
+                             "alone brings in of the C library; - where the build cannot tell)",
+                             kCyan)});
+    std::vector<std::vector<Count>> cells;
+    for (const auto& row : table.cells) {
+        cells.emplace_back();
+        for (const std::string& cell : row)
+            cells.back().push_back({cell});
+    }
+    write_count_table(out, c, table.columns, cells, style);
+}
+
 // What a predicate returns for true, as the summary writes it: "2048", "1,4", or "-" for never true.
 std::string true_text(const std::set<long long>& values)
 {
@@ -561,6 +581,7 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
     } else {
         write_summary(out, c, style);
     }
+    write_sizes(out, c, options, style);
     if (options.baseline) {
         out << '\n';
         render_baseline_report(out, c, *options.baseline);
