@@ -11,6 +11,7 @@
 #include "render.h"
 #include "reproducer.h"
 #include "text_encoding.h"
+#include "text_wrap.h"
 #include "transcript.h"
 
 #include <CLI/CLI.hpp>
@@ -68,14 +69,42 @@ Transcript load(const std::string& argument, std::string& path_out, bool& read_s
     return t;
 }
 
+// Columns of the terminal standard error is, or 0 when it is none.
+std::size_t error_terminal_width()
+{
+    struct winsize size {};
+    if (isatty(STDERR_FILENO) && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+    return 0;
+}
+
+// A message wrapped at word boundaries to the terminal's width, its bracketed lines kept whole;
+// into a log (no terminal) it stays one line, for grep.
+std::string wrapped_message(const std::string& message, std::size_t width)
+{
+    std::vector<Piece> pieces;
+    for (std::size_t pos = 0; pos < message.size();) {
+        const std::size_t open = message.find(" [", pos), close = open == std::string::npos ? open : message.find(']', open);
+        if (close == std::string::npos) {
+            pieces.push_back({message.substr(pos)});
+            break;
+        }
+        pieces.push_back({message.substr(pos, open + 1 - pos)});
+        pieces.push_back({message.substr(open + 1, close + 1 - open - 1), true});
+        pos = close + 1;
+    }
+    return wrap_paragraph(pieces, width, 0, 2, [](const std::string& t, const char*) { return t; });
+}
+
 // Every note and warning goes to standard error, whatever the format and wherever the output
 // goes, so that a CI log shows them.
 void report_notes(const Comparison& c)
 {
+    const std::size_t width = error_terminal_width();
     for (const std::string& note : c.notes)
-        complain("note: " + escape_visible(note));
+        std::cerr << wrapped_message("libc-compare: note: " + escape_visible(note), width);
     for (const std::string& warning : c.warnings)
-        complain("warning: " + escape_visible(warning));
+        std::cerr << wrapped_message("libc-compare: warning: " + escape_visible(warning), width);
 }
 
 bool wants_colour(const std::string& mode, FILE* out)

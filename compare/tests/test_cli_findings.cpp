@@ -174,6 +174,23 @@ TEST(CliFindings, ParagraphsWrapAtWordBoundariesToTheTerminal)
         << scans.out;
 }
 
+// A warning wraps to the terminal standard error is, its quoted lines whole; into a log it stays one line.
+TEST(CliFindings, MessagesWrapOnATerminalAndStayOneLineInALog)
+{
+    test_support::TempDir dir;
+    const std::string cut = dir.write("short.txt", "atoi=0\n");
+    const std::string command = "stty cols 60; exec '" + std::string(LIBC_COMPARE_EXE) + "' '" +
+                                library("glibc-x86_64") + "' '" + cut + "' >/dev/null";
+    // util-linux's script gives the command a terminal; what it wrote comes back with CR LF line ends.
+    const CommandResult terminal = run_command({"script", "-qec", command, "/dev/null"});
+    EXPECT_TRUE(contains(terminal.out, "libc-compare: warning: short: stops before row 258 (string\r\n"
+                                       "  conversions, '0.0s   :'): cut short?\r\n"))
+        << terminal.out;
+    const CommandResult log = compare({library("glibc-x86_64"), cut}, "60");
+    EXPECT_EQ(log.err, "libc-compare: warning: short: stops before row 258 (string conversions, '0.0s   :'): cut "
+                       "short?\n");
+}
+
 // The porting view summarises the classes the locale leaves open as the default view does, and says
 // that the value of true changes, which comparing by truth shows in no row.
 TEST(CliFindings, PortingViewSummarisesTheLocaleAndSaysWhenTrueChanges)
