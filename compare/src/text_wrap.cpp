@@ -53,6 +53,22 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
 {
     const std::vector<Word> words = words_of(pieces);
     std::string out(indent, ' ');
+    // Text of one colour is painted as one stretch, the spaces between its words included, so that a
+    // coloured line carries one escape sequence, not one a word; a stretch never spans a line break.
+    std::string run;
+    const char* run_colour = nullptr;
+    auto flush = [&] {
+        if (!run.empty())
+            out += paint(run, run_colour);
+        run.clear();
+    };
+    auto put = [&](const std::string& text, const char* colour) {
+        if (colour != run_colour) {
+            flush();
+            run_colour = colour;
+        }
+        run += text;
+    };
     std::size_t column = indent;
     std::size_t pending = 0;   // spaces owed before the next word: dropped where the line breaks
     bool started = false;      // a word is on this line (the empty ones of a run of spaces too)
@@ -61,6 +77,7 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
         const Word& word = words[w];
         if (started) {
             if (width > 0 && has_content && column + pending + 1 + word.width > width) {
+                flush();
                 out += '\n';
                 out.append(hanging, ' ');
                 column = hanging;
@@ -75,16 +92,19 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
             started = started || w == 0;
             continue;
         }
-        out.append(pending, ' ');
+        // Spaces between two words of one colour are of that colour; others are plain.
+        const char* first = word.segments.front().colour;
+        put(std::string(pending, ' '), first == run_colour ? run_colour : nullptr);
         column += pending;
         pending = 0;
         for (const Segment& segment : word.segments)
-            out += paint(segment.text, segment.colour);
+            put(segment.text, segment.colour);
         column += word.width;
         started = has_content = true;
     }
     if (width == 0)
-        out.append(pending, ' ');
+        put(std::string(pending, ' '), nullptr);
+    flush();
     out += '\n';
     return out;
 }

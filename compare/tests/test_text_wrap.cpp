@@ -57,12 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Wrap, ColoursAreHandedToThePainterPerStretch)
 {
-    const std::string painted = wrap_paragraph({{"red words", false, "31"}, {" plain"}}, 10, 0, 0,
-                                               [](const std::string& text, const char* colour) {
-                                                   return colour ? "<" + text + ">" : text;
-                                               });
-    // Each word of the coloured stretch is painted alone, so that no escape spans a line break.
-    EXPECT_EQ(painted, "<red> <words>\nplain\n");
+    auto paint = [](const std::string& text, const char* colour) {
+        return colour ? "<" + std::string(colour) + ":" + text + ">" : text;
+    };
+    // A stretch of one colour is painted once, its spaces included, and never across a line break.
+    EXPECT_EQ(wrap_paragraph({{"red words", false, "31"}, {" plain"}}, 20, 0, 0, paint), "<31:red words> plain\n");
+    EXPECT_EQ(wrap_paragraph({{"red words here", false, "31"}, {" plain"}}, 10, 0, 0, paint),
+              "<31:red words>\n<31:here> plain\n");
+    EXPECT_EQ(wrap_paragraph({{"red ", false, "31"}, {"[v]", true, "32"}, {" red", false, "31"}}, 0, 0, 0, paint),
+              "<31:red> <32:[v]> <31:red>\n");
 }
 
 TEST(Wrap, WordsOfAHeading)
