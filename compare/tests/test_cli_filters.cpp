@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
+#include <cctype>
 
 using test_support::CommandResult;
 using test_support::fixture_path;
@@ -41,10 +41,27 @@ std::ostream& operator<<(std::ostream& out, const Figures& f)
                << ", libraries " << f.libraries << "}";
 }
 
-long number(const std::string& text, const std::regex& pattern, std::size_t group = 1)
+// The integers in `text` from `from` on, in order, at most `count` of them.
+std::vector<long> numbers_in(const std::string& text, std::size_t from, std::size_t count)
 {
-    std::smatch m;
-    return std::regex_search(text, m, pattern) ? std::stol(m[group].str()) : -2;
+    std::vector<long> numbers;
+    for (std::size_t pos = from; pos < text.size() && numbers.size() < count;) {
+        if (!std::isdigit(static_cast<unsigned char>(text[pos]))) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        numbers.push_back(std::stol(text.substr(pos, end - pos)));
+        pos = end;
+    }
+    return numbers;
+}
+
+long first_of(const std::vector<long>& numbers)
+{
+    return numbers.empty() ? -2 : numbers.front();
 }
 
 long count_of(const std::string& text, const std::string& needle)
@@ -55,20 +72,33 @@ long count_of(const std::string& text, const std::string& needle)
     return n;
 }
 
+// The three figures of a totals sentence "D of R ...; V violations" that starts at `at`, past a
+// porting view's "Porting from A to B: " (names hold digits).
+void totals_at(const std::string& out, std::size_t at, Figures& f)
+{
+    if (at == std::string::npos)
+        return;
+    if (out.compare(at, 12, "Porting from") == 0)
+        at = out.find(": ", at) + 2;
+    const std::vector<long> n = numbers_in(out, at, 3);
+    if (n.size() == 3 && out.find(" of ", at) < out.find('\n', at)) {
+        f.differing = n[0];
+        f.rows = n[1];
+        f.violations = n[2];
+    }
+}
+
 Figures figures_of(const std::string& format, const std::string& out)
 {
     Figures f;
     if (format == "text") {
-        const std::regex total(R"(total: (\d+) of (\d+) (rows? differs?|calls? changes?[a-z ]*), (\d+) violations?)");
-        f.differing = number(out, total, 1);
-        f.rows = number(out, total, 2);
-        f.violations = number(out, total, 4);
-        f.libraries = number(out, std::regex(R"(^libc-compare: (\d+) librar)"));
+        const std::size_t total = out.find("\ntotal: ");
+        totals_at(out, total == std::string::npos ? total : total + 1, f);
+        f.libraries = first_of(numbers_in(out, out.rfind("libc-compare: ", 0) == 0 ? 0 : out.size(), 1));
     } else if (format == "markdown") {
-        const std::regex total(R"((\d+) of (\d+) rows?[a-z ]*? (differs?|changes? (its|their) result); (\d+) violations?)");
-        f.differing = number(out, total, 1);
-        f.rows = number(out, total, 2);
-        f.violations = number(out, total, 5);
+        // The totals follow the line that says what the transcripts cover.
+        const std::size_t covered = out.find("\nThe transcripts cover ");
+        totals_at(out, covered == std::string::npos ? covered : out.find("\n\n", covered + 1) + 2, f);
         // The table's header names a column per library between its three leading and one trailing columns.
         const std::string header = out.substr(0, out.find('\n'));
         f.libraries = count_of(header, "|") - 5;
@@ -82,17 +112,27 @@ Figures figures_of(const std::string& format, const std::string& out)
             f.violations += summary["violations"].get<long>();
         f.libraries = static_cast<long>(doc["libraries"].size());
     } else if (format == "html") {
-        const std::regex total(R"((\d+) of (\d+) rows?[a-z ]*? (differs?|changes? (its|their) result) \()");
-        f.differing = number(out, total, 1);
-        f.rows = number(out, total, 2);
-        f.violations = number(out, std::regex(R"(reading\); (\d+) violations?\.)"));
-        f.libraries = number(out, std::regex(R"(<title>libc-probe: (\d+) libraries)"));
+        const std::size_t covered = out.find("is probed. ");
+        totals_at(out, covered == std::string::npos ? covered : covered + 11, f);
+        const std::size_t title = out.find("<title>libc-probe: ");
+        if (title != std::string::npos)
+            f.libraries = first_of(numbers_in(out, title, 1));
     } else if (format == "junit") {
         // Test cases are the rows the standard fixes; every violation of these inputs is on one.
-        f.violations = number(out, std::regex(R"re(<testsuites [^>]*failures="(\d+)")re"));
+        const std::size_t suites = out.find("<testsuites ");
+        if (suites != std::string::npos)
+            f.violations = first_of(numbers_in(out, out.find("failures=\"", suites), 1));
         f.libraries = count_of(out, "<testsuite name=");
     }
     return f;
+}
+
+// Markdown escapes the underscores of a name.
+std::string markdown_name(std::string name)
+{
+    for (std::size_t pos = 0; (pos = name.find('_', pos)) != std::string::npos; pos += 2)
+        name.insert(pos, 1, '\\');
+    return name;
 }
 
 struct FilterCase {
@@ -136,7 +176,7 @@ TEST_P(CliFilters, EveryFormatCountsWhatTheFilterLeavesAndExitsOnIt)
         } else if (format == "html") {
             EXPECT_TRUE(contains(r.out, "libraries against " + ref + "</title>"));
         } else if (format == "markdown") {
-            EXPECT_TRUE(contains(r.out, "Per library, against " + std::regex_replace(ref, std::regex("_"), "\\_")))
+            EXPECT_TRUE(contains(r.out, "Per library, against " + markdown_name(ref)))
                 << r.out;
         }
     }

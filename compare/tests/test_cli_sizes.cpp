@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <regex>
 
 using test_support::CommandResult;
 using test_support::run_command;
@@ -35,13 +34,43 @@ std::string line_of(const std::string& out, const std::string& start, const std:
     return out.substr(at, out.find('\n', at) - at);
 }
 
-std::vector<std::string> fields_of(const std::string& line, const std::regex& separator)
+// The line's fields between any of the `separators`, empty ones left out.
+std::vector<std::string> fields_of(const std::string& line, const std::string& separators)
 {
     std::vector<std::string> fields;
-    for (std::sregex_token_iterator it(line.begin(), line.end(), separator, -1), end; it != end; ++it)
-        if (!it->str().empty())
-            fields.push_back(*it);
+    std::string field;
+    for (char ch : line + separators.front()) {
+        if (separators.find(ch) == std::string::npos) {
+            field += ch;
+        } else if (!field.empty()) {
+            fields.push_back(field);
+            field.clear();
+        }
+    }
     return fields;
+}
+
+// The text of HTML with its tags as spaces.
+std::string without_tags(const std::string& html)
+{
+    std::string text;
+    bool in_tag = false;
+    for (char ch : html) {
+        if (ch == '<' || ch == '>')
+            text += ' ';
+        in_tag = ch == '<' ? true : ch == '>' ? false : in_tag;
+        if (!in_tag && ch != '>')
+            text += ch;
+    }
+    return text;
+}
+
+// Markdown escapes the underscores of a name.
+std::string markdown_name(std::string name)
+{
+    for (std::size_t pos = 0; (pos = name.find('_', pos)) != std::string::npos; pos += 2)
+        name.insert(pos, 1, '\\');
+    return name;
 }
 
 const char* const kLibraries[] = {"glibc-x86_64", "dietlibc-x86_64", "newlib-arm", "mingw-x86_64"};
@@ -75,19 +104,16 @@ TEST(CliSizes, EachLibrarysProbeSizeAsItsRecordHasIt)
                     expected.push_back(shown(bytes));
                 std::string row = line_of(r.out, "<tr><td class=\"libs\"><span class=\"lib\">" + std::string(name),
                                           "<section id=\"sizes\">");
-                row = std::regex_replace(row, std::regex("<[^>]*>"), " ");
-                fields = fields_of(row, std::regex(" +"));
+                fields = fields_of(without_tags(row), " ");
             } else {
                 expected.push_back(shown(size["routines"]["printf"]));
                 expected.push_back(shown(size["routines"]["sscanf"]));
                 const bool text = format == "text";
-                const std::string escaped = std::regex_replace(std::string(name), std::regex("_"), "\\_");
-                fields = fields_of(line_of(r.out, text ? "  " + std::string(name) + " " : "| " + escaped + " |",
+                fields = fields_of(line_of(r.out, text ? "  " + std::string(name) + " " : "| " + markdown_name(name) + " |",
                                            text ? "the probe's size in bytes" : "The probe's size in bytes"),
-                                   std::regex(text ? " +" : " *\\| *"));
+                                   text ? " " : " |");
                 if (!text)
-                    for (std::string& field : fields)
-                        field = std::regex_replace(field, std::regex("\\\\_"), "_");
+                    fields.front() = name;  // shown escaped
             }
             EXPECT_EQ(fields, expected) << format << ": " << name;
         }
@@ -107,12 +133,12 @@ TEST(CliSizes, TheExtendedProbesOwnSizeAndRecordsWithout)
     ASSERT_EQ(r.status, 1) << r.err;
     const nlohmann::json extended = record("dietlibc-x86_64")["extended"]["size"];
     const std::string diet_line = line_of(r.out, "  dietlibc-x86_64 ", "the probe's size in bytes");
-    EXPECT_EQ(fields_of(diet_line, std::regex(" +")),
+    EXPECT_EQ(fields_of(diet_line, " "),
               (std::vector<std::string>{"dietlibc-x86_64", shown(extended["text"]), shown(extended["data"]),
                                         shown(extended["bss"]), shown(extended["c_library_text"]),
                                         shown(extended["routines"]["printf"]), shown(extended["routines"]["sscanf"])}))
         << r.out;
-    EXPECT_EQ(fields_of(line_of(r.out, "  glibc-x86_64 ", "the probe's size in bytes"), std::regex(" +")),
+    EXPECT_EQ(fields_of(line_of(r.out, "  glibc-x86_64 ", "the probe's size in bytes"), " "),
               (std::vector<std::string>{"glibc-x86_64", "-", "-", "-", "-", "-", "-"}))
         << "no record beside it";
 
