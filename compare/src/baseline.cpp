@@ -144,8 +144,16 @@ BaselineReport check_against_baseline(const Comparison& c, const Baseline& basel
         auto k = column.find(e.library);
         auto row = row_of_call.find(e.call);
         std::string why;
+        auto outside_group = [&] {
+            const std::vector<LineRow>& table = line_table(c.probe);
+            return c.options.group && std::any_of(table.begin(), table.end(), [&](const LineRow& line) {
+                       return line.call == e.call && line.group != *c.options.group;
+                   });
+        };
         if (k == column.end())
             why = "the library is not compared in this run";
+        else if (row == row_of_call.end() && outside_group())
+            why = std::string("outside the group compared (--group ") + group_name(*c.options.group) + ")";
         else if (row == row_of_call.end())
             why = "no transcript of this run has the call's row";
         else if (c.missing(*row->second, k->second))

@@ -13,6 +13,7 @@
 #include "render.h"
 #include "reproducer.h"
 #include "text_encoding.h"
+#include "text_wrap.h"
 #include "transcript.h"
 
 #include <CLI/CLI.hpp>
@@ -85,14 +86,42 @@ struct Pass {
     std::optional<BaselineReport> baseline_report;
 };
 
+// Columns of the terminal standard error is, or 0 when it is none.
+std::size_t error_terminal_width()
+{
+    struct winsize size {};
+    if (isatty(STDERR_FILENO) && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+    return 0;
+}
+
+// A message wrapped at word boundaries to the terminal's width, its bracketed lines kept whole;
+// into a log (no terminal) it stays one line, for grep.
+std::string wrapped_message(const std::string& message, std::size_t width)
+{
+    std::vector<Piece> pieces;
+    for (std::size_t pos = 0; pos < message.size();) {
+        const std::size_t open = message.find(" [", pos), close = open == std::string::npos ? open : message.find(']', open);
+        if (close == std::string::npos) {
+            pieces.push_back({message.substr(pos)});
+            break;
+        }
+        pieces.push_back({message.substr(pos, open + 1 - pos)});
+        pieces.push_back({message.substr(open + 1, close + 1 - open - 1), true});
+        pos = close + 1;
+    }
+    return wrap_paragraph(pieces, width, 0, 2, [](const std::string& t, const char*) { return t; });
+}
+
 // Every note and warning goes to standard error, whatever the format and wherever the output
 // goes, so that a CI log shows them.
 void report_notes(const Comparison& c)
 {
+    const std::size_t width = error_terminal_width();
     for (const std::string& note : c.notes)
-        complain("note: " + escape_visible(note));
+        std::cerr << wrapped_message("libc-compare: note: " + escape_visible(note), width);
     for (const std::string& warning : c.warnings)
-        complain("warning: " + escape_visible(warning));
+        std::cerr << wrapped_message("libc-compare: warning: " + escape_visible(warning), width);
 }
 
 bool wants_colour(const std::string& mode, FILE* out)
@@ -100,6 +129,10 @@ bool wants_colour(const std::string& mode, FILE* out)
     if (mode == "always")
         return true;
     if (mode == "never")
+        return false;
+    // NO_COLOR, set to anything but the empty string, asks every program for no colour.
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour && *no_colour)
         return false;
     const char* term = std::getenv("TERM");
     return isatty(fileno(out)) && !(term && std::strcmp(term, "dumb") == 0);
@@ -159,7 +192,8 @@ int run_cli(int argc, char** argv)
         ->check(CLI::IsMember({"text", "json", "markdown", "html", "junit"}))
         ->default_str("text");
     app.add_flag("--all", all, "Show every row, not only the differing ones");
-    app.add_option("--color", colour, "Colour text output: auto (when writing to a terminal), always, never")
+    app.add_option("--color", colour,
+                   "Colour text output: auto (when writing to a terminal, unless NO_COLOR is set), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->default_str("auto");
     auto* output_option =
@@ -172,6 +206,12 @@ int run_cli(int argc, char** argv)
     app.add_flag("--no-group", no_group,
                  "Show a column for every library (text, markdown, html); by default libraries whose transcripts "
                  "are the same, byte for byte or but for line ends, share one, named by the first");
+    std::size_t width = 0;
+    auto* width_option = app.add_option("--width", width,
+                                        "Text output: wrap its paragraphs at word boundaries to N columns, and stack a "
+                                        "table's columns that would not fit (default: the terminal's width, or "
+                                        "$COLUMNS; 0 for no limit)");
+    width_option->type_name("N");
     app.add_flag("--raw", raw, "Compare the predicates' values as written, not only zero against nonzero");
     app.add_flag("--strict-c", strict,
                  "Read C17 strictly where POSIX practice reads it otherwise: a negative int to %x, '+' and space "
@@ -184,16 +224,20 @@ int run_cli(int argc, char** argv)
                                                  "folder's reference, else the first)");
     auto* from_option = app.add_option("--from", from, "Porting view: the library you port from (with --to)");
     auto* to_option = app.add_option("--to", to, "Porting view: the library you port to; lists every call whose "
-                                                 "result changes");
+                                                 "result changes, and every format, count and the exit status "
+                                                 "are then of these two libraries");
     from_option->needs(to_option);
     to_option->needs(from_option);
     auto* group_option = app.add_option("--group", group,
-                                        "Show only this probe group (classification, parse, \"string conversions\", "
+                                        "Compare only this probe group: its rows, counts and exit status, in every "
+                                        "format (classification, parse, \"string conversions\", "
                                         "\"integer conversions\", scans, \"radix round trip\", other; the "
                                         "extended probe's: header, facts, \"printf floating\", \"printf integers\", "
                                         "\"counts and sizes\", \"wide characters\", strtol, strtod, sscanf, "
                                         "classification, strerror, locale, end, other)");
-    auto* only_option = app.add_option("--only", only_list, "Compare only these columns, NAME,NAME,...");
+    auto* only_option = app.add_option("--only", only_list,
+                                       "Compare only these columns, NAME,NAME,... (in every format, count and the exit "
+                                       "status)");
     auto* annex_f_option = app.add_option("--annex-f", annex_f_list,
                                           "The extended probe: these columns' libraries are held to Annex F, "
                                           "NAME,NAME,... (as a library record's \"annex_f\": true says)");
@@ -357,9 +401,26 @@ int run_cli(int argc, char** argv)
                 transcripts = std::move(kept);
                 paths = std::move(kept_paths);
             }
+            if (!from.empty()) {
+                // The porting view compares the two libraries alone, the one ported from as the reference,
+                // so that its rows, counts, summaries and exit status are all of those two.
+                const std::size_t a = column_named(transcripts, from, "--from"), b = column_named(transcripts, to, "--to");
+                if (a == b)
+                    throw InputError("--from " + escape_visible(from) + " --to " + escape_visible(to) +
+                                     ": the same column (the porting view sets two libraries side by side)");
+                if (!reference.empty() && reference != transcripts[a].name)
+                    throw InputError("--reference " + escape_visible(reference) +
+                                     ": the porting view's reference is the library ported from, " + escape_visible(from) +
+                                     " (leave --reference out)");
+                transcripts = {transcripts[a], transcripts[b]};
+                paths = {paths[a], paths[b]};
+                options.porting = std::make_pair(std::size_t{0}, std::size_t{1});
+            }
             // The reference: as --reference names it, else the matrix run's, else the first column.
             options.reference_from = ReferenceFrom::Option;
-            if (!reference.empty()) {
+            if (options.porting) {
+                compare_options.reference = 0;
+            } else if (!reference.empty()) {
                 compare_options.reference = column_named(transcripts, reference, "--reference");
             } else if (manifest_reference &&
                        std::any_of(transcripts.begin(), transcripts.end(),
@@ -369,14 +430,11 @@ int run_cli(int argc, char** argv)
             } else {
                 options.reference_from = ReferenceFrom::FirstColumn;
             }
-            if (!from.empty())
-                options.porting =
-                    std::make_pair(column_named(transcripts, from, "--from"), column_named(transcripts, to, "--to"));
             if (!group.empty()) {
                 for (Group g : groups_of(probe))
-                    if (!options.group && group == group_name(g))
-                        options.group = g;
-                if (!options.group) {
+                    if (!compare_options.group && group == group_name(g))
+                        compare_options.group = g;
+                if (!compare_options.group) {
                     std::string groups;
                     for (Group g : groups_of(probe))
                         groups += std::string(groups.empty() ? "" : ", ") + group_name(g);
@@ -401,10 +459,12 @@ int run_cli(int argc, char** argv)
         report_notes(comparison);
         options.columns = group_identical(comparison);
         options.grouped = !no_group;
-        if (format == "html")
+        // The records beside the transcripts: the HTML page shows their facts; it and the text and
+        // markdown summaries, the probe's size.
+        if (format == "html" || format == "text" || format == "markdown")
             for (const std::string& path : pass.paths) {
                 std::string warning;
-                options.facts.push_back(load_facts(path, warning));
+                options.facts.push_back(load_facts(path, comparison.probe, warning));
                 if (!warning.empty())
                     complain("warning: " + warning);
             }
@@ -444,7 +504,7 @@ int run_cli(int argc, char** argv)
         options.all = all;
         options.color = format == "text" && wants_colour(colour, out);
         if (format == "text")
-            options.width = text_width(out);
+            options.width = width_option->count() > 0 ? width : text_width(out);
     }
     {
         StdioBuffer buffer(out);
@@ -500,6 +560,12 @@ int run_cli(int argc, char** argv)
         bool newline_differs = false;
         for (const Transcript& t : comparison.transcripts)
             newline_differs = newline_differs || t.ends_with_newline != comparison.transcripts.front().ends_with_newline;
+        // The porting view fails on the calls it lists as changing.
+        if (pass.options.porting) {
+            const auto& [a, b] = *pass.options.porting;
+            status = std::max(status, porting_changes(comparison, a, b).empty() ? kExitSame : kExitDiffer);
+            continue;
+        }
         status = std::max(status, comparison.differing_rows() || newline_differs ? kExitDiffer : kExitSame);
     }
     return status;

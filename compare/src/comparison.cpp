@@ -553,9 +553,15 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                                  (repeats_of[k] - kRepeatsNamed == 1 ? " more line repeats" : " more lines repeat") +
                                  " a row already written");
 
+    if (options.group)
+        c.rows.erase(std::remove_if(c.rows.begin(), c.rows.end(),
+                                    [&](const Row& row) { return row.group != *options.group; }),
+                     c.rows.end());
+
     c.summary.resize(n);
     const std::size_t ref = c.options.reference;
-    if (probe == Probe::Extended && !table.empty() && table.back().group == Group::End)
+    if (probe == Probe::Extended && !table.empty() && table.back().group == Group::End &&
+        (!options.group || *options.group == Group::End))
         for (std::size_t k = 0; k < n; ++k)
             c.summary[k].end_missing = line_at[table.size() - 1][k] < 0;
     for (const Row& row : c.rows) {
@@ -595,8 +601,10 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
                 ++c.summary[k].unspecified_variations;
         }
     }
-    for (std::size_t k = 0; k < n; ++k)
-        c.summary[k].missing = table.size() - static_cast<std::size_t>(c.ends_at[k]);
+    for (const LineRow& line : table)
+        if (!options.group || line.group == *options.group)
+            for (std::size_t k = 0; k < n; ++k)
+                c.summary[k].missing += line.run_order > c.ends_at[k];
     return c;
 }
 

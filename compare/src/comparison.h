@@ -24,6 +24,9 @@ struct CompareOptions {
     Reading reading = Reading::Posix;
     std::size_t reference = 0;  // the column the others are set against
     std::vector<std::string> annex_f{};  // the columns held to Annex F (the extended probe's annex-f rows)
+    // --group: the comparison holds this group's rows alone, so that every output, count and exit
+    // status is of them; the warnings and notes about the inputs stay whole.
+    std::optional<Group> group{};
 };
 
 struct Row {

@@ -153,6 +153,40 @@ LibraryFacts fields_of(const json& doc)
     return facts;
 }
 
+// A size in bytes: a non-negative integer; anything else (null, another type) is not known.
+std::optional<long long> bytes_of(const json& v)
+{
+    if (v.is_number_integer() && v.get<long long>() >= 0)
+        return v.get<long long>();
+    return std::nullopt;
+}
+
+// `size` of the record (the first probe's) or of its `extended` block; nullopt where it is not an object.
+std::optional<ProbeSize> size_of(const json& doc, Probe probe)
+{
+    const json* holder = &doc;
+    if (probe == Probe::Extended) {
+        const auto extended = doc.find("extended");
+        if (extended == doc.end() || !extended->is_object())
+            return std::nullopt;
+        holder = &*extended;
+    }
+    const auto found = holder->find("size");
+    if (found == holder->end() || !found->is_object())
+        return std::nullopt;
+    const json& size = *found;
+    ProbeSize s;
+    auto field = [&](const char* key) { return size.contains(key) ? bytes_of(size[key]) : std::nullopt; };
+    s.text = field("text");
+    s.data = field("data");
+    s.bss = field("bss");
+    s.c_library_text = field("c_library_text");
+    if (size.contains("routines") && size["routines"].is_object())
+        for (const auto& [routine, value] : size["routines"].items())
+            s.routines.emplace_back(routine, bytes_of(value));
+    return s;
+}
+
 }  // namespace
 
 namespace {
@@ -177,18 +211,19 @@ std::optional<json> read_record(const std::string& transcript_path, std::string&
 
 }  // namespace
 
-std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning)
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path, Probe probe, std::string& warning)
 {
     warning.clear();
     std::string path, problem;
     const std::optional<json> doc = read_record(transcript_path, path, problem);
     if (!doc) {
         if (!problem.empty())
-            warning = escape_visible(path) + ": " + problem + "; its build facts are left out of the page";
+            warning = escape_visible(path) + ": " + problem + "; its build facts are left out of the report";
         return std::nullopt;
     }
     LibraryFacts facts = fields_of(*doc);
-    if (facts.fields.empty())
+    facts.size = size_of(*doc, probe);
+    if (facts.fields.empty() && !facts.size)
         return std::nullopt;
     return facts;
 }

@@ -1,4 +1,4 @@
-// Reading the build facts a matrix run writes beside each transcript (NAME.txt and NAME.extended.txt -> NAME.json), for the HTML page.
+// Reading the build facts a matrix run writes beside each transcript (NAME.txt and NAME.extended.txt -> NAME.json), for the reports.
 #pragma once
 
 #include "line_table.h"
@@ -20,7 +20,8 @@ constexpr int kMaxFactsDepth = 32;
 // left out, with `warning` set to a message naming it and what is wrong; otherwise `warning` is empty.
 // Fields that are absent or of another shape are left out without a word: the file is the
 // matrix's, and it adds fields without raising the schema version.
-std::optional<LibraryFacts> load_facts(const std::string& transcript_path, std::string& warning);
+// The size is the record's `size` for the first probe's transcript, `extended.size` for the extended probe's.
+std::optional<LibraryFacts> load_facts(const std::string& transcript_path, Probe probe, std::string& warning);
 
 // Takes into `t` what the record beside it (at `transcript_path`) says of its build and of the lines of
 // `probe`'s transcript: `int_bits`, the lines `unstable` between two runs (the record's top level for the

@@ -18,10 +18,19 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
     return std::string(result_after_label(*value, label_size, c.probe));
 }
 
+bool summarised_by_locale(const Comparison& c, const Row& row)
+{
+    if (row.any_violation() || row.any_finding())
+        return false;
+    const Verdict* v = row.verdict(c.options.reading);
+    return v && v->standard == Standard::Locale && c.options.mode == Mode::Truth && c.probe == Probe::First;
+}
+
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options)
 {
-    if (options.group && row.group != *options.group)
-        return false;
+    if (options.porting)
+        return porting_change(c, row, options.porting->first, options.porting->second) &&
+               (options.all || !summarised_by_locale(c, row));
     if (options.all)
         return true;
     if (row.any_violation() || row.any_finding())
@@ -31,14 +40,8 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
             return true;  // a finding of its own, whatever the line's judgement
     if (c.size() == 1)
         return row.judgement(0) == Judgement::Undefined;
-    if (!row.differs)
-        return false;
-    const Verdict* v = row.verdict(c.options.reading);
-    if (v && v->standard == Standard::Locale && c.options.mode == Mode::Truth && c.probe == Probe::First) {
-        // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
-        return false;
-    }
-    return true;
+    // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
+    return row.differs && !summarised_by_locale(c, row);
 }
 
 std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
@@ -108,23 +111,24 @@ std::vector<std::string> locale_classes(const Comparison& c)
     return out;
 }
 
+bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to)
+{
+    const std::string* a = c.value(row, from);
+    const std::string* b = c.value(row, to);
+    if ((a == nullptr) != (b == nullptr))
+        return true;
+    if (!a || *a == *b)
+        return false;
+    return !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
+             truth_of(*a) == truth_of(*b) && truth_of(*a).find('?') == std::string::npos);
+}
+
 std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to)
 {
     std::vector<const Row*> changes;
-    for (const Row& row : c.rows) {
-        const std::string* a = c.value(row, from);
-        const std::string* b = c.value(row, to);
-        if ((a == nullptr) != (b == nullptr)) {
+    for (const Row& row : c.rows)
+        if (porting_change(c, row, from, to))
             changes.push_back(&row);
-            continue;
-        }
-        if (!a || *a == *b)
-            continue;
-        if (c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
-            truth_of(*a) == truth_of(*b) && truth_of(*a).find('?') == std::string::npos)
-            continue;
-        changes.push_back(&row);
-    }
     return changes;
 }
 
@@ -166,6 +170,44 @@ std::string column_title(const Comparison& c, const RenderOptions& options, std:
             title += " but for line ends";
     }
     return title + ")";
+}
+
+SizeTable size_table(const Comparison& c, const RenderOptions& options, const std::vector<std::string>& routines)
+{
+    SizeTable table;
+    std::vector<std::string> names = routines;
+    bool any = false;
+    for (const auto& facts : options.facts)
+        if (facts && facts->size) {
+            any = true;
+            if (routines.empty())
+                for (const auto& [routine, bytes] : facts->size->routines)
+                    if (std::find(names.begin(), names.end(), routine) == names.end())
+                        names.push_back(routine);
+        }
+    if (!any)
+        return table;
+    table.columns = {"text", "data", "bss", "C library text"};
+    table.columns.insert(table.columns.end(), names.begin(), names.end());
+    auto shown = [](const std::optional<long long>& bytes) { return bytes ? std::to_string(*bytes) : std::string("-"); };
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const ProbeSize* size = k < options.facts.size() && options.facts[k] && options.facts[k]->size
+                                    ? &*options.facts[k]->size
+                                    : nullptr;
+        std::vector<std::string> row(table.columns.size(), "-");
+        if (size) {
+            row[0] = shown(size->text);
+            row[1] = shown(size->data);
+            row[2] = shown(size->bss);
+            row[3] = shown(size->c_library_text);
+            for (std::size_t r = 0; r < names.size(); ++r)
+                for (const auto& [routine, bytes] : size->routines)
+                    if (routine == names[r])
+                        row[4 + r] = shown(bytes);
+        }
+        table.cells.push_back(std::move(row));
+    }
+    return table;
 }
 
 void render(std::ostream& out, const Comparison& c, Format format, const RenderOptions& options)

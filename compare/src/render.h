@@ -18,9 +18,19 @@ enum class Format { Text, Json, Markdown, Html, Junit };
 
 struct BaselineReport;
 
-// What a library build reported about itself (its <name>.json beside the transcript), for HTML.
+// The probe binary's size in bytes, as the library's record has it: the sections, the part of the text
+// from the C library, and per probed routine what linking it alone brings in; nullopt where the
+// build cannot tell (a routine of a shared library or a DLL is not in the program).
+struct ProbeSize {
+    std::optional<long long> text, data, bss, c_library_text;
+    std::vector<std::pair<std::string, std::optional<long long>>> routines;  // by name
+};
+
+// What a library build reported about itself (its <name>.json beside the transcript), for HTML, and
+// the probe's size for every report.
 struct LibraryFacts {
     std::vector<std::pair<std::string, std::string>> fields;  // label, value, in display order
+    std::optional<ProbeSize> size;                            // of the probe whose transcript it is
 };
 
 // Where the comparison's reference came from, which the text says when the user did not choose it.
@@ -30,8 +40,8 @@ struct RenderOptions {
     bool all = false;                  // every row, not only those that matter
     bool color = false;                // ANSI colours in text output
     std::size_t width = 0;             // text: the terminal's columns; 0 for no limit
-    std::optional<Group> group;        // show only this group
-    std::optional<std::pair<std::size_t, std::size_t>> porting;  // --from A --to B, as column indices
+    // --from A --to B, as column indices: the rows that matter are the calls whose result changes.
+    std::optional<std::pair<std::size_t, std::size_t>> porting;
     std::vector<std::optional<LibraryFacts>> facts;              // per library, where known
     const BaselineReport* baseline = nullptr;                    // --baseline: which violations are known
     // Libraries whose transcripts are the same: text, markdown and HTML show one column for each group
@@ -41,8 +51,17 @@ struct RenderOptions {
     ReferenceFrom reference_from = ReferenceFrom::Option;
 };
 
+// The probe's sizes as every report's table has them: the columns (text, data, bss, the C library's
+// text, then the routines, all of them or only `routines` where given) and per library the cells,
+// "-" where its build cannot tell or it has no record. Empty when no library's record has a size.
+struct SizeTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> cells;  // per library
+};
+SizeTable size_table(const Comparison& c, const RenderOptions& options, const std::vector<std::string>& routines = {});
+
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
-void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options = {});
+void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_html(std::ostream& out, const Comparison& c, const RenderOptions& options);
 // One page of several comparisons, each on its own, one after the other (a matrix folder's two probes).
@@ -71,8 +90,13 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
 
 // Whether a row is one the output lists: it differs in the active mode or someone violates;
 // the locale rows' allowed variations are summarised instead (unless --all). A transcript judged
-// on its own lists its violations and its undefined calls.
+// on its own lists its violations and its undefined calls. In the porting view, the calls whose
+// result changes, the locale's allowed variations summarised likewise.
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options);
+
+// A classification row the locale leaves open (codes 0x80 to 0xff, by truth) where nobody breaks a
+// rule: the outputs summarise such rows per library instead of listing them.
+bool summarised_by_locale(const Comparison& c, const Row& row);
 
 // The values each library returns for true, per predicate (classification rows).
 std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c);
@@ -83,5 +107,6 @@ std::vector<std::string> locale_classes(const Comparison& c);
 
 // The rows whose result changes from column `from` to column `to` (truth mode: in truth).
 std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to);
+bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to);
 
 }  // namespace libc_compare

@@ -173,14 +173,23 @@ std::string page_title(const Comparison& c)
     return "libc-probe: " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
 }
 
-void write_coverage(std::ostream& out, const Comparison& c)
+void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
         << ". ";
-    if (c.size() == 1)
-        out << c.rows.size() << " rows judged on their own (";
-    else
-        out << c.differing_rows() << " of " << c.rows.size() << " rows differ (";
+    const bool one = c.rows.size() == 1;
+    const std::string rows_of = std::string(one ? " row" : " rows") +
+                                (c.options.group ? std::string(" of the group ") + group_name(*c.options.group) : "");
+    if (c.size() == 1) {
+        out << c.rows.size() << rows_of << " judged on their own (";
+    } else if (options.porting) {
+        const std::size_t changes = porting_changes(c, options.porting->first, options.porting->second).size();
+        out << "Porting from " << html_escape(c.library(options.porting->first)) << " to "
+            << html_escape(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
+            << (one ? " changes its result (" : " change their result (");
+    } else {
+        out << c.differing_rows() << " of " << c.rows.size() << rows_of << (one ? " differs (" : " differ (");
+    }
     out
         << (c.options.mode == Mode::Truth && c.probe == Probe::First ? "predicates by truth" : "values as written") << ", "
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); " << c.violations()
@@ -315,7 +324,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
     std::map<std::vector<std::string>, std::size_t> set_index;
     std::vector<std::vector<const Row*>> violated(c.size());
     for (const Row& row : c.rows)
-        if (row.any_violation() && (!options.group || row.group == *options.group))
+        if (row.any_violation())
             for (std::size_t k = 0; k < c.size(); ++k)
                 if (row.judgement(k) == Judgement::Violates)
                     violated[k].push_back(&row);
@@ -360,6 +369,33 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         out << "</div>\n";
     }
     out << "</section>\n";
+}
+
+// The probe's size per library from the build records, beside the findings: what each library's
+// printf, sscanf and the rest cost a program that links them.
+void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    const SizeTable table = size_table(c, options);
+    if (table.columns.empty())
+        return;
+    out << "<section id=\"sizes\">\n<h2>Sizes</h2>\n<p>The probe's size in bytes, from each library's build "
+           "record:</p>\n<div class=\"valuebox\"><table class=\"summary\" id=\"probe-sizes\">\n<thead><tr><th>library</th>";
+    for (const std::string& column : table.columns)
+        out << "<th>" << html_escape(column) << "</th>";
+    out << "</tr></thead>\n<tbody>\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        out << "<tr><td class=\"libs\">" << library_list(c, {k}) << "</td>";
+        for (std::size_t m = 0; m < table.columns.size(); ++m)
+            out << "<td class=\"count\" data-label=\"" << html_escape(table.columns[m]) << "\">" << table.cells[k][m]
+                << "</td>";
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n<dl class=\"columns\">\n<dt>text, data, bss</dt><dd>the probe binary's "
+           "sections, as binutils' size counts them</dd>\n<dt>C library text</dt><dd>the part of text the linker map "
+           "lays out from the C library's files</dd>\n<dt>a routine</dt><dd>the text of the C library's member that "
+           "defines it and of every member that one refers to: what linking that routine alone brings in (shared "
+           "members count for each routine)</dd>\n<dt>-</dt><dd>the build cannot tell: the routine is in a shared "
+           "library or DLL, not in the program, or the build has no linker map</dd>\n</dl>\n</section>\n";
 }
 
 // More names than this in a row's largest set are folded under its first name and their number.
@@ -451,7 +487,11 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
 
 void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<section id=\"differences\">\n<h2>" << (options.all ? "All rows" : "Rows that differ or violate") << "</h2>\n";
+    out << "<section id=\"differences\">\n<h2>"
+        << (options.porting ? "Calls whose result changes"
+            : options.all   ? "All rows"
+                            : "Rows that differ or violate")
+        << "</h2>\n";
     bool any = false;
     for (const Row& row : c.rows) {
         if (!row_matters(c, row, options))
@@ -656,7 +696,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                         << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
                         << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
                     // Every differing cell's row is on the page: above, or among the summarised ones.
-                    if (differs && row && (!options.group || *options.group == Group::Classification))
+                    if (differs && row)
                         out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
                         out << hex;
@@ -755,9 +795,10 @@ void write_head(std::ostream& out, const std::string& title, bool extended)
 
 void write_body(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    write_coverage(out, c);
+    write_coverage(out, c, options);
     write_summary(out, c);
     write_findings(out, c, options);
+    write_sizes(out, c, options);
     write_rows(out, c, options);
     std::array<const Row*, 256> rows;
     rows.fill(nullptr);
@@ -770,7 +811,7 @@ void write_body(std::ostream& out, const Comparison& c, const RenderOptions& opt
         for (std::size_t k = 0; k < c.size() && !any; ++k)
             any = c.value(row, k) != nullptr;
     }
-    if (any && (!options.group || *options.group == Group::Classification)) {
+    if (any) {
         write_summarised_rows(out, c, options, rows);
         write_grids(out, c, options, rows);
     }

@@ -213,6 +213,39 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     entry.close();
 }
 
+// The porting view (--from/--to): the rows whose result changes, as indices into "rows", and what
+// the text summarises of them: the value each predicate returns for true, and the locale's classes.
+json porting_document(const Comparison& c, const RenderOptions& options)
+{
+    bool ignored;
+    const auto [from, to] = *options.porting;
+    json changed = json::array(), summarised = json::array();
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+        if (porting_change(c, c.rows[r], from, to)) {
+            changed.push_back(r);
+            if (summarised_by_locale(c, c.rows[r]))
+                summarised.push_back(r);
+        }
+    json doc = {{"from", to_json_text(c.library(from), ignored)},
+                {"to", to_json_text(c.library(to), ignored)},
+                {"changed_rows", changed},
+                {"summarised_rows", summarised}};
+    if (c.probe == Probe::First) {
+        const auto values = true_values(c);
+        const std::vector<std::string> locale = locale_classes(c);
+        json trues = json::object();
+        bool changes = false;
+        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+            trues[kPredicates[p]] = {{"from", values[from][p]}, {"to", values[to][p]}};
+            changes = changes || values[from][p] != values[to][p];
+        }
+        doc["true_values"] = trues;
+        doc["true_value_changes"] = changes;
+        doc["locale_classes"] = {{"from", locale[from]}, {"to", locale[to]}};
+    }
+    return doc;
+}
+
 }  // namespace
 
 void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options)
@@ -240,6 +273,11 @@ void render_json(std::ostream& out, const Comparison& c, const RenderOptions& op
     doc.key("differing_rows") << c.differing_rows();
     write_array(doc.key("ends_with_newline"), 1, n,
                 [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });
+    // --group: the rows, counts and summary are of this group alone.
+    if (c.options.group)
+        write_string(doc.key("group"), group_name(*c.options.group));
+    else
+        doc.key("group") << "null";
     // Libraries whose transcripts are the same: each group's names, the first the column's name in the other
     // formats; and the members that differ from their group's first in line ends alone.
     const ColumnGroups groups = options.columns.group_of.size() == n ? options.columns : group_identical(c);
@@ -263,6 +301,8 @@ void render_json(std::ostream& out, const Comparison& c, const RenderOptions& op
     doc.key("mode") << (c.options.mode == Mode::Truth ? "\"truth\"" : "\"raw\"");
     // Notes and warnings quote names and lines, which need not be UTF-8.
     write_array(doc.key("notes"), 1, c.notes.size(), [&](std::size_t k) { write_line(out, c.notes[k]); });
+    if (options.porting)
+        write_nested(doc.key("porting"), porting_document(c, options), 1);
     if (c.probe == Probe::Extended) {
         write_string(doc.key("probe"), "libc-probe-extended");
         doc.key("probe_version") << extended_table_version();

@@ -70,7 +70,7 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
     std::vector<Case> cases;
     for (const LineRow& line : line_table())
         if (line.verdict(c.options.reading).standard == Standard::Fixed &&
-            (!options.group || line.group == *options.group))
+            (!c.options.group || line.group == *c.options.group))
             cases.push_back({&line, row_of[static_cast<std::size_t>(line.run_order - 1)]});
 
     auto outcome = [&](const Case& test, std::size_t k) {

@@ -1,6 +1,7 @@
 // Markdown output: one table of the differing rows (every row with --all).
 #include "coverage.h"
 #include "record_marks.h"
+#include "judgement.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -72,7 +73,67 @@ void render_markdown_record_findings(std::ostream& out, const Comparison& c)
     }
 }
 
+// The first probe's per-library counts, as the text output's summary has them.
+void render_markdown_summary(std::ostream& out, const Comparison& c)
+{
+    out << "\nPer library, against " << plain(c.library(c.options.reference)) << ":\n";
+    out << "\n| library | violations | undefined answered differently | unspecified variations | rows missing |\n"
+           "|---|---|---|---|---|\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const LibrarySummary& s = c.summary[k];
+        out << "| " << plain(c.library(k)) << " | " << s.violations << " | " << s.undefined_differing << " | "
+            << s.unspecified_variations << " | " << s.missing << " |\n";
+    }
+}
+
+// What the classification rows the table leaves out amount to per library: the value each predicate
+// returns for true, and the classes of the codes the C locale leaves open.
+void render_markdown_classification(std::ostream& out, const Comparison& c, const std::vector<std::size_t>& columns)
+{
+    const auto values = true_values(c);
+    const std::vector<std::string> locale = locale_classes(c);
+    out << "\n| library |";
+    for (const char* predicate : kPredicates)
+        out << ' ' << predicate << " true is |";
+    out << " codes 0x80-0xff, which the C locale leaves to each library |\n|---|";
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        out << "---|";
+    out << "---|\n";
+    for (std::size_t k : columns) {
+        out << "| " << plain(c.library(k)) << " |";
+        for (const auto& set : values[k]) {
+            std::string text;
+            for (long long v : set)
+                text += (text.empty() ? "" : ",") + std::to_string(v);
+            out << ' ' << (text.empty() ? "-" : text) << " |";
+        }
+        out << ' ' << plain(locale[k]) << " |\n";
+    }
+}
+
 }  // namespace
+
+// The probe's size per library, from the build records; printf and sscanf with what each brings in.
+void render_markdown_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options)
+{
+    const SizeTable table = size_table(c, options, {"printf", "sscanf"});
+    if (table.columns.empty())
+        return;
+    out << "\nThe probe's size in bytes, from the build records (printf and sscanf: what linking each alone "
+           "brings in of the C library; - where the build cannot tell):\n\n| library |";
+    for (const std::string& column : table.columns)
+        out << ' ' << column << " |";
+    out << "\n|---|";
+    for (std::size_t m = 0; m < table.columns.size(); ++m)
+        out << "---|";
+    out << '\n';
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        out << "| " << plain(c.library(k)) << " |";
+        for (const std::string& cell : table.cells[k])
+            out << ' ' << cell << " |";
+        out << '\n';
+    }
+}
 
 void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
@@ -111,30 +172,69 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         const Verdict* v = row.verdict(c.options.reading);
         out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
     }
-    bool listed = false;
+    bool shared_listed = false;
     for (std::size_t k : heads) {
         if (column_others(options, k).empty())
             continue;
-        out << (listed ? "" : "\nIdentical transcripts share a column:\n\n");
-        listed = true;
+        out << (shared_listed ? "" : "\nIdentical transcripts share a column:\n\n");
+        shared_listed = true;
         out << "- " << plain(column_title(c, options, k)) << '\n';
     }
     out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
     render_markdown_record_findings(out, c);
     const std::size_t violations = c.violations();
     const char* violations_word = violations == 1 ? " violation" : " violations";
+    const std::string rows_of = std::string(c.rows.size() == 1 ? " row" : " rows") +
+                                (c.options.group ? " of the group " + plain(group_name(*c.options.group)) : "");
+    // What the totals count beside what the table lists: the classification rows that differ only as
+    // the locale allows are summarised under it.
+    std::size_t listed = 0, summarised = 0, changes = 0;
+    bool classification = false;
+    for (const Row& row : c.rows) {
+        const bool counted = options.porting ? porting_change(c, row, options.porting->first, options.porting->second)
+                                             : row.differs;
+        changes += counted;
+        if (row_matters(c, row, options))
+            ++listed;
+        else if (counted && summarised_by_locale(c, row))
+            ++summarised;
+        classification = classification || (row.group == Group::Classification && row.line);
+    }
     if (c.size() == 1) {
         const std::size_t undefined = c.summary.front().undefined_calls;
-        out << "\n" << c.rows.size() << " rows judged on their own; " << violations << violations_word << ", "
+        out << "\n" << c.rows.size() << rows_of << " judged on their own; " << violations << violations_word << ", "
             << undefined << (undefined == 1 ? " undefined call" : " undefined calls") << ".\n";
         if (c.probe == Probe::Extended)
             render_markdown_extended_summary(out, c);
+        render_markdown_sizes(out, c, options);
         return;
     }
-    out << "\n" << c.differing_rows() << " of " << c.rows.size() << " rows differ; " << violations << violations_word
-        << ".\n";
-    if (c.probe == Probe::Extended)
+    if (options.porting)
+        out << "\nPorting from " << plain(c.library(options.porting->first)) << " to "
+            << plain(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
+            << (c.rows.size() == 1 ? " changes its result; " : " change their result; ");
+    else
+        out << "\n" << changes << " of " << c.rows.size() << rows_of << (c.rows.size() == 1 ? " differs; " : " differ; ");
+    out << violations << violations_word << ". The table lists " << listed << (listed == 1 ? " row" : " rows");
+    if (summarised)
+        out << "; the " << summarised << " that differ only as the locale allows are summarised below";
+    out << ".\n";
+    if (c.probe == Probe::Extended) {
         render_markdown_extended_summary(out, c);
+        render_markdown_sizes(out, c, options);
+        return;
+    }
+    render_markdown_summary(out, c);
+    render_markdown_sizes(out, c, options);
+    if (classification) {
+        std::vector<std::size_t> columns;
+        if (options.porting)
+            columns = {options.porting->first, options.porting->second};
+        else
+            for (std::size_t k = 0; k < c.size(); ++k)
+                columns.push_back(k);
+        render_markdown_classification(out, c, columns);
+    }
 }
 
 }  // namespace libc_compare

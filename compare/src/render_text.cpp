@@ -5,6 +5,7 @@
 #include "coverage.h"
 #include "render.h"
 #include "text_encoding.h"
+#include "text_wrap.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,11 +19,28 @@ constexpr std::size_t kMaxColumn = 48;
 
 struct Style {
     bool on;
+    std::size_t width;  // the terminal's columns, 0 for no limit
     std::string paint(const std::string& text, const char* code) const
     {
         return on && code ? std::string("\x1b[") + code + "m" + text + "\x1b[m" : text;
     }
+    // A paragraph wrapped at word boundaries to the terminal's width.
+    std::string wrap(const std::vector<Piece>& pieces, std::size_t indent = 0, std::size_t hanging = 2) const
+    {
+        return wrap_paragraph(pieces, width, indent, hanging,
+                              [this](const std::string& text, const char* code) { return paint(text, code); });
+    }
 };
+
+Piece prose(std::string text, const char* colour = nullptr)
+{
+    return {std::move(text), false, colour};
+}
+
+Piece atom(std::string text, const char* colour = nullptr)
+{
+    return {std::move(text), true, colour};
+}
 
 constexpr const char* kBold = "1";
 constexpr const char* kCyan = "36";
@@ -109,50 +127,99 @@ std::string row_number(const Row& row)
     return row.line ? std::to_string(row.line->run_order) : "-";
 }
 
+// The names of the columns, each whole, separated where a line may break.
+std::vector<Piece> name_list(const Comparison& c, const std::vector<std::size_t>& columns, const char* colour)
+{
+    std::vector<Piece> pieces;
+    for (std::size_t m = 0; m < columns.size(); ++m) {
+        if (m)
+            pieces.push_back(prose(", ", colour));
+        pieces.push_back(atom(escape_visible(c.library(columns[m])), colour));
+    }
+    return pieces;
+}
+
+// A call of the line table as pieces that break only between its statements ("; " outside a
+// string literal), so that no line break falls inside a literal or an argument list.
+std::vector<Piece> call_pieces(std::string prefix, const std::string& call)
+{
+    std::vector<Piece> pieces = {prose(std::move(prefix))};
+    std::string statement;
+    bool quoted = false;
+    for (std::size_t pos = 0; pos < call.size(); ++pos) {
+        const char ch = call[pos];
+        statement += ch;
+        if (quoted && ch == '\\' && pos + 1 < call.size())
+            statement += call[++pos];
+        else if (ch == '"')
+            quoted = !quoted;
+        else if (!quoted && ch == ';' && pos + 1 < call.size() && call[pos + 1] == ' ') {
+            pieces.push_back(atom(std::move(statement)));
+            pieces.push_back(prose(" "));
+            statement.clear();
+            ++pos;
+        }
+    }
+    pieces.push_back(atom(std::move(statement)));
+    return pieces;
+}
+
 void write_header(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
 {
-    std::string names;
+    std::vector<std::size_t> all(c.size());
     for (std::size_t k = 0; k < c.size(); ++k)
-        names += (k ? ", " : "") + escape_visible(c.library(k));
-    out << style.paint("libc-compare: " + std::to_string(c.size()) + plural(c.size(), " library: ", " libraries: ") +
-                           names,
-                       kBold)
-        << '\n';
+        all[k] = k;
+    std::vector<Piece> names = {prose("libc-compare: " + std::to_string(c.size()) +
+                                          plural(c.size(), " library: ", " libraries: "),
+                                      kBold)};
+    for (Piece& piece : name_list(c, all, kBold))
+        names.push_back(std::move(piece));
+    out << style.wrap(names);
     // Notes and warnings go to standard error (the command writes them), where a CI log shows them.
-    out << (c.size() == 1 ? std::string("judged on its own against C17/POSIX")
-                          : "reference " + escape_visible(c.library(c.options.reference)) +
-                                (options.reference_from == ReferenceFrom::FirstColumn
-                                     ? " (the first column; --reference NAME picks another)"
-                                 : options.reference_from == ReferenceFrom::Manifest
-                                     ? " (the matrix run's reference; --reference NAME picks another)"
-                                     : ""))
-        << "; "
-        << (c.options.mode == Mode::Truth && c.probe == Probe::First
-                ? "predicates compared by truth (--raw compares values)"
-                : "values compared as written")
-        << "; " << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << '\n';
+    std::vector<Piece> setting;
+    if (c.size() == 1)
+        setting.push_back(prose("judged on its own against C17/POSIX"));
+    else
+        setting = {prose("reference "), atom(escape_visible(c.library(c.options.reference))),
+                   prose(options.reference_from == ReferenceFrom::FirstColumn
+                             ? " (the first column; --reference NAME picks another)"
+                         : options.reference_from == ReferenceFrom::Manifest
+                             ? " (the matrix run's reference; --reference NAME picks another)"
+                             : "")};
+    setting.push_back(prose(std::string("; ") +
+                            (c.options.mode == Mode::Truth && c.probe == Probe::First
+                                 ? "predicates compared by truth (--raw compares values)"
+                                 : "values compared as written") +
+                            "; " + (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading")));
+    out << style.wrap(setting);
     if (c.probe == Probe::Extended) {
-        std::string held;
+        std::vector<std::size_t> held;
         for (std::size_t k = 0; k < c.size(); ++k)
             if (c.annex_f[k])
-                held += (held.empty() ? "" : ", ") + escape_visible(c.library(k));
-        out << kExtendedHeader << ' ' << extended_table_version() << "; held to Annex F: "
-            << (held.empty() ? "none" : held) << '\n';
+                held.push_back(k);
+        std::vector<Piece> line = {
+            prose(std::string(kExtendedHeader) + ' ' + std::to_string(extended_table_version()) + "; held to Annex F: ")};
+        if (held.empty())
+            line.push_back(prose("none"));
+        for (Piece& piece : name_list(c, held, nullptr))
+            line.push_back(std::move(piece));
+        out << style.wrap(line);
     }
     // So that few differences are never read as libraries that are the same beyond these calls.
-    out << "the transcripts cover " << coverage_sentence(coverage_of(line_table(c.probe))) << '\n';
+    out << style.wrap({prose("the transcripts cover " + coverage_sentence(coverage_of(line_table(c.probe))))});
     bool listed = false;
     for (std::size_t k : column_heads(c, options)) {
         if (column_others(options, k).empty())
             continue;
         if (!listed)
-            out << "identical transcripts share a column (--no-group shows one for each):\n";
+            out << style.wrap({prose("identical transcripts share a column (--no-group shows one for each):")});
         listed = true;
-        out << "  " << escape_visible(column_title(c, options, k)) << '\n';
+        out << style.wrap({prose(escape_visible(column_title(c, options, k)))}, 2, 4);
     }
 }
 
-void write_classification_summary(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_classification_summary(std::ostream& out, const Comparison& c, const RenderOptions& options,
+                                  const Style& style)
 {
     auto values = true_values(c);
     const std::vector<std::size_t> heads = column_heads(c, options);
@@ -177,9 +244,9 @@ void write_classification_summary(std::ostream& out, const Comparison& c, const 
         out << '\n';
     }
     std::vector<std::string> locale = locale_classes(c);
-    out << "  codes 0x80-0xff, which the C locale leaves to each library:\n";
+    out << style.wrap({prose("codes 0x80-0xff, which the C locale leaves to each library:")}, 2, 4);
     for (std::size_t k : heads)
-        out << "    " << escape_visible(c.library(k)) << ": " << locale[k] << '\n';
+        out << style.wrap({atom(escape_visible(c.library(k)) + ":"), prose(" " + locale[k])}, 4, 6);
 }
 
 // One row: as a table line, or, when the table is wider than the terminal, one library a line.
@@ -246,39 +313,36 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 {
     bool any = false;
     for (const Row& row : c.rows) {
-        if (std::find(row.judgements.begin(), row.judgements.end(), kind) == row.judgements.end() ||
-            (options.group && row.group != *options.group))
+        if (std::find(row.judgements.begin(), row.judgements.end(), kind) == row.judgements.end())
             continue;
         if (!any)
             out << '\n' << style.paint(title, kCyan) << '\n';
         any = true;
         const Verdict* v = row.verdict(c.options.reading);
-        out << "  row " << row.line->run_order << ": " << row.line->call << '\n';
+        out << style.wrap(call_pieces("row " + std::to_string(row.line->run_order) + ": ", row.line->call), 2, 4);
         for (std::size_t k : column_heads(c, options)) {
             if (row.judgement(k) != kind)
                 continue;
             const std::string* wrote = c.value(row, k);
             const std::string* expected = c.expected(row, k);
-            out << "    " << style.paint(escape_visible(column_title(c, options, k)), colour_of(kind)) << " wrote "
-                << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line"));
+            std::vector<Piece> line = {atom(escape_visible(column_title(c, options, k)), colour_of(kind)), prose(" wrote "),
+                                       wrote ? atom("[" + escape_visible(*wrote) + "]") : prose("no line")};
             if (expected)
-                out << ", expected [" << escape_visible(*expected) << "]";
+                line.insert(line.end(), {prose(", expected "), atom("[" + escape_visible(*expected) + "]")});
             else
-                out << ", which breaks: " << v->expected;
-            out << '\n';
+                line.push_back(prose(", which breaks: " + v->expected));
+            out << style.wrap(line, 4, 6);
         }
-        out << "    (" << v->clause << ")\n";
+        out << style.wrap({prose("(" + v->clause + ")")}, 4, 5);
     }
 }
 
 // The lines that differed between two runs of the same build, each with both runs' text, and the
 // rows whose routines came from another library, counted per library.
-void write_record_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
+void write_record_findings(std::ostream& out, const Comparison& c, const Style& style)
 {
     bool any = false;
     for (const Row& row : c.rows) {
-        if (options.group && row.group != *options.group)
-            continue;
         for (std::size_t k = 0; k < c.size(); ++k) {
             const UnstableLine* u = c.unstable(row, k);
             if (!u)
@@ -322,89 +386,207 @@ void write_single_summary(std::ostream& out, const Comparison& c, const Style& s
 }
 
 // Rows after the end of a transcript cut short: counted apart, never as violations.
-void write_missing(std::ostream& out, const Comparison& c)
+void write_missing(std::ostream& out, const Comparison& c, const Style& style)
 {
     for (std::size_t k = 0; k < c.size(); ++k)
         if (c.summary[k].missing)
-            out << "  " << escape_visible(c.library(k)) << ": " << c.summary[k].missing
-                << plural(c.summary[k].missing, " row", " rows") << " missing (the transcript ends at row "
-                << c.ends_at[k] << "), not judged\n";
+            out << style.wrap({atom(escape_visible(c.library(k)) + ":"),
+                               prose(" " + std::to_string(c.summary[k].missing) +
+                                     plural(c.summary[k].missing, " row", " rows") +
+                                     " missing (the transcript ends at row " + std::to_string(c.ends_at[k]) +
+                                     "), not judged")},
+                              2, 4);
+}
+
+// A table of counts per library. Where it is wider than the terminal on one line, each heading
+// wraps at word boundaries within its column, so that the columns keep their layout.
+struct Count {
+    std::string text;
+    const char* colour = nullptr;
+};
+
+void write_count_table(std::ostream& out, const Comparison& c, const std::vector<std::string>& headings,
+                       const std::vector<std::vector<Count>>& cells, const Style& style)
+{
+    std::size_t name_width = 7;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
+    std::vector<std::size_t> widths(headings.size());
+    std::size_t total = 2 + name_width;
+    for (std::size_t h = 0; h < headings.size(); ++h) {
+        widths[h] = display_width(headings[h]);
+        for (const auto& row : cells)
+            widths[h] = std::max(widths[h], display_width(row[h].text));
+        total += 2 + widths[h];
+    }
+    std::vector<std::vector<std::string>> heading_lines(headings.size());
+    std::size_t lines = 1;
+    for (std::size_t h = 0; h < headings.size(); ++h) {
+        if (style.width > 0 && total > style.width) {
+            std::size_t narrowest = 0;
+            for (const std::string& word : wrap_words(headings[h], 1))
+                narrowest = std::max(narrowest, display_width(word));
+            for (const auto& row : cells)
+                narrowest = std::max(narrowest, display_width(row[h].text));
+            total -= widths[h] - narrowest;
+            widths[h] = narrowest;
+        }
+    }
+    // What room the terminal leaves goes to the headings, left to right, so that they take fewer lines.
+    for (std::size_t h = 0; h < headings.size(); ++h) {
+        if (style.width > total) {
+            const std::size_t wider = std::min(display_width(headings[h]), widths[h] + style.width - total);
+            std::size_t fits = 0;
+            for (const std::string& part : wrap_words(headings[h], wider))
+                fits = std::max(fits, display_width(part));
+            total += std::max(fits, widths[h]) - widths[h];
+            widths[h] = std::max(fits, widths[h]);
+        }
+        heading_lines[h] = wrap_words(headings[h], widths[h]);
+        lines = std::max(lines, heading_lines[h].size());
+    }
+    for (std::size_t l = 0; l < lines; ++l) {
+        std::string line = "  " + std::string(l == 0 ? "library" : "");
+        line += pad(l == 0 ? "library" : "", name_width);
+        for (std::size_t h = 0; h < headings.size(); ++h) {
+            const std::string part = l < heading_lines[h].size() ? heading_lines[h][l] : "";
+            line += "  " + part + pad(part, widths[h]);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << '\n';
+    }
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const std::string name = escape_visible(c.library(k));
+        out << "  " << name << pad(name, name_width);
+        for (std::size_t h = 0; h < headings.size(); ++h)
+            out << "  " << style.paint(cells[k][h].text, cells[k][h].colour)
+                << (h + 1 < headings.size() ? pad(cells[k][h].text, widths[h]) : "");
+        out << '\n';
+    }
 }
 
 void write_summary(std::ostream& out, const Comparison& c, const Style& style)
 {
     if (c.size() == 1) {
         write_single_summary(out, c, style);
-        write_missing(out, c);
+        write_missing(out, c, style);
         return;
     }
-    out << '\n' << style.paint("per library, against " + escape_visible(c.library(c.options.reference)), kCyan) << '\n';
-    std::size_t name_width = 7;
-    for (std::size_t k = 0; k < c.size(); ++k)
-        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
-    out << "  library" << pad("library", name_width) << "  violations  undefined answered differently"
-        << "  unspecified variations\n";
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        std::string name = escape_visible(c.library(k));
-        std::string v = std::to_string(c.summary[k].violations);
-        std::string u = std::to_string(c.summary[k].undefined_differing);
-        std::string s = std::to_string(c.summary[k].unspecified_variations);
-        out << "  " << name << pad(name, name_width) << "  " << style.paint(v, c.summary[k].violations ? kViolates : nullptr)
-            << pad(v, 10) << "  " << u << pad(u, 30) << "  " << s << '\n';
-    }
-    write_missing(out, c);
+    out << '\n'
+        << style.wrap({prose("per library, against ", kCyan), atom(escape_visible(c.library(c.options.reference)), kCyan)});
+    std::vector<std::vector<Count>> cells;
+    for (const LibrarySummary& s : c.summary)
+        cells.push_back({{std::to_string(s.violations), s.violations ? kViolates : nullptr},
+                         {std::to_string(s.undefined_differing)},
+                         {std::to_string(s.unspecified_variations)}});
+    write_count_table(out, c, {"violations", "undefined answered differently", "unspecified variations"}, cells, style);
+    write_missing(out, c, style);
 }
 
 // The extended probe's per-library counts: its findings beside the first probe's columns.
 void write_extended_summary(std::ostream& out, const Comparison& c, const Style& style)
 {
-    out << '\n' << style.paint("per library, against " + escape_visible(c.library(c.options.reference)), kCyan) << '\n';
-    const std::vector<std::string> headings = {"violations", "departs from recommended practice", "crashed", "hung",
-                                               "absent", "not judged here", "undefined answered differently",
-                                               "unspecified variations", "rest lost", "end"};
-    std::size_t name_width = 7;
-    for (std::size_t k = 0; k < c.size(); ++k)
-        name_width = std::max(name_width, display_width(escape_visible(c.library(k))));
-    out << "  library" << pad("library", name_width);
-    for (std::size_t h = 0; h < headings.size(); ++h)
-        out << "  " << headings[h];
-    out << '\n';
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        const LibrarySummary& s = c.summary[k];
-        const std::vector<std::string> cells = {
-            std::to_string(s.violations), std::to_string(s.departures), std::to_string(s.crashed),
-            std::to_string(s.hung), std::to_string(s.absent), std::to_string(s.not_judged),
-            std::to_string(s.undefined_differing), std::to_string(s.unspecified_variations),
-            std::to_string(s.rest_lost), s.end_missing ? "missing" : "written"};
-        std::string name = escape_visible(c.library(k));
-        out << "  " << name << pad(name, name_width);
-        for (std::size_t h = 0; h < cells.size(); ++h) {
-            const char* colour = h == 0 && s.violations ? kViolates : h == 1 && s.departures ? kDeparts : nullptr;
-            out << "  " << style.paint(cells[h], colour)
-                << (h + 1 < cells.size() ? pad(cells[h], headings[h].size()) : "");
-        }
-        out << '\n';
-    }
+    out << '\n'
+        << style.wrap({prose("per library, against ", kCyan), atom(escape_visible(c.library(c.options.reference)), kCyan)});
+    std::vector<std::vector<Count>> cells;
+    for (const LibrarySummary& s : c.summary)
+        cells.push_back({{std::to_string(s.violations), s.violations ? kViolates : nullptr},
+                         {std::to_string(s.departures), s.departures ? kDeparts : nullptr},
+                         {std::to_string(s.crashed)},
+                         {std::to_string(s.hung)},
+                         {std::to_string(s.absent)},
+                         {std::to_string(s.not_judged)},
+                         {std::to_string(s.undefined_differing)},
+                         {std::to_string(s.unspecified_variations)},
+                         {std::to_string(s.rest_lost)},
+                         {s.end_missing ? "missing" : "written"}});
+    write_count_table(out, c,
+                      {"violations", "departs from recommended practice", "crashed", "hung", "absent", "not judged here",
+                       "undefined answered differently", "unspecified variations", "rest lost", "end"},
+                      cells, style);
 }
 
-void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std::size_t to, const Style& style)
+// The probe's size per library from the build records, with what printf and sscanf bring in of the
+// C library (every routine is on the HTML page).
+void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
 {
-    std::vector<const Row*> changes = porting_changes(c, from, to);
+    const SizeTable table = size_table(c, options, {"printf", "sscanf"});
+    if (table.columns.empty())
+        return;
     out << '\n'
-        << style.paint("porting from " + escape_visible(c.library(from)) + " to " + escape_visible(c.library(to)) + ": " +
-                           std::to_string(changes.size()) +
-                           plural(changes.size(), " call changes its result", " calls change their result"),
-                       kCyan)
-        << '\n';
+        << style.wrap({prose("the probe's size in bytes, from the build records (printf and sscanf: what linking each "
+                             "alone brings in of the C library; - where the build cannot tell)",
+                             kCyan)});
+    std::vector<std::vector<Count>> cells;
+    for (const auto& row : table.cells) {
+        cells.emplace_back();
+        for (const std::string& cell : row)
+            cells.back().push_back({cell});
+    }
+    write_count_table(out, c, table.columns, cells, style);
+}
+
+// What a predicate returns for true, as the summary writes it: "2048", "1,4", or "-" for never true.
+std::string true_text(const std::set<long long>& values)
+{
+    std::string text;
+    for (long long v : values)
+        text += (text.empty() ? "" : ",") + std::to_string(v);
+    return text.empty() ? "-" : text;
+}
+
+// The calls whose result changes from one library to the other; the classification rows the locale
+// leaves open are summarised in a line, as the default view does, and a change in the value of true
+// is said, since comparing by truth lists no row for it.
+void write_porting(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style)
+{
+    const auto [from, to] = *options.porting;
+    const std::vector<const Row*> changes = porting_changes(c, from, to);
+    std::size_t summarised = 0;
+    for (const Row* row : changes)
+        summarised += !row_matters(c, *row, options);
+    out << '\n'
+        << style.wrap({prose("porting from ", kCyan), atom(escape_visible(c.library(from)), kCyan), prose(" to ", kCyan),
+                       atom(escape_visible(c.library(to)), kCyan),
+                       prose(": " + std::to_string(changes.size()) +
+                                 plural(changes.size(), " call changes its result", " calls change their result") +
+                                 (summarised ? " (" + std::to_string(summarised) + " only as the locale allows, summarised)"
+                                             : ""),
+                             kCyan)});
     for (const Row* row : changes) {
-        out << "  row " << row_number(*row) << ": " << (row->line ? row->line->call : escape_visible(row->label)) << '\n';
+        if (!row_matters(c, *row, options))
+            continue;
+        out << style.wrap(row->line ? call_pieces("row " + row_number(*row) + ": ", row->line->call)
+                                    : std::vector<Piece>{prose("row - : "), atom(escape_visible(row->label))},
+                          2, 4);
         for (std::size_t k : {from, to}) {
             std::optional<std::string> result = cell_result(c, *row, k);
             const char* j = judgement_name(row->judgement(k));
-            out << "    " << escape_visible(c.library(k)) << ": "
-                << style.paint(result ? "[" + escape_visible(*result) + "]" : "(no line)", colour_of(row->judgement(k)))
-                << (j ? std::string("  ") + j : "") << '\n';
+            std::vector<Piece> line = {atom(escape_visible(c.library(k)) + ":"), prose(" "),
+                                       atom(result ? "[" + escape_visible(*result) + "]" : "(no line)",
+                                            colour_of(row->judgement(k)))};
+            if (j)
+                line.push_back(prose(std::string("  ") + j));
+            out << style.wrap(line, 4, 6);
         }
+    }
+    if (c.probe != Probe::First)
+        return;
+    const auto values = true_values(c);
+    std::vector<Piece> changed = {prose("the value of true changes:")};
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        if (values[from][p] != values[to][p] && !values[from][p].empty() && !values[to][p].empty())
+            changed.push_back(prose(std::string(changed.size() > 1 ? ", " : " ") + kPredicates[p] + " " +
+                                    true_text(values[from][p]) + " to " + true_text(values[to][p])));
+    if (changed.size() > 1) {
+        changed.push_back(prose(" (rows compared by truth list no call for it; a program that tests for 1 sees it)"));
+        out << style.wrap(changed, 2, 4);
+    }
+    if (summarised) {
+        const std::vector<std::string> locale = locale_classes(c);
+        out << style.wrap({prose("codes 0x80-0xff, which the C locale leaves to each library:")}, 2, 4);
+        for (std::size_t k : {from, to})
+            out << style.wrap({atom(escape_visible(c.library(k)) + ":"), prose(" " + locale[k])}, 4, 6);
     }
 }
 
@@ -412,17 +594,14 @@ void write_porting(std::ostream& out, const Comparison& c, std::size_t from, std
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
-    const Style style{options.color};
+    const Style style{options.color, options.width};
     write_header(out, c, options, style);
-    if (options.porting) {
-        write_porting(out, c, options.porting->first, options.porting->second, style);
-        return;
-    }
-
     bool marked = false;
+    if (options.porting)
+        write_porting(out, c, options, style);
     for (const Group group : groups_of(c.probe)) {
-        if (options.group && group != *options.group)
-            continue;
+        if (options.porting)
+            break;
         std::vector<const Row*> shown;
         std::size_t rows = 0, differing = 0, summarised = 0, violated = 0, undefined = 0;
         for (const Row& row : c.rows) {
@@ -448,9 +627,9 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
                 : std::to_string(differing) + " of " + std::to_string(rows) +
                       plural(rows, " row differs", " rows differ") +
                       (summarised ? " (" + std::to_string(summarised) + " only as the locale allows, summarised)" : "");
-        out << '\n' << style.paint(std::string(group_name(group)) + ": " + heading, kCyan) << '\n';
+        out << '\n' << style.wrap({prose(std::string(group_name(group)) + ": " + heading, kCyan)});
         if (group == Group::Classification)
-            write_classification_summary(out, c, options);
+            write_classification_summary(out, c, options, style);
         if (shown.empty())
             continue;
         write_rows(out, c, shown, options, style);
@@ -459,24 +638,34 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
                 marked = marked || *mark_of(row->judgement(k)) != '\0';
     }
     if (marked && c.probe == Probe::Extended)
-        out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed; ~ the result "
-               "departs from recommended practice; - not judged on this target)\n";
+        out << '\n'
+            << style.wrap({prose("(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed; ~ "
+                                 "the result departs from recommended practice; - not judged on this target)")},
+                          0, 1);
     else if (marked)
-        out << "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)\n";
+        out << '\n'
+            << style.wrap({prose("(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)")},
+                          0, 1);
     if (any_record_marks(c))
-        out << (marked ? "" : "\n") << "(# the line differed between two runs of the same build; @FILE the row's routines came from "
-               "another library's FILE)\n";
-    write_findings(out, c, options, style);
-    write_record_findings(out, c, options, style);
+        out << (marked ? "" : "\n")
+            << style.wrap({prose("(# the line differed between two runs of the same build; @FILE the row's routines came "
+                                 "from another library's FILE)")},
+                          0, 1);
+    if (!options.porting) {
+        write_findings(out, c, options, style);
+        write_record_findings(out, c, style);
+    }
     std::size_t departures = 0;
     if (c.probe == Probe::Extended) {
-        write_findings(out, c, options, style, Judgement::Departs, "departures from recommended practice");
+        if (!options.porting)
+            write_findings(out, c, options, style, Judgement::Departs, "departures from recommended practice");
         write_extended_summary(out, c, style);
         for (const LibrarySummary& s : c.summary)
             departures += s.departures;
     } else {
         write_summary(out, c, style);
     }
+    write_sizes(out, c, options, style);
     if (options.baseline) {
         out << '\n';
         render_baseline_report(out, c, *options.baseline);
@@ -486,18 +675,22 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
     const std::string violations =
         std::to_string(c.violations()) + plural(c.violations(), " violation", " violations");
     const std::size_t undefined = c.size() == 1 ? c.summary.front().undefined_calls : 0;
-    out << '\n'
-        << style.paint((c.size() == 1 ? "total: " + std::to_string(c.rows.size()) + plural(c.rows.size(), " row, ", " rows, ") +
-                                            violations + ", " + std::to_string(undefined) +
-                                            plural(undefined, " undefined call", " undefined calls")
-                                      : "total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
-                                            plural(c.rows.size(), " row differs", " rows differ") + ", " + violations) +
-                           (c.probe == Probe::Extended
-                                ? ", " + std::to_string(departures) + plural(departures, " departure", " departures") +
-                                      " from recommended practice"
-                                : std::string()),
-                       kBold)
-        << '\n';
+    std::string total;
+    if (options.porting) {
+        const std::size_t changes = porting_changes(c, options.porting->first, options.porting->second).size();
+        total = "total: " + std::to_string(changes) + " of " + std::to_string(c.rows.size()) +
+                plural(changes, " calls changes its result, ", " calls change their result, ") + violations;
+    } else if (c.size() == 1) {
+        total = "total: " + std::to_string(c.rows.size()) + plural(c.rows.size(), " row, ", " rows, ") + violations +
+                ", " + std::to_string(undefined) + plural(undefined, " undefined call", " undefined calls");
+    } else {
+        total = "total: " + std::to_string(differing) + " of " + std::to_string(c.rows.size()) +
+                plural(c.rows.size(), " row differs", " rows differ") + ", " + violations;
+    }
+    if (c.probe == Probe::Extended)
+        total += ", " + std::to_string(departures) + plural(departures, " departure", " departures") +
+                 " from recommended practice";
+    out << '\n' << style.wrap({prose(total, kBold)});
 }
 
 }  // namespace libc_compare

@@ -267,7 +267,8 @@ TEST(CliBaseline, MissingOrUnwritableFilesAreTrouble)
 TEST(CliMessages, SayWhatIsMeant)
 {
     CommandResult many = compare({"--from", "glibc-x86_64", "--to", "dietlibc-x86_64", glibc, dietlibc});
-    EXPECT_TRUE(contains(many.out, ": 101 calls change their result\n")) << many.out;
+    EXPECT_TRUE(contains(many.out, ": 101 calls change their result (95 only as the locale allows, summarised)\n"))
+        << many.out;
     CommandResult one = compare({"--from", "glibc-x86_64", "--to", "musl-x86_64", glibc,
                                  fixture_path("libraries/musl-x86_64.txt")});
     EXPECT_TRUE(contains(one.out, ": 1 call changes its result\n")) << one.out;

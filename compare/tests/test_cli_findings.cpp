@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <sstream>
+
 using test_support::CommandResult;
 using test_support::fixture_path;
 using test_support::run_command;
@@ -121,6 +124,99 @@ TEST(CliFindings, NarrowColumnsStackOneLibraryPerLine)
                                      "         glibc-x86_64     [s=     -123xyz    n=1 i=-1]\n"
                                      "         dietlibc-x86_64  [s=     -123xyz    n=1 i=-12] !\n"))
         << narrow.out;
+}
+
+// At 80 columns the prose wraps at word boundaries: no line is wider than the terminal, and the
+// words are those of the unwrapped output, none split; values, calls and names stay whole.
+TEST(CliFindings, ParagraphsWrapAtWordBoundariesToTheTerminal)
+{
+    auto words_of = [](const std::string& text) {
+        std::multiset<std::string> words;
+        std::istringstream in(text);
+        for (std::string word; in >> word;)
+            words.insert(word);
+        return words;
+    };
+    const std::vector<std::string> inputs = {"--group", "integer conversions", library("glibc-x86_64"),
+                                             library("dietlibc-x86_64")};
+    const CommandResult wide = compare(inputs);
+    for (const CommandResult& narrow : {compare(inputs, "80"), [&] {
+             std::vector<std::string> args = {"--width", "80"};
+             args.insert(args.end(), inputs.begin(), inputs.end());
+             return compare(args);
+         }()}) {
+        EXPECT_EQ(narrow.status, wide.status);
+        std::istringstream lines(narrow.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_EQ(words_of(narrow.out), words_of(wide.out)) << narrow.out;
+        EXPECT_TRUE(contains(narrow.out, "(! the result violates C17/POSIX; ? the call is undefined, so any result is\n"
+                                         " allowed)\n"))
+            << narrow.out;
+        EXPECT_TRUE(contains(narrow.out, "    dietlibc-x86_64 wrote [#x    =:0xf867:], expected [#x    =:0xfffff867:]\n"))
+            << narrow.out;
+        // The summary's table keeps its columns; its headings wrap within them.
+        EXPECT_TRUE(contains(narrow.out, "  library          violations  undefined answered  unspecified variations\n"
+                                         "                               differently\n"
+                                         "  glibc-x86_64     0           0                   0\n"))
+            << narrow.out;
+    }
+    EXPECT_TRUE(contains(wide.out, "\n(! the result violates C17/POSIX; ? the call is undefined, so any result is allowed)\n"))
+        << "no width, no wrapping: " << wide.out;
+
+    // A call breaks between its statements, never inside a string literal.
+    const CommandResult scans = compare({"--group", "scans", library("glibc-x86_64"), library("dietlibc-x86_64")}, "80");
+    EXPECT_TRUE(contains(scans.out, "  row 332: strcpy(s, \"     -123xyz    \"); n = sscanf(s, \"%x\", &i);\n"
+                                    "    printf(\"%%x s=%s n=%d i=%x\\n\", s, n, i)\n"))
+        << scans.out;
+    EXPECT_TRUE(contains(scans.out, "    dietlibc-x86_64 wrote [%x s=     -123xyz     n=1 i=123], expected\n"
+                                    "      [%x s=     -123xyz     n=1 i=fffffedd]\n"))
+        << scans.out;
+}
+
+// A warning wraps to the terminal standard error is, its quoted lines whole; into a log it stays one line.
+TEST(CliFindings, MessagesWrapOnATerminalAndStayOneLineInALog)
+{
+    test_support::TempDir dir;
+    const std::string cut = dir.write("short.txt", "atoi=0\n");
+    const std::string command = "stty cols 60; exec '" + std::string(LIBC_COMPARE_EXE) + "' '" +
+                                library("glibc-x86_64") + "' '" + cut + "' >/dev/null";
+    // util-linux's script gives the command a terminal; what it wrote comes back with CR LF line ends.
+    const CommandResult terminal = run_command({"script", "-qec", command, "/dev/null"});
+    EXPECT_TRUE(contains(terminal.out, "libc-compare: warning: short: stops before row 258 (string\r\n"
+                                       "  conversions, '0.0s   :'): cut short?\r\n"))
+        << terminal.out;
+    const CommandResult log = compare({library("glibc-x86_64"), cut}, "60");
+    EXPECT_EQ(log.err, "libc-compare: warning: short: stops before row 258 (string conversions, '0.0s   :'): cut "
+                       "short?\n");
+}
+
+// The porting view summarises the classes the locale leaves open as the default view does, and says
+// that the value of true changes, which comparing by truth shows in no row.
+TEST(CliFindings, PortingViewSummarisesTheLocaleAndSaysWhenTrueChanges)
+{
+    const CommandResult r = compare({"--from", "glibc-x86_64", "--to", "dietlibc-x86_64", library("glibc-x86_64"),
+                                     library("dietlibc-x86_64")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.out, "porting from glibc-x86_64 to dietlibc-x86_64: 101 calls change their result (95 only "
+                                "as the locale allows, summarised)\n"))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "row 161:")) << "a locale row listed one by one";
+    EXPECT_TRUE(contains(r.out, "  codes 0x80-0xff, which the C locale leaves to each library:\n"
+                                "    glibc-x86_64: none control or printable\n"
+                                "    dietlibc-x86_64: printable 0xa0-0xfe\n"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "the value of true changes: isdigit 2048 to 1, iscntrl 2 to 1, isprint 16384 to 1"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "total: 101 of 350 calls change their result, 5 violations")) << r.out;
+    // --all lists the summarised rows too; between two libraries whose true is the same, nothing is said of it.
+    EXPECT_TRUE(contains(compare({"--all", "--from", "glibc-x86_64", "--to", "dietlibc-x86_64", library("glibc-x86_64"),
+                                  library("dietlibc-x86_64")})
+                             .out,
+                         "row 161:"));
+    const CommandResult same = compare({"--from", "musl-x86_64", "--to", "dietlibc-x86_64", library("musl-x86_64"),
+                                        library("dietlibc-x86_64")});
+    EXPECT_FALSE(contains(same.out, "the value of true changes")) << same.out;
 }
 
 TEST(CliFindings, AllMarksDifferingRowsWithoutColour)

@@ -143,7 +143,7 @@ TEST(CliLimits, BuildFactsTheMatrixDidNotWriteAreAWarningAndLeftOutOfThePage)
         CommandResult r = run_command({LIBC_COMPARE_EXE, "--format", "html", good, bad});
         ASSERT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.err, "libc-compare: warning: " + dir.path() + "/bad.json: " + c.problem +
-                             "; its build facts are left out of the page\n");
+                             "; its build facts are left out of the report\n");
         EXPECT_TRUE(contains(r.out, "<dl class=\"build\" data-library=\"0\">")) << "the good file's facts";
         EXPECT_TRUE(contains(r.out, "<dd>9.99</dd>"));
         EXPECT_FALSE(contains(r.out, "data-library=\"1\"><dt class=\"name\">")) << "no facts for the bad file";
