@@ -1,5 +1,6 @@
 """Paired runs for the benchmarks: a command and its peer taken in turn, each pair's ratio summarised."""
 
+import fcntl
 import os
 import statistics
 import subprocess
@@ -14,25 +15,49 @@ PAIRS = 21
 @dataclass
 class Run:
     seconds: float
-    peak_kib: int  # the largest resident set of the process (and of the children it waited for)
+    peak_kib: int  # the largest resident set of the command, 0 when not measured
+    written: int  # bytes it wrote to standard output
 
 
-def run(argv, stdout=None, ok_statuses=(0,), env=None):
-    """Runs argv to its end with standard input from /dev/null and standard output to `stdout` (an open
-    file; /dev/null by default); its wall time and peak memory. A status outside `ok_statuses` ends the
-    benchmark with the command's standard error."""
-    with tempfile.TemporaryFile() as errors:
+# A larger pipe than Linux's 64 KB: fewer reads here, fewer waits for the writer.
+PIPE_SIZE = 1 << 20
+F_SETPIPE_SZ = 1031
+
+
+def run(argv, ok_statuses=(0,), env=None, memory=False):
+    """Runs argv to its end with standard input from /dev/null and standard output into a pipe that this
+    process drains and counts (so that gigabytes of output cost no disk, and every command writes the
+    same way); its wall time, bytes written and, with `memory`, peak memory. A status outside
+    `ok_statuses` ends the benchmark with the command's standard error.
+
+    Peak memory comes from GNU time, which forks the command from its own small process: a child of
+    this one would start its count from this interpreter's resident set, which the kernel carries over
+    exec. It adds a process start (about a millisecond) to the time, so runs too short for that to
+    vanish are timed without it."""
+    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
+        if memory:
+            argv = ["/usr/bin/time", "-f", "%M", "-o", peak.name, *argv]
         started = time.perf_counter()
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=stdout or subprocess.DEVNULL,
-                                   stderr=errors, env=env)
-        _, status, usage = os.wait4(process.pid, 0)
+        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=errors, env=env)
+        output = process.stdout.fileno()
+        try:
+            fcntl.fcntl(output, F_SETPIPE_SZ, PIPE_SIZE)
+        except OSError:  # above /proc/sys/fs/pipe-max-size for this user: the default size does
+            pass
+        written = 0
+        while chunk := os.read(output, PIPE_SIZE):
+            written += len(chunk)
+        process.stdout.close()
+        _, status = os.waitpid(process.pid, 0)
         seconds = time.perf_counter() - started
         process.returncode = os.waitstatus_to_exitcode(status)
         if process.returncode not in ok_statuses:
             errors.seek(0)
-            sys.exit(f"{os.path.basename(sys.argv[0])}: {' '.join(map(str, argv))} failed (status "
+            shown = " ".join(map(str, argv))
+            sys.exit(f"{os.path.basename(sys.argv[0])}: {shown[:300]} failed (status "
                      f"{process.returncode}): {errors.read().decode(errors='replace')[-2000:]}")
-    return Run(seconds, usage.ru_maxrss)
+        peak_kib = int(peak.read().split()[-1]) if memory else 0
+    return Run(seconds, peak_kib, written)
 
 
 def paired(subject, peer, pairs=PAIRS):
