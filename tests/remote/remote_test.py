@@ -183,6 +183,12 @@ class RemoteFolder(Scratch):
                         time.sleep(0.05)
                     self.assertFalse(folder.exists(), f"{folder} left behind after {how.name}")
                     self.assertLess(time.monotonic() - started, 20)
+                    # Its FIFO and error file on this side lose their names while ssh starts, so that
+                    # even a run killed outright leaves neither behind.
+                    leftovers = lambda: list(Path.home().glob(f".ssh/libc-probe-control/run.{process.pid}.*"))  # noqa: E731
+                    while leftovers() and time.monotonic() - started < 20:
+                        time.sleep(0.05)
+                    self.assertEqual(leftovers(), [], f"left behind after {how.name}")
                     # Its FIFO and error file on this side: removed by it, or (after SIGKILL) by the next run.
                     run_ssh(self.program)
                     self.assertEqual(list(Path.home().glob(f".ssh/libc-probe-control/run.{process.pid}.*")), [])
