@@ -96,6 +96,13 @@ struct Comparison {
     {
         return row.line && row.line->run_order > ends_at[k] && !value(row, k);
     }
+    // Whether library a's and library b's lines in a row differ: one wrote a line and the other none,
+    // or the lines differ as written; in truth mode a table's classification lines that give every
+    // predicate the same truth are alike, unless a value is damaged. Every output counts by this rule.
+    bool lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const;
+    bool lines_differ(const Row& row, std::size_t a, std::size_t b) const { return lines_differ(row, a, b, options.mode); }
+    // Whether a row differs in that mode: some library wrote no line in it, or one differs from the first column's.
+    bool row_differs(const Row& row, Mode mode) const;
     std::size_t differing_rows() const;
     std::size_t violations() const;
     // A row of the line table and its index in rows, by run order; nullptr if not present.

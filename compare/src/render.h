@@ -1,6 +1,7 @@
 // The output formats: text for terminals, JSON, markdown and a standalone HTML page.
 #pragma once
 
+#include "analyses.h"
 #include "comparison.h"
 
 #include <array>
@@ -49,15 +50,5 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
 // the locale rows' allowed variations are summarised instead (unless --all). A transcript judged
 // on its own lists its violations and its undefined calls.
 bool row_matters(const Comparison& c, const Row& row, const RenderOptions& options);
-
-// The values each library returns for true, per predicate (classification rows).
-std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c);
-
-// Per library, which of the locale-specific codes (0x80 to 0xff) it classes as control and as
-// printable, as ranges: "control 0x80-0x9f; printable 0xa0-0xff", or "none".
-std::vector<std::string> locale_classes(const Comparison& c);
-
-// The rows whose result changes from column `from` to column `to` (truth mode: in truth).
-std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to);
 
 }  // namespace libc_compare

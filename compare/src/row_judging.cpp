@@ -1,0 +1,103 @@
+// Judges each library's line on each table row, in run order: the first probe's rows by their
+// verdicts, with the cells earlier calls set; the extended probe's by their patterns and each target's facts.
+#include "row_judging.h"
+
+#include "expected_pattern.h"
+#include "extended_judgement.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace libc_compare {
+
+namespace {
+
+void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std::optional<ExpectedPattern>& pattern,
+                        const std::vector<Facts>& facts)
+{
+    const Verdict& verdict = line.verdict(c.options.reading);
+    // A line the library did not write is no judgement of it: a crash or a lost rest of the run
+    // is counted as that, not as a violation per line.
+    const bool per_target = pattern && has_conditions(*pattern);
+    row.findings.resize(c.size());
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (per_target)
+            row.expected.push_back(applicable_expectation(*pattern, facts[k]));
+        const std::string* v = c.value(row, k);
+        if (!v)
+            continue;
+        row.judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
+        row.findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
+    }
+}
+
+// The first probe's rows in run order. Cells the probe's own code sets, and the conforming run's
+// values, stand in for what a library did not show.
+void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    const std::size_t n = c.size();
+    std::vector<std::optional<long long>> i_shown(n);
+    std::optional<long long> i_conforming;
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        const LineRow& line = table[g];
+        if (std::optional<long long> set = set_by_call(line)) {
+            std::fill(i_shown.begin(), i_shown.end(), set);
+            i_conforming = set;
+        }
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        const Verdict& verdict = line.verdict(c.options.reading);
+        const bool dependent = depends_on_earlier_cell(verdict);
+        row.judgements.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::string* v = c.value(row, k);
+            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
+            // A row after the end of a transcript cut short is missing there, not violated.
+            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
+                                                                       : judge(verdict, shown, expected);
+            if (dependent)
+                row.expected.push_back(std::move(expected));
+            i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
+        }
+        if (verdict.standard == Standard::Fixed)
+            if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
+                i_conforming = conforming;
+    }
+}
+
+void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    // Each target's facts, read once from its transcript.
+    std::vector<Facts> facts(c.size());
+    for (std::size_t k = 0; k < c.size(); ++k)
+        facts[k] = facts_of(c.transcripts[k]);
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        row.judgements.resize(c.size());
+        const Verdict& v = table[g].verdict(c.options.reading);
+        const std::optional<ExpectedPattern> pattern =
+            v.expected.empty() ? std::nullopt : parse_pattern(v.expected);
+        judge_extended_row(c, row, table[g], pattern, facts);
+    }
+}
+
+}  // namespace
+
+void judge_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    if (c.probe == Probe::Extended)
+        judge_extended_rows(c, table, layout);
+    else
+        judge_first_rows(c, table, layout);
+    for (Row& row : c.rows) {
+        row.raw_differs = c.row_differs(row, Mode::Raw);
+        row.differs = c.row_differs(row, c.options.mode);
+    }
+}
+
+}  // namespace libc_compare
