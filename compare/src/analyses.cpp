@@ -54,8 +54,7 @@ std::vector<std::string> locale_classes(const Comparison& c)
                 row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->code < 0x80)
                 continue;
             const int code = row.line->code;
-            if (const std::string* line = c.value(row, k)) {
-                std::string truth = truth_of(*line);
+            if (const std::string_view truth = c.truth(row, k); !truth.empty()) {
                 if (truth[1] == '1')
                     control.push_back(code);
                 if (truth[2] == '1')

@@ -27,12 +27,36 @@ bool Row::any_finding() const
     return false;
 }
 
-const std::string* Comparison::value(const Row& row, std::size_t k) const
+namespace {
+
+constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
+
+// The index of library k's cell in a row, or kNoCell. Cells are in library order, so where every
+// library up to k wrote a line, k's cell is the k-th.
+std::size_t cell_of(const Row& row, std::size_t k)
 {
+    if (k < row.cells.size() && row.cells[k].first == k)
+        return k;
     auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
     if (it == row.cells.end() || it->first != k)
-        return nullptr;
-    return &transcripts[k].lines[it->second];
+        return kNoCell;
+    return static_cast<std::size_t>(it - row.cells.begin());
+}
+
+}  // namespace
+
+const std::string* Comparison::value(const Row& row, std::size_t k) const
+{
+    const std::size_t cell = cell_of(row, k);
+    return cell == kNoCell ? nullptr : &transcripts[k].lines[row.cells[cell].second];
+}
+
+std::string_view Comparison::truth(const Row& row, std::size_t k) const
+{
+    const std::size_t cell = cell_of(row, k);
+    if (cell == kNoCell || row.truths.empty())
+        return {};
+    return std::string_view(row.truths[cell].data(), row.truths[cell].size());
 }
 
 const std::string* Comparison::expected(const Row& row, std::size_t k) const
@@ -55,8 +79,8 @@ bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode
         return false;
     if (mode == Mode::Raw || !row.line || row.group != Group::Classification)
         return true;
-    const std::string truth = truth_of(*x);
-    return truth != truth_of(*y) || truth.find('?') != std::string::npos;
+    const std::string_view truth = this->truth(row, a);
+    return truth != this->truth(row, b) || truth.find('?') != std::string_view::npos;
 }
 
 bool Comparison::row_differs(const Row& row, Mode mode) const

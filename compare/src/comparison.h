@@ -7,10 +7,12 @@
 #include "line_table.h"
 #include "transcript.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,9 @@ struct Row {
     std::vector<Judgement> judgements;  // per library on table rows; empty elsewhere
     std::vector<CallFinding> findings;  // per library on the extended probe's table rows; empty elsewhere
     std::vector<std::string> expected;  // per library, only where the expected text depends on an earlier cell
+    // Per cell, on the table's classification rows: each predicate's truth, '0', '1' (nonzero) or '?'
+    // (no value to read), read once from the line; empty elsewhere.
+    std::vector<std::array<char, kPredicates.size()>> truths;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
 
@@ -89,6 +94,8 @@ struct Comparison {
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
     const std::string* value(const Row& row, std::size_t k) const;
+    // Library k's truths in a table's classification row (see Row::truths); empty where it wrote no line.
+    std::string_view truth(const Row& row, std::size_t k) const;
     // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
     const std::string* expected(const Row& row, std::size_t k) const;
     // Whether library k's transcript ended before this row (it wrote no line here, nor after).

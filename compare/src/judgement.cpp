@@ -28,7 +28,11 @@ std::optional<long long> decimal_field(std::string_view line, std::string_view k
         ++end;
     if (end == digits || (end < line.size() && line[end] != ' '))
         return std::nullopt;
-    return std::strtoll(std::string(line.substr(pos, end - pos)).c_str(), nullptr, 10);
+    // At most 18 digits: the value fits in a long long, read without a copy of the text.
+    long long value = 0;
+    for (std::size_t k = digits; k < end; ++k)
+        value = value * 10 + (line[k] - '0');
+    return digits > pos ? -value : value;
 }
 
 // "isdigit=0 iscntrl=nonzero isprint=any; not both iscntrl and isprint"
@@ -75,8 +79,14 @@ const char* judgement_name(Judgement j)
 PredicateValues predicate_values(std::string_view line)
 {
     PredicateValues values;
+    static const std::array<std::string, kPredicates.size()> keys = [] {
+        std::array<std::string, kPredicates.size()> k;
+        for (std::size_t p = 0; p < k.size(); ++p)
+            k[p] = std::string(kPredicates[p]) + "=";
+        return k;
+    }();
     for (std::size_t p = 0; p < kPredicates.size(); ++p)
-        values[p] = decimal_field(line, std::string(kPredicates[p]) + "=");
+        values[p] = decimal_field(line, keys[p]);
     return values;
 }
 

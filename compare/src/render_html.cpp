@@ -383,8 +383,7 @@ void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& opt
 // Library k's truth in a classification row ('0', '1' or '?' per predicate), or empty where it wrote no line.
 std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
 {
-    const std::string* line = row ? c.value(*row, k) : nullptr;
-    return line ? truth_of(*line) : std::string();
+    return row ? std::string(c.truth(*row, k)) : std::string();
 }
 
 // Classification rows whose truth differs from the reference's but that the rows above leave out

@@ -86,10 +86,24 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
     }
 }
 
+// Each classification line's truths, read once for every comparison of them.
+void read_truths(const Comparison& c, Row& row)
+{
+    row.truths.reserve(row.cells.size());
+    for (auto [k, line] : row.cells) {
+        const std::string truth = truth_of(c.transcripts[k].lines[line]);
+        std::array<char, kPredicates.size()>& mine = row.truths.emplace_back();
+        std::copy(truth.begin(), truth.end(), mine.begin());
+    }
+}
+
 }  // namespace
 
 void judge_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
+    for (Row& row : c.rows)
+        if (row.line && row.group == Group::Classification)
+            read_truths(c, row);
     if (c.probe == Probe::Extended)
         judge_extended_rows(c, table, layout);
     else
