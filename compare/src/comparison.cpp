@@ -75,12 +75,16 @@ bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode
     const std::string* y = value(row, b);
     if (!x || !y)
         return (x == nullptr) != (y == nullptr);
-    if (*x == *y)
-        return false;
-    if (mode == Mode::Raw || !row.line || row.group != Group::Classification)
-        return true;
-    const std::string_view truth = this->truth(row, a);
-    return truth != this->truth(row, b) || truth.find('?') != std::string_view::npos;
+    // Truths that differ come from lines that differ; equal ones decide alone unless one is unreadable.
+    // The truths were read once, so most comparisons of classification lines read no line at all.
+    if (mode == Mode::Truth && row.line && row.group == Group::Classification) {
+        const std::string_view truth = this->truth(row, a);
+        if (truth != this->truth(row, b))
+            return true;
+        if (truth.find('?') == std::string_view::npos)
+            return false;
+    }
+    return *x != *y;
 }
 
 bool Comparison::row_differs(const Row& row, Mode mode) const

@@ -35,13 +35,15 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
             // Missing rows are counted apart, not as answers unlike the reference's.
             if (k == ref || c.missing(row, k) || c.missing(row, ref))
                 continue;
-            if (!c.lines_differ(row, k, ref, Mode::Raw))
+            const bool undefined = standard == Standard::Undefined;
+            const bool variation = (standard == Standard::Unspecified || standard == Standard::Locale ||
+                                    standard == Standard::ImplementationDefined) &&
+                                   row.judgements[k] == Judgement::Conforms;
+            if (!(undefined || variation) || !c.lines_differ(row, k, ref, Mode::Raw))
                 continue;
-            if (standard == Standard::Undefined)
+            if (undefined)
                 ++c.summary[k].undefined_differing;
-            else if ((standard == Standard::Unspecified || standard == Standard::Locale ||
-                      standard == Standard::ImplementationDefined) &&
-                     row.judgements[k] == Judgement::Conforms)
+            else
                 ++c.summary[k].unspecified_variations;
         }
     }

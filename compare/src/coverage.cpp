@@ -2,7 +2,6 @@
 #include "coverage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace libc_compare {
@@ -14,7 +13,9 @@ namespace {
 template <typename Found>
 void scan_identifiers(std::string_view call, Found&& found)
 {
-    const auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    // C's identifier characters, by their ASCII codes: a call is C source text.
+    const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
+    const auto word = [&](char ch) { return letter(ch) || (ch >= '0' && ch <= '9'); };
     bool in_string = false;
     for (std::size_t k = 0; k < call.size(); ++k) {
         const char ch = call[k];
@@ -29,7 +30,7 @@ void scan_identifiers(std::string_view call, Found&& found)
             in_string = true;
             continue;
         }
-        if (!(std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') || (k > 0 && word(call[k - 1])))
+        if (!letter(ch) || (k > 0 && word(call[k - 1])))
             continue;
         std::size_t end = k;
         while (end < call.size() && word(call[end]))

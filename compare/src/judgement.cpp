@@ -8,18 +8,10 @@ namespace libc_compare {
 
 namespace {
 
-std::optional<long long> decimal_field(std::string_view line, std::string_view key)
+// The decimal value whose text starts at `pos`: an optional '-' and 1 to 18 digits (so that it
+// fits in a long long), ending the line or followed by a space.
+std::optional<long long> decimal_at(std::string_view line, std::size_t pos)
 {
-    std::size_t pos = 0;
-    for (;;) {
-        pos = line.find(key, pos);
-        if (pos == std::string_view::npos)
-            return std::nullopt;
-        if (pos == 0 || line[pos - 1] == ' ')
-            break;
-        pos += key.size();
-    }
-    pos += key.size();
     std::size_t end = pos;
     if (end < line.size() && line[end] == '-')
         ++end;
@@ -28,7 +20,6 @@ std::optional<long long> decimal_field(std::string_view line, std::string_view k
         ++end;
     if (end == digits || (end < line.size() && line[end] != ' '))
         return std::nullopt;
-    // At most 18 digits: the value fits in a long long, read without a copy of the text.
     long long value = 0;
     for (std::size_t k = digits; k < end; ++k)
         value = value * 10 + (line[k] - '0');
@@ -85,8 +76,20 @@ PredicateValues predicate_values(std::string_view line)
             k[p] = std::string(kPredicates[p]) + "=";
         return k;
     }();
-    for (std::size_t p = 0; p < kPredicates.size(); ++p)
-        values[p] = decimal_field(line, keys[p]);
+    // One pass over the words: each predicate's value is in the first word that starts with its
+    // name and '='.
+    std::array<bool, kPredicates.size()> seen{};
+    for (std::size_t start = 0; start < line.size();) {
+        for (std::size_t p = 0; p < keys.size(); ++p)
+            if (!seen[p] && line.compare(start, keys[p].size(), keys[p]) == 0) {
+                seen[p] = true;
+                values[p] = decimal_at(line, start + keys[p].size());
+            }
+        const std::size_t space = line.find(' ', start);
+        if (space == std::string_view::npos)
+            break;
+        start = space + 1;
+    }
     return values;
 }
 

@@ -54,12 +54,16 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         for (std::size_t k = 0; k < n; ++k) {
             const std::string* v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
-            std::string expected = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
+            // The expected text is the verdict's own unless it holds an earlier cell.
+            std::string filled;
+            if (dependent)
+                filled = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
+            const std::string& expected = dependent ? filled : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
             row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
                                                                        : judge(verdict, shown, expected);
             if (dependent)
-                row.expected.push_back(std::move(expected));
+                row.expected.push_back(std::move(filled));
             i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
         }
         if (verdict.standard == Standard::Fixed)
@@ -109,8 +113,10 @@ void judge_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& 
     else
         judge_first_rows(c, table, layout);
     for (Row& row : c.rows) {
+        // Lines alike as written are alike by truth too.
         row.raw_differs = c.row_differs(row, Mode::Raw);
-        row.differs = c.row_differs(row, c.options.mode);
+        row.differs = c.options.mode == Mode::Raw ? row.raw_differs
+                                                  : row.raw_differs && c.row_differs(row, c.options.mode);
     }
 }
 
