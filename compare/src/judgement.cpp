@@ -70,22 +70,20 @@ const char* judgement_name(Judgement j)
 PredicateValues predicate_values(std::string_view line)
 {
     PredicateValues values;
-    static const std::array<std::string, kPredicates.size()> keys = [] {
-        std::array<std::string, kPredicates.size()> k;
-        for (std::size_t p = 0; p < k.size(); ++p)
-            k[p] = std::string(kPredicates[p]) + "=";
-        return k;
-    }();
-    // One pass over the words: each predicate's value is in the first word that starts with its
-    // name and '='.
+    // One pass over the words: each predicate's value is in the first word that is its name, '='
+    // and the value.
     std::array<bool, kPredicates.size()> seen{};
     for (std::size_t start = 0; start < line.size();) {
-        for (std::size_t p = 0; p < keys.size(); ++p)
-            if (!seen[p] && line.compare(start, keys[p].size(), keys[p]) == 0) {
-                seen[p] = true;
-                values[p] = decimal_at(line, start + keys[p].size());
-            }
         const std::size_t space = line.find(' ', start);
+        const std::size_t end = space == std::string_view::npos ? line.size() : space;
+        const std::size_t equals = line.find('=', start);
+        if (equals < end)
+            for (std::size_t p = 0; p < kPredicates.size(); ++p)
+                if (!seen[p] && line.substr(start, equals - start) == std::string_view(kPredicates[p])) {
+                    seen[p] = true;
+                    values[p] = decimal_at(line, equals + 1);
+                    break;
+                }
         if (space == std::string_view::npos)
             break;
         start = space + 1;
