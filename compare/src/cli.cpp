@@ -239,7 +239,9 @@ int run_cli(int argc, char** argv)
     compare_options.mode = raw ? Mode::Raw : Mode::Truth;
     compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
     RenderOptions options;
-    Comparison comparison;
+    // Left for the process's end to free: destroying every row and line at exit was a tenth of a large run.
+    static Comparison* const kept = new Comparison;
+    Comparison& comparison = *kept;
     std::optional<Baseline> baseline;
     try {
         bool read_stdin = false;

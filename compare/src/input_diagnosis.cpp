@@ -91,7 +91,7 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
         if (found == run_order_of.end())
             continue;
         for (auto [k, extra] : row.cells) {
-            const int index = repeated_row(table, static_cast<std::size_t>(found->second - 1), layout.line_at, k,
+            const int index = repeated_row(table, layout, static_cast<std::size_t>(found->second - 1), k,
                                            c.transcripts[k].lines[extra]);
             if (index == kNoRow)
                 continue;

@@ -144,13 +144,13 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
 // a run of twins), the one input k wrote whose fixed text the line matches; else, where k wrote
 // all of them, the first. kNoRow otherwise: a line that may belong on a twin k left empty is out
 // of place, not repeated.
-int repeated_row(const std::vector<LineRow>& table, std::size_t first_with_label,
-                 const std::vector<std::vector<int>>& line_at, std::size_t k, std::string_view line)
+int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label, std::size_t k,
+                 std::string_view line)
 {
-    const auto [run_start, run_end] = twin_run(table, first_with_label);
+    const auto [run_start, run_end] = layout.twins[first_with_label];
     bool all_written = true;
     for (std::size_t r = run_start; r < run_end; ++r) {
-        if (line_at[r][k] < 0)
+        if (layout.line_at[r][k] < 0)
             all_written = false;
         else if (matches_fixed_text(table[r], line))
             return static_cast<int>(r);
@@ -165,18 +165,21 @@ struct Placement {
     std::vector<int> row_of_line;  // per line: table row index, or kNoRow
 };
 
-Placement place(const std::vector<LineRow>& table, const std::vector<LabelId>& table_ids, const Transcript& t,
-                Ids& ids, Probe probe)
+Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe)
 {
     Placement p;
     p.ids.reserve(t.lines.size());
     for (const std::string& line : t.lines) {
         LineShape shape = classify_line(line, probe);
         auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
-        (void)fresh;
+        if (fresh) {
+            layout.group_of_id.push_back(shape.group);
+            layout.label_of_id.push_back(shape.label);
+        }
         p.ids.push_back(it->second);
     }
     p.row_of_line.assign(t.lines.size(), kNoRow);
+    const std::vector<LabelId>& table_ids = layout.table_ids;
     auto pairs = common_subsequence(table_ids, p.ids);
     // Any longest match will do for which rows are matched, but each goes to its earliest line:
     // an input that repeats the transcript keeps the first copy on the table, the rest as strays.
@@ -206,9 +209,15 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     Ids ids;
     for (const LineRow& row : table) {
         auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
-        (void)fresh;
+        if (fresh) {
+            layout.group_of_id.push_back(row.group);
+            layout.label_of_id.push_back(row.label);
+        }
         layout.table_ids.push_back(it->second);
     }
+    layout.twins.reserve(table.size());
+    for (std::size_t r = 0; r < table.size(); ++r)
+        layout.twins.push_back(twin_run(table, r));
     layout.rows_of_label.resize(ids.size());
     for (std::size_t r = 0; r < table.size(); ++r)
         layout.rows_of_label[layout.table_ids[r]].push_back(r);
@@ -223,7 +232,7 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     c.ends_at.assign(n, static_cast<int>(table.size()));
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, layout.table_ids, t, ids, c.probe);
+        Placement p = place(table, layout, t, ids, c.probe);
         std::size_t gap = 0, placed = 0;
         for (std::size_t line = 0; line < t.lines.size(); ++line) {
             int row = p.row_of_line[line];
@@ -272,13 +281,13 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
                     gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
             for (SparseRow& sparse : align_sparse(gap_ids)) {
                 Row row;
+                // A row's lines share their label, and the label its group.
+                const LabelId id = layout.strays[sparse.front().first][first_stray[sparse.front().first] + sparse.front().second].id;
                 for (auto& [k, index] : sparse)
                     index = layout.strays[k][first_stray[k] + index].line;
                 row.cells = std::move(sparse);
-                LineShape shape = classify_line(c.transcripts[row.cells.front().first].lines[row.cells.front().second],
-                                                c.probe);
-                row.group = shape.group;
-                row.label = std::string(shape.label);
+                row.group = layout.group_of_id[id];
+                row.label = std::string(layout.label_of_id[id]);
                 c.rows.push_back(std::move(row));
             }
         }

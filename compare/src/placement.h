@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace libc_compare {
@@ -30,6 +31,9 @@ struct Layout {
     std::vector<int> last_row;                          // per input: the last table row it reached, or -1
     std::vector<bool> whole;                            // per input: holds most of the table's rows
     std::vector<int> row_of_table_row;                  // per table row: its index in Comparison::rows, or -1
+    std::vector<std::pair<std::size_t, std::size_t>> twins;  // per table row: its run of twin rows, [first, last)
+    std::vector<Group> group_of_id;                     // per label id: the group of the lines with that label
+    std::vector<std::string_view> label_of_id;          // per label id: the label
 };
 
 // Whether most of a transcript's lines are off the table (not the probe's, or out of order).
@@ -39,8 +43,8 @@ bool mostly_off_table(const Transcript& t, std::size_t placed);
 bool matches_fixed_text(const LineRow& row, std::string_view line);
 
 // The table row a stray line of input k repeats, given the first row with its label; kNoRow if none.
-int repeated_row(const std::vector<LineRow>& table, std::size_t first_with_label,
-                 const std::vector<std::vector<int>>& line_at, std::size_t k, std::string_view line);
+int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label, std::size_t k,
+                 std::string_view line);
 
 // Places every input's lines on the table and sets c.ends_at.
 Layout place_lines(Comparison& c, const std::vector<LineRow>& table);
