@@ -4,8 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace libc_compare {
 
@@ -80,19 +78,16 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
     // A stray line with a table row's label repeats that row; say so rather than keep one silently
     // (the first few in full, then how many more, for an input that repeats the whole transcript).
     constexpr std::size_t kRepeatsNamed = 8;
-    std::unordered_map<std::string_view, int> run_order_of;
-    for (const LineRow& line : table)
-        run_order_of.emplace(line.label, line.run_order);
     std::vector<std::size_t> repeats_of(n, 0);
-    for (const Row& row : c.rows) {
-        if (row.line || row.group == Group::Other)
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        const Row& row = c.rows[r];
+        // Label ids below the table's count are the table's labels.
+        const LabelId id = layout.id_of_row[r];
+        if (row.line || row.group == Group::Other || id >= layout.rows_of_label.size())
             continue;
-        auto found = run_order_of.find(row.label);
-        if (found == run_order_of.end())
-            continue;
+        const std::size_t first_with_label = layout.rows_of_label[id].front();
         for (auto [k, extra] : row.cells) {
-            const int index = repeated_row(table, layout, static_cast<std::size_t>(found->second - 1), k,
-                                           c.transcripts[k].lines[extra]);
+            const int index = repeated_row(table, layout, first_with_label, k, c.transcripts[k].lines[extra]);
             if (index == kNoRow)
                 continue;
             const int run_order = table[static_cast<std::size_t>(index)].run_order;

@@ -289,6 +289,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
                 row.group = layout.group_of_id[id];
                 row.label = std::string(layout.label_of_id[id]);
                 c.rows.push_back(std::move(row));
+                layout.id_of_row.push_back(id);
             }
         }
         if (g == table.size())
@@ -312,6 +313,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
                 row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(layout.line_at[g][k]));
         layout.row_of_table_row[g] = static_cast<int>(c.rows.size());
         c.rows.push_back(std::move(row));
+        layout.id_of_row.push_back(layout.table_ids[g]);
     }
 }
 

@@ -34,6 +34,7 @@ struct Layout {
     std::vector<std::pair<std::size_t, std::size_t>> twins;  // per table row: its run of twin rows, [first, last)
     std::vector<Group> group_of_id;                     // per label id: the group of the lines with that label
     std::vector<std::string_view> label_of_id;          // per label id: the label
+    std::vector<LabelId> id_of_row;                     // per row of Comparison::rows: its lines' label id
 };
 
 // Whether most of a transcript's lines are off the table (not the probe's, or out of order).
