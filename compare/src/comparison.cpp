@@ -53,10 +53,13 @@ const std::string* Comparison::value(const Row& row, std::size_t k) const
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const
 {
-    const std::size_t cell = cell_of(row, k);
-    if (cell == kNoCell || row.truths.empty())
+    if (!row.line || static_cast<std::size_t>(row.line->run_order - 1) >= truths.size())
         return {};
-    return std::string_view(row.truths[cell].data(), row.truths[cell].size());
+    const auto& cells = truths[static_cast<std::size_t>(row.line->run_order - 1)];
+    const std::size_t cell = cells.empty() ? kNoCell : cell_of(row, k);
+    if (cell == kNoCell)
+        return {};
+    return std::string_view(cells[cell].data(), cells[cell].size());
 }
 
 const std::string* Comparison::expected(const Row& row, std::size_t k) const

@@ -37,9 +37,6 @@ struct Row {
     std::vector<Judgement> judgements;  // per library on table rows; empty elsewhere
     std::vector<CallFinding> findings;  // per library on the extended probe's table rows; empty elsewhere
     std::vector<std::string> expected;  // per library, only where the expected text depends on an earlier cell
-    // Per cell, on the table's classification rows: each predicate's truth, '0', '1' (nonzero) or '?'
-    // (no value to read), read once from the line; empty elsewhere.
-    std::vector<std::array<char, kPredicates.size()>> truths;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
 
@@ -86,6 +83,10 @@ struct Comparison {
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong
     std::vector<Repeat> repeats;
+    // Per table row (by run order, from 1), on classification rows: per cell, each predicate's truth,
+    // '0', '1' (nonzero) or '?' (no value to read), read once from the line; empty elsewhere. Kept
+    // apart from Row, which every stray line has one of.
+    std::vector<std::vector<std::array<char, kPredicates.size()>>> truths;
     // Per library: the last table row (run order) its transcript reaches; the table's size for a
     // whole transcript. Rows after it are missing, never judged.
     std::vector<int> ends_at;
@@ -94,7 +95,7 @@ struct Comparison {
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
     const std::string* value(const Row& row, std::size_t k) const;
-    // Library k's truths in a table's classification row (see Row::truths); empty where it wrote no line.
+    // Library k's truths in a table's classification row (see truths); empty where it wrote no line.
     std::string_view truth(const Row& row, std::size_t k) const;
     // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
     const std::string* expected(const Row& row, std::size_t k) const;

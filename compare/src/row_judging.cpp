@@ -91,12 +91,13 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
 }
 
 // Each classification line's truths, read once for every comparison of them.
-void read_truths(const Comparison& c, Row& row)
+void read_truths(Comparison& c, const Row& row)
 {
-    row.truths.reserve(row.cells.size());
+    auto& truths = c.truths[static_cast<std::size_t>(row.line->run_order - 1)];
+    truths.reserve(row.cells.size());
     for (auto [k, line] : row.cells) {
         const std::string truth = truth_of(c.transcripts[k].lines[line]);
-        std::array<char, kPredicates.size()>& mine = row.truths.emplace_back();
+        std::array<char, kPredicates.size()>& mine = truths.emplace_back();
         std::copy(truth.begin(), truth.end(), mine.begin());
     }
 }
@@ -105,7 +106,8 @@ void read_truths(const Comparison& c, Row& row)
 
 void judge_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
-    for (Row& row : c.rows)
+    c.truths.resize(table.size());
+    for (const Row& row : c.rows)
         if (row.line && row.group == Group::Classification)
             read_truths(c, row);
     if (c.probe == Probe::Extended)
