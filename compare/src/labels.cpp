@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace {
 // A trie of the table's labels: finding a line's longest label costs one step per byte of it.
 struct LabelIndex {
     struct Node {
-        std::array<std::int32_t, 256> next;
+        // Child per byte; 0 for none (the root is no one's child). 16 bits halve the pages the
+        // trie takes; the tables need a few thousand nodes.
+        std::array<std::uint16_t, 256> next{};
         std::optional<Group> group;  // set where a label ends
         Separator separator = Separator::None;
         std::size_t depth = 0;
@@ -25,15 +29,22 @@ struct LabelIndex {
 LabelIndex build_index(Probe probe)
 {
     LabelIndex built;
+    // Room for a node per byte of every label, the most there can be, so that the vector never
+    // moves: a move copied every node (about 1 KB each) and touched twice the pages. Room never
+    // used is never touched.
+    std::size_t most = 1;
+    for (const LineRow& row : line_table(probe))
+        most += row.label.size();
+    built.nodes.reserve(most);
     built.nodes.emplace_back();
-    built.nodes[0].next.fill(-1);
     for (const LineRow& row : line_table(probe)) {
         std::size_t at = 0;
         for (unsigned char ch : row.label) {
-            if (built.nodes[at].next[ch] < 0) {
-                built.nodes[at].next[ch] = static_cast<std::int32_t>(built.nodes.size());
+            if (built.nodes[at].next[ch] == 0) {
+                if (built.nodes.size() > std::numeric_limits<std::uint16_t>::max())
+                    throw std::length_error("the line table's labels make more trie nodes than 16 bits can index");
+                built.nodes[at].next[ch] = static_cast<std::uint16_t>(built.nodes.size());
                 LabelIndex::Node node;
-                node.next.fill(-1);
                 node.depth = built.nodes[at].depth + 1;
                 built.nodes.push_back(node);
             }
@@ -64,8 +75,8 @@ std::string_view result_after_label(std::string_view line, std::size_t label_siz
     const LabelIndex& index = label_index(probe);
     std::size_t at = 0;
     for (std::size_t k = 0; k < label_size && k < line.size(); ++k) {
-        std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
-        if (next < 0)
+        const std::uint16_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
+        if (next == 0)
             return line.substr(std::min(label_size, line.size()));
         at = static_cast<std::size_t>(next);
     }
@@ -80,8 +91,8 @@ LineShape classify_line(std::string_view line, Probe probe)
     const LabelIndex::Node* longest = nullptr;
     std::size_t at = 0;
     for (std::size_t k = 0; k < line.size(); ++k) {
-        std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
-        if (next < 0)
+        const std::uint16_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
+        if (next == 0)
             break;
         at = static_cast<std::size_t>(next);
         // The extended probe's labels are whole words: "end" is no label of "endless".
