@@ -33,42 +33,54 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
 }
 
 // The first probe's rows in run order. Cells the probe's own code sets, and the conforming run's
-// values, stand in for what a library did not show.
+// values, stand in for what a library did not show. Judged a library at a time, down its
+// transcript, so that its lines are read in the order they lie in memory.
 void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
     const std::size_t n = c.size();
-    std::vector<std::optional<long long>> i_shown(n);
+    // Per table row: the cell a call before it set, and the conforming run's cell before it.
+    std::vector<std::optional<long long>> set_before(table.size()), conforming_before(table.size());
     std::optional<long long> i_conforming;
     for (std::size_t g = 0; g < table.size(); ++g) {
         const LineRow& line = table[g];
         if (std::optional<long long> set = set_by_call(line)) {
-            std::fill(i_shown.begin(), i_shown.end(), set);
+            set_before[g] = set;
             i_conforming = set;
         }
+        conforming_before[g] = i_conforming;
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-        const Verdict& verdict = line.verdict(c.options.reading);
-        const bool dependent = depends_on_earlier_cell(verdict);
         row.judgements.resize(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::string* v = c.value(row, k);
-            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
-            // The expected text is the verdict's own unless it holds an earlier cell.
-            std::string filled;
-            if (dependent)
-                filled = expected_line(verdict, i_shown[k].value_or(i_conforming.value_or(0)));
-            const std::string& expected = dependent ? filled : verdict.expected;
-            // A row after the end of a transcript cut short is missing there, not violated.
-            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
-                                                                       : judge(verdict, shown, expected);
-            if (dependent)
-                row.expected.push_back(std::move(filled));
-            i_shown[k] = shown ? shown_i(line, *shown) : std::nullopt;
-        }
+        const Verdict& verdict = line.verdict(c.options.reading);
+        if (depends_on_earlier_cell(verdict))
+            row.expected.resize(n);
         if (verdict.standard == Standard::Fixed)
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
                 i_conforming = conforming;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        std::optional<long long> i_shown;
+        for (std::size_t g = 0; g < table.size(); ++g) {
+            const LineRow& line = table[g];
+            if (set_before[g])
+                i_shown = set_before[g];
+            if (layout.row_of_table_row[g] < 0)
+                continue;
+            Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+            const Verdict& verdict = line.verdict(c.options.reading);
+            const bool dependent = !row.expected.empty();
+            const std::string* v = c.value(row, k);
+            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            // The expected text is the verdict's own unless it holds an earlier cell.
+            if (dependent)
+                row.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)));
+            const std::string& expected = dependent ? row.expected[k] : verdict.expected;
+            // A row after the end of a transcript cut short is missing there, not violated.
+            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
+                                                                       : judge(verdict, shown, expected);
+            i_shown = shown ? shown_i(line, *shown) : std::nullopt;
+        }
     }
 }
 
@@ -90,26 +102,35 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
     }
 }
 
-// Each classification line's truths, read once for every comparison of them.
-void read_truths(Comparison& c, const Row& row)
+// Each classification line's truths, read once for every comparison of them; a library at a time,
+// as its lines lie in memory.
+void read_truths(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
-    auto& truths = c.truths[static_cast<std::size_t>(row.line->run_order - 1)];
-    truths.reserve(row.cells.size());
-    for (auto [k, line] : row.cells) {
-        const std::string truth = truth_of(c.transcripts[k].lines[line]);
-        std::array<char, kPredicates.size()>& mine = truths.emplace_back();
-        std::copy(truth.begin(), truth.end(), mine.begin());
-    }
+    c.truths.resize(table.size());
+    std::vector<std::size_t> classification_rows;
+    for (std::size_t g = 0; g < table.size(); ++g)
+        if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
+            classification_rows.push_back(g);
+            c.truths[g].resize(c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])].cells.size());
+        }
+    std::vector<std::size_t> next_cell(table.size(), 0);  // cells are in library order
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (std::size_t g : classification_rows) {
+            const Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+            const std::size_t cell = next_cell[g];
+            if (cell == row.cells.size() || row.cells[cell].first != k)
+                continue;
+            ++next_cell[g];
+            const std::string truth = truth_of(c.transcripts[k].lines[row.cells[cell].second]);
+            std::copy(truth.begin(), truth.end(), c.truths[g][cell].begin());
+        }
 }
 
 }  // namespace
 
 void judge_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
-    c.truths.resize(table.size());
-    for (const Row& row : c.rows)
-        if (row.line && row.group == Group::Classification)
-            read_truths(c, row);
+    read_truths(c, table, layout);
     if (c.probe == Probe::Extended)
         judge_extended_rows(c, table, layout);
     else
