@@ -8,17 +8,19 @@ namespace libc_compare {
 std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
 {
     std::vector<std::array<std::set<long long>, 3>> values(c.size());
-    for (const Row& row : c.rows) {
-        if (row.group != Group::Classification || !row.line)
-            continue;
-        for (std::size_t k = 0; k < c.size(); ++k)
-            if (const std::string* line = c.value(row, k)) {
+    std::vector<const Row*> rows;
+    for (const Row& row : c.rows)
+        if (row.group == Group::Classification && row.line)
+            rows.push_back(&row);
+    // A library at a time, down its transcript, as its lines lie in memory.
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (const Row* row : rows)
+            if (const std::string* line = c.value(*row, k)) {
                 PredicateValues v = predicate_values(*line);
                 for (std::size_t p = 0; p < v.size(); ++p)
                     if (v[p] && *v[p] != 0)
                         values[k][p].insert(*v[p]);
             }
-    }
     return values;
 }
 

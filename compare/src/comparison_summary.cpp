@@ -3,6 +3,8 @@
 
 #include "extended_judgement.h"
 
+#include <vector>
+
 namespace libc_compare {
 
 void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
@@ -14,37 +16,40 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
     if (probe == Probe::Extended && !table.empty() && table.back().group == Group::End)
         for (std::size_t k = 0; k < n; ++k)
             c.summary[k].end_missing = layout.line_at[table.size() - 1][k] < 0;
+    std::vector<const Row*> table_rows;
     for (const Row& row : c.rows) {
-        if (!row.line) {
-            if (probe == Probe::Extended && row.label == kRestLostLabel)
-                for (auto [k, line] : row.cells)
-                    ++c.summary[k].rest_lost;
-            continue;
-        }
-        const Standard standard = row.line->verdict(c.options.reading).standard;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (row.judgements[k] == Judgement::Violates)
-                ++c.summary[k].violations;
-            if (row.judgements[k] == Judgement::Undefined)
-                ++c.summary[k].undefined_calls;
-            c.summary[k].departures += row.judgements[k] == Judgement::Departs;
-            c.summary[k].not_judged += row.judgements[k] == Judgement::NotJudged;
-            c.summary[k].absent += row.finding(k) == CallFinding::Absent;
-            c.summary[k].crashed += row.finding(k) == CallFinding::Crashed;
-            c.summary[k].hung += row.finding(k) == CallFinding::Hung;
+        if (row.line)
+            table_rows.push_back(&row);
+        else if (probe == Probe::Extended && row.label == kRestLostLabel)
+            for (auto [k, line] : row.cells)
+                ++c.summary[k].rest_lost;
+    }
+    // A library at a time, down its transcript, as its lines lie in memory.
+    for (std::size_t k = 0; k < n; ++k) {
+        LibrarySummary& mine = c.summary[k];
+        for (const Row* row : table_rows) {
+            const Judgement judgement = row->judgements[k];
+            mine.violations += judgement == Judgement::Violates;
+            mine.undefined_calls += judgement == Judgement::Undefined;
+            mine.departures += judgement == Judgement::Departs;
+            mine.not_judged += judgement == Judgement::NotJudged;
+            mine.absent += row->finding(k) == CallFinding::Absent;
+            mine.crashed += row->finding(k) == CallFinding::Crashed;
+            mine.hung += row->finding(k) == CallFinding::Hung;
             // Missing rows are counted apart, not as answers unlike the reference's.
-            if (k == ref || c.missing(row, k) || c.missing(row, ref))
+            if (k == ref || c.missing(*row, k) || c.missing(*row, ref))
                 continue;
+            const Standard standard = row->line->verdict(c.options.reading).standard;
             const bool undefined = standard == Standard::Undefined;
             const bool variation = (standard == Standard::Unspecified || standard == Standard::Locale ||
                                     standard == Standard::ImplementationDefined) &&
-                                   row.judgements[k] == Judgement::Conforms;
-            if (!(undefined || variation) || !c.lines_differ(row, k, ref, Mode::Raw))
+                                   judgement == Judgement::Conforms;
+            if (!(undefined || variation) || !c.lines_differ(*row, k, ref, Mode::Raw))
                 continue;
             if (undefined)
-                ++c.summary[k].undefined_differing;
+                ++mine.undefined_differing;
             else
-                ++c.summary[k].unspecified_variations;
+                ++mine.unspecified_variations;
         }
     }
     for (std::size_t k = 0; k < n; ++k)
