@@ -31,16 +31,32 @@ namespace {
 
 constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
 
-// The index of library k's cell in a row, or kNoCell. Cells are in library order, so where every
-// library up to k wrote a line, k's cell is the k-th.
+// The index of library k's cell in a row, or kNoCell. Cells are in library order, one per library
+// at most, so k's cell is at index k less the libraries before it that wrote no line there: it is
+// searched for from there down, nearest first (a few libraries missing a line cost a few steps, near
+// where the cell is, not a search of the whole row).
 std::size_t cell_of(const Row& row, std::size_t k)
 {
-    if (k < row.cells.size() && row.cells[k].first == k)
-        return k;
-    auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
-    if (it == row.cells.end() || it->first != k)
+    const auto& cells = row.cells;
+    if (cells.empty())
         return kNoCell;
-    return static_cast<std::size_t>(it - row.cells.begin());
+    std::size_t high = std::min(k, cells.size() - 1);
+    if (cells[high].first == k)
+        return high;
+    if (cells[high].first < k)
+        return kNoCell;  // every cell is of a library before k
+    std::size_t low = high, step = 1;
+    while (low > 0 && cells[low].first > k) {
+        high = low;
+        low = low >= step ? low - step : 0;
+        step *= 2;
+    }
+    auto it = std::lower_bound(cells.begin() + static_cast<std::ptrdiff_t>(low),
+                               cells.begin() + static_cast<std::ptrdiff_t>(high) + 1,
+                               std::make_pair(static_cast<std::uint32_t>(k), 0u));
+    if (it == cells.end() || it->first != k)
+        return kNoCell;
+    return static_cast<std::size_t>(it - cells.begin());
 }
 
 }  // namespace
