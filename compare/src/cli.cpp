@@ -306,7 +306,9 @@ int run_cli(int argc, char** argv)
         output.clear();  // standard output
 
     // The comparisons to make: the files given, or a matrix folder's transcripts (each probe's apart).
-    std::vector<Pass> passes;
+    // Left for the process's end to free: destroying every row and line at exit was a tenth of a large run.
+    static std::vector<Pass>* const kept = new std::vector<Pass>;
+    std::vector<Pass>& passes = *kept;
     std::optional<std::string> manifest_reference;
     const bool one_probe_only =
         !(format == "text" || format == "html") || reproducer_option->count() > 0 || !baseline_path.empty() ||

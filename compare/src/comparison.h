@@ -7,10 +7,12 @@
 #include "line_table.h"
 #include "transcript.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,10 @@ struct Comparison {
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong
     std::vector<Repeat> repeats;
+    // Per table row (by run order, from 1), on classification rows: per cell, each predicate's truth,
+    // '0', '1' (nonzero) or '?' (no value to read), read once from the line; empty elsewhere. Kept
+    // apart from Row, which every stray line has one of.
+    std::vector<std::vector<std::array<char, kPredicates.size()>>> truths;
     // Per library: the last table row (run order) its transcript reaches; the table's size for a
     // whole transcript. Rows after it are missing, never judged.
     std::vector<int> ends_at;
@@ -107,6 +113,8 @@ struct Comparison {
     const std::string* value(const Row& row, std::size_t k) const;
     // What the record says of library k's line in this row where it differed between two runs, else nullptr.
     const UnstableLine* unstable(const Row& row, std::size_t k) const;
+    // Library k's truths in a table's classification row (see truths); empty where it wrote no line.
+    std::string_view truth(const Row& row, std::size_t k) const;
     // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
     const std::string* expected(const Row& row, std::size_t k) const;
     // Whether library k's transcript ended before this row (it wrote no line here, nor after).
@@ -114,6 +122,13 @@ struct Comparison {
     {
         return row.line && row.line->run_order > ends_at[k] && !value(row, k);
     }
+    // Whether library a's and library b's lines in a row differ: one wrote a line and the other none,
+    // or the lines differ as written; in truth mode a table's classification lines that give every
+    // predicate the same truth are alike, unless a value is damaged. Every output counts by this rule.
+    bool lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const;
+    bool lines_differ(const Row& row, std::size_t a, std::size_t b) const { return lines_differ(row, a, b, options.mode); }
+    // Whether a row differs in that mode: some library wrote no line in it, or one differs from the first column's.
+    bool row_differs(const Row& row, Mode mode) const;
     std::size_t differing_rows() const;
     std::size_t violations() const;
     // A row of the line table and its index in rows, by run order; nullptr if not present.

@@ -2,14 +2,20 @@
 #include "coverage.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 
 namespace libc_compare {
 
-std::vector<Identifier> identifiers_of(const std::string& call)
+namespace {
+
+// Calls `found(name, called)` for each identifier of a call, in order, outside its string literals;
+// names view the call.
+template <typename Found>
+void scan_identifiers(std::string_view call, Found&& found)
 {
-    std::vector<Identifier> found;
-    const auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    // C's identifier characters, by their ASCII codes: a call is C source text.
+    const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
+    const auto word = [&](char ch) { return letter(ch) || (ch >= '0' && ch <= '9'); };
     bool in_string = false;
     for (std::size_t k = 0; k < call.size(); ++k) {
         const char ch = call[k];
@@ -24,28 +30,53 @@ std::vector<Identifier> identifiers_of(const std::string& call)
             in_string = true;
             continue;
         }
-        if (!(std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') || (k > 0 && word(call[k - 1])))
+        if (!letter(ch) || (k > 0 && word(call[k - 1])))
             continue;
         std::size_t end = k;
         while (end < call.size() && word(call[end]))
             ++end;
-        found.push_back({call.substr(k, end - k), end < call.size() && call[end] == '('});
+        found(call.substr(k, end - k), end < call.size() && call[end] == '(');
         k = end - 1;
     }
+}
+
+// The functions a call names, in order, each once, viewing the call.
+std::vector<std::string_view> called_views(std::string_view call)
+{
+    std::vector<std::string_view> names;
+    scan_identifiers(call, [&](std::string_view name, bool called) {
+        if (called && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    });
+    return names;
+}
+
+}  // namespace
+
+std::vector<Identifier> identifiers_of(const std::string& call)
+{
+    std::vector<Identifier> found;
+    scan_identifiers(call, [&](std::string_view name, bool called) { found.push_back({std::string(name), called}); });
     return found;
 }
 
 std::vector<std::string> called_names(const std::string& call)
 {
     std::vector<std::string> names;
-    for (const Identifier& identifier : identifiers_of(call))
-        if (identifier.called && std::find(names.begin(), names.end(), identifier.name) == names.end())
-            names.push_back(identifier.name);
+    for (std::string_view name : called_views(call))
+        names.emplace_back(name);
     return names;
 }
 
 Coverage coverage_of(const std::vector<LineRow>& table)
 {
+    // The probes' tables, which live as long as the process, have their coverage read from their
+    // calls once: the help text and every output show it.
+    static std::vector<std::pair<const std::vector<LineRow>*, Coverage>> read;
+    for (const auto& [known, coverage] : read)
+        if (known == &table)
+            return coverage;
+    const bool lasting = &table == &line_table(Probe::First) || &table == &line_table(Probe::Extended);
     Coverage coverage;
     for (const LineRow& row : table) {
         if (coverage.groups.empty() || coverage.groups.back().group != row.group)
@@ -53,14 +84,16 @@ Coverage coverage_of(const std::vector<LineRow>& table)
         GroupCoverage& group = coverage.groups.back();
         ++group.calls;
         ++coverage.calls;
-        std::vector<std::string> names = called_names(row.call);
+        std::vector<std::string_view> names = called_views(row.call);
         names.erase(std::remove(names.begin(), names.end(), "strcpy"), names.end());
         if (names.size() > 1)
             names.erase(std::remove(names.begin(), names.end(), "printf"), names.end());
-        for (const std::string& name : names)
+        for (std::string_view name : names)
             if (std::find(group.routines.begin(), group.routines.end(), name) == group.routines.end())
-                group.routines.push_back(name);
+                group.routines.emplace_back(name);
     }
+    if (lasting)
+        read.emplace_back(&table, coverage);
     return coverage;
 }
 

@@ -10,18 +10,10 @@ namespace libc_compare {
 
 namespace {
 
-std::optional<long long> decimal_field(std::string_view line, std::string_view key)
+// The decimal value whose text starts at `pos`: an optional '-' and 1 to 18 digits (so that it
+// fits in a long long), ending the line or followed by a space.
+std::optional<long long> decimal_at(std::string_view line, std::size_t pos)
 {
-    std::size_t pos = 0;
-    for (;;) {
-        pos = line.find(key, pos);
-        if (pos == std::string_view::npos)
-            return std::nullopt;
-        if (pos == 0 || line[pos - 1] == ' ')
-            break;
-        pos += key.size();
-    }
-    pos += key.size();
     std::size_t end = pos;
     if (end < line.size() && line[end] == '-')
         ++end;
@@ -30,7 +22,10 @@ std::optional<long long> decimal_field(std::string_view line, std::string_view k
         ++end;
     if (end == digits || (end < line.size() && line[end] != ' '))
         return std::nullopt;
-    return std::strtoll(std::string(line.substr(pos, end - pos)).c_str(), nullptr, 10);
+    long long value = 0;
+    for (std::size_t k = digits; k < end; ++k)
+        value = value * 10 + (line[k] - '0');
+    return digits > pos ? -value : value;
 }
 
 // "isdigit=0 iscntrl=nonzero isprint=any; not both iscntrl and isprint"
@@ -77,8 +72,24 @@ const char* judgement_name(Judgement j)
 PredicateValues predicate_values(std::string_view line)
 {
     PredicateValues values;
-    for (std::size_t p = 0; p < kPredicates.size(); ++p)
-        values[p] = decimal_field(line, std::string(kPredicates[p]) + "=");
+    // One pass over the words: each predicate's value is in the first word that is its name, '='
+    // and the value.
+    std::array<bool, kPredicates.size()> seen{};
+    for (std::size_t start = 0; start < line.size();) {
+        const std::size_t space = line.find(' ', start);
+        const std::size_t end = space == std::string_view::npos ? line.size() : space;
+        const std::size_t equals = line.find('=', start);
+        if (equals < end)
+            for (std::size_t p = 0; p < kPredicates.size(); ++p)
+                if (!seen[p] && line.substr(start, equals - start) == std::string_view(kPredicates[p])) {
+                    seen[p] = true;
+                    values[p] = decimal_at(line, equals + 1);
+                    break;
+                }
+        if (space == std::string_view::npos)
+            break;
+        start = space + 1;
+    }
     return values;
 }
 

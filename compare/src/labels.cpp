@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -14,30 +16,51 @@ namespace {
 // A trie of the table's labels: finding a line's longest label costs one step per byte of it.
 struct LabelIndex {
     struct Node {
-        std::array<std::int32_t, 256> next;
         std::optional<Group> group;  // set where a label ends
         Separator separator = Separator::None;
         std::size_t depth = 0;
     };
+    // The bytes the labels use, each with a column from 1; 0 for a byte in no label.
+    std::array<std::uint16_t, 256> column{};
+    std::size_t columns = 1;
+    // Per node, a row of `columns` children, 0 for none (the root is no one's child): columns for
+    // the labels' own bytes only, and 16-bit children, keep the trie to a few pages.
+    std::vector<std::uint16_t> next;
     std::vector<Node> nodes;
+
+    std::size_t child(std::size_t at, unsigned char ch) const { return next[at * columns + column[ch]]; }
 };
 
 LabelIndex build_index(Probe probe)
 {
+    const std::vector<LineRow>& table = line_table(probe);
     LabelIndex built;
+    std::size_t most = 1;  // nodes: one per byte of every label at most
+    for (const LineRow& row : table) {
+        most += row.label.size();
+        for (unsigned char ch : row.label)
+            if (built.column[ch] == 0)
+                built.column[ch] = static_cast<std::uint16_t>(built.columns++);
+    }
+    // Room for every node there can be, so that nothing moves while the trie grows.
+    built.nodes.reserve(most);
+    built.next.reserve(most * built.columns);
     built.nodes.emplace_back();
-    built.nodes[0].next.fill(-1);
-    for (const LineRow& row : line_table(probe)) {
+    built.next.resize(built.columns);
+    for (const LineRow& row : table) {
         std::size_t at = 0;
         for (unsigned char ch : row.label) {
-            if (built.nodes[at].next[ch] < 0) {
-                built.nodes[at].next[ch] = static_cast<std::int32_t>(built.nodes.size());
+            const std::size_t slot = at * built.columns + built.column[ch];
+            if (built.next[slot] == 0) {
+                if (built.nodes.size() > std::numeric_limits<std::uint16_t>::max())
+                    throw std::length_error("the line table's labels make more trie nodes than 16 bits can index");
+                built.next[slot] = static_cast<std::uint16_t>(built.nodes.size());
                 LabelIndex::Node node;
-                node.next.fill(-1);
                 node.depth = built.nodes[at].depth + 1;
                 built.nodes.push_back(node);
+                built.next.resize(built.next.size() + built.columns);
             }
-            at = static_cast<std::size_t>(built.nodes[at].next[ch]);
+            at = built.next[slot];
         }
         if (!built.nodes[at].group) {  // rows that share a label share its group and separator
             built.nodes[at].group = row.group;
@@ -64,8 +87,8 @@ std::string_view result_after_label(std::string_view line, std::size_t label_siz
     const LabelIndex& index = label_index(probe);
     std::size_t at = 0;
     for (std::size_t k = 0; k < label_size && k < line.size(); ++k) {
-        std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
-        if (next < 0)
+        const std::size_t next = index.child(at, static_cast<unsigned char>(line[k]));
+        if (next == 0)
             return line.substr(std::min(label_size, line.size()));
         at = static_cast<std::size_t>(next);
     }
@@ -80,8 +103,8 @@ LineShape classify_line(std::string_view line, Probe probe)
     const LabelIndex::Node* longest = nullptr;
     std::size_t at = 0;
     for (std::size_t k = 0; k < line.size(); ++k) {
-        std::int32_t next = index.nodes[at].next[static_cast<unsigned char>(line[k])];
-        if (next < 0)
+        const std::size_t next = index.child(at, static_cast<unsigned char>(line[k]));
+        if (next == 0)
             break;
         at = static_cast<std::size_t>(next);
         // The extended probe's labels are whole words: "end" is no label of "endless".

@@ -105,9 +105,11 @@ std::vector<LineRow> rows_of(const TableData& table)
     return rows;
 }
 
+// The tables are built once and never destroyed: the process's end frees them, without a
+// walk over every row's strings at exit.
 const std::vector<LineRow>& line_table()
 {
-    static const std::vector<LineRow> rows = rows_of(kLineTable);
+    static const std::vector<LineRow>& rows = *new std::vector<LineRow>(rows_of(kLineTable));
     return rows;
 }
 
@@ -115,7 +117,7 @@ const std::vector<LineRow>& line_table(Probe probe)
 {
     if (probe == Probe::First)
         return line_table();
-    static const std::vector<LineRow> rows = rows_of(kExtendedLineTable);
+    static const std::vector<LineRow>& rows = *new std::vector<LineRow>(rows_of(kExtendedLineTable));
     return rows;
 }
 

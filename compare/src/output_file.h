@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -45,25 +46,54 @@ private:
 };
 
 // An ostream buffer that hands everything to a stdio stream, so output is written as it is
-// rendered instead of being held whole; write errors stay on the stream (ferror).
+// rendered instead of being held whole; write errors stay on the stream (ferror). Small pieces
+// are gathered in a buffer of its own and handed over in large blocks: one stdio call per
+// piece (each taking the stream's lock) was most of the cost of a large output.
 class StdioBuffer : public std::streambuf {
 public:
-    explicit StdioBuffer(std::FILE* stream) : stream_(stream) {}
+    explicit StdioBuffer(std::FILE* stream) : stream_(stream) { setp(buffer_, buffer_ + sizeof buffer_); }
+    ~StdioBuffer() override { hand_over(); }
+    StdioBuffer(const StdioBuffer&) = delete;
+    StdioBuffer& operator=(const StdioBuffer&) = delete;
 
 protected:
     int_type overflow(int_type ch) override
     {
+        if (!hand_over())
+            return traits_type::eof();
         if (traits_type::eq_int_type(ch, traits_type::eof()))
             return traits_type::not_eof(ch);
-        return std::fputc(ch, stream_) == EOF ? traits_type::eof() : ch;
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+        return ch;
     }
     std::streamsize xsputn(const char* data, std::streamsize size) override
     {
+        if (size <= epptr() - pptr()) {
+            std::memcpy(pptr(), data, static_cast<std::size_t>(size));
+            pbump(static_cast<int>(size));
+            return size;
+        }
+        if (!hand_over())
+            return 0;
+        if (size < epptr() - pptr())
+            return xsputn(data, size);
         return static_cast<std::streamsize>(std::fwrite(data, 1, static_cast<std::size_t>(size), stream_));
     }
+    int sync() override { return hand_over() ? 0 : -1; }
 
 private:
+    // Writes the gathered bytes to the stream; false if it took fewer.
+    bool hand_over()
+    {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        const bool whole = size == 0 || std::fwrite(pbase(), 1, size, stream_) == size;
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return whole;
+    }
+
     std::FILE* stream_;
+    char buffer_[1 << 16];
 };
 
 }  // namespace libc_compare

@@ -2,7 +2,6 @@
 #include "render.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace libc_compare {
 
@@ -42,94 +41,6 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
         return row.judgement(0) == Judgement::Undefined;
     // Allowed variations are summarised per library; a row stays only when someone breaks a rule.
     return row.differs && !summarised_by_locale(c, row);
-}
-
-std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
-{
-    std::vector<std::array<std::set<long long>, 3>> values(c.size());
-    for (const Row& row : c.rows) {
-        if (row.group != Group::Classification || !row.line)
-            continue;
-        for (std::size_t k = 0; k < c.size(); ++k)
-            if (const std::string* line = c.value(row, k)) {
-                PredicateValues v = predicate_values(*line);
-                for (std::size_t p = 0; p < v.size(); ++p)
-                    if (v[p] && *v[p] != 0)
-                        values[k][p].insert(*v[p]);
-            }
-    }
-    return values;
-}
-
-namespace {
-
-std::string ranges(const std::vector<int>& codes)
-{
-    std::string out;
-    for (std::size_t a = 0; a < codes.size();) {
-        std::size_t b = a;
-        while (b + 1 < codes.size() && codes[b + 1] == codes[b] + 1)
-            ++b;
-        char text[32];
-        if (a == b)
-            std::snprintf(text, sizeof text, "0x%02x", codes[a]);
-        else
-            std::snprintf(text, sizeof text, "0x%02x-0x%02x", codes[a], codes[b]);
-        out += (out.empty() ? "" : ", ") + std::string(text);
-        a = b + 1;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::vector<std::string> locale_classes(const Comparison& c)
-{
-    std::vector<std::string> out;
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        std::vector<int> control, printable;
-        for (const Row& row : c.rows) {
-            if (!row.line || row.group != Group::Classification ||
-                row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->code < 0x80)
-                continue;
-            const int code = row.line->code;
-            if (const std::string* line = c.value(row, k)) {
-                std::string truth = truth_of(*line);
-                if (truth[1] == '1')
-                    control.push_back(code);
-                if (truth[2] == '1')
-                    printable.push_back(code);
-            }
-        }
-        std::string text;
-        if (!control.empty())
-            text += "control " + ranges(control);
-        if (!printable.empty())
-            text += (text.empty() ? "" : "; ") + std::string("printable ") + ranges(printable);
-        out.push_back(text.empty() ? "none control or printable" : text);
-    }
-    return out;
-}
-
-bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to)
-{
-    const std::string* a = c.value(row, from);
-    const std::string* b = c.value(row, to);
-    if ((a == nullptr) != (b == nullptr))
-        return true;
-    if (!a || *a == *b)
-        return false;
-    return !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
-             truth_of(*a) == truth_of(*b) && truth_of(*a).find('?') == std::string::npos);
-}
-
-std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to)
-{
-    std::vector<const Row*> changes;
-    for (const Row& row : c.rows)
-        if (porting_change(c, row, from, to))
-            changes.push_back(&row);
-    return changes;
 }
 
 std::vector<std::size_t> column_heads(const Comparison& c, const RenderOptions& options)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "column_groups.h"
+#include "analyses.h"
 #include "comparison.h"
 
 #include <array>
@@ -97,16 +98,5 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
 // A classification row the locale leaves open (codes 0x80 to 0xff, by truth) where nobody breaks a
 // rule: the outputs summarise such rows per library instead of listing them.
 bool summarised_by_locale(const Comparison& c, const Row& row);
-
-// The values each library returns for true, per predicate (classification rows).
-std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c);
-
-// Per library, which of the locale-specific codes (0x80 to 0xff) it classes as control and as
-// printable, as ranges: "control 0x80-0x9f; printable 0xa0-0xff", or "none".
-std::vector<std::string> locale_classes(const Comparison& c);
-
-// The rows whose result changes from column `from` to column `to` (truth mode: in truth).
-std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to);
-bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to);
 
 }  // namespace libc_compare

@@ -202,19 +202,9 @@ void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions&
 // Rows of library k that differ from the reference as the mode compares them.
 std::size_t rows_differing(const Comparison& c, std::size_t k)
 {
-    const std::size_t ref = c.options.reference;
-    std::size_t differing = 0;
-    for (const Row& row : c.rows) {
-        const std::string* mine = c.value(row, k);
-        const std::string* theirs = c.value(row, ref);
-        if ((mine == nullptr) != (theirs == nullptr))
-            ++differing;
-        else if (mine && *mine != *theirs &&
-                 !(c.options.mode == Mode::Truth && row.group == Group::Classification && row.line &&
-                   truth_of(*mine) == truth_of(*theirs)))
-            ++differing;
-    }
-    return differing;
+    return static_cast<std::size_t>(std::count_if(c.rows.begin(), c.rows.end(), [&](const Row& row) {
+        return c.lines_differ(row, k, c.options.reference);
+    }));
 }
 
 // One line per set of figures: libraries whose figures are all the same share it.
@@ -516,8 +506,7 @@ void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& opt
 // Library k's truth in a classification row ('0', '1' or '?' per predicate), or empty where it wrote no line.
 std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
 {
-    const std::string* line = row ? c.value(*row, k) : nullptr;
-    return line ? truth_of(*line) : std::string();
+    return row ? std::string(c.truth(*row, k)) : std::string();
 }
 
 // Classification rows whose truth differs from the reference's but that the rows above leave out

@@ -126,3 +126,40 @@ TEST(CompareTranscripts, TruncatedTranscriptLosesOnlyItsTail)
 }
 
 }  // namespace
+
+namespace {
+
+// Each library's line in a row is found whichever libraries before and after it wrote none there:
+// none missing, one, runs of them, all but one, every other one.
+TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
+{
+    const std::vector<std::string> patterns = {
+        "1111111111111111111111111", "0111111111111111111111111", "1111111111111111111111110",
+        "0000000000001000000000000", "1010101010101010101010101", "0101010101010101010101010",
+        "1100000000000000000000011", "0000000011111111100000000", "1111111111111000000000000",
+        "0000000000000000000000001", "1000000000000000000000000", "1110111011101110111011101",
+    };
+    for (const std::string& wrote : patterns) {
+        std::vector<Transcript> transcripts;
+        for (std::size_t k = 0; k < wrote.size(); ++k) {
+            std::vector<std::string> lines = {"atoi=0"};
+            if (wrote[k] == '1')
+                lines.push_back("print %d 128 = " + std::to_string(k));
+            transcripts.push_back(test_support::named("lib" + std::to_string(k), lines));
+        }
+        Comparison c = compare_transcripts(std::move(transcripts));
+        const Row* row = find_row(c, "print %d 128");
+        ASSERT_NE(row, nullptr) << wrote;
+        for (std::size_t k = 0; k < wrote.size(); ++k) {
+            const std::string* value = c.value(*row, k);
+            if (wrote[k] == '1') {
+                ASSERT_NE(value, nullptr) << wrote << " library " << k;
+                EXPECT_EQ(*value, "print %d 128 = " + std::to_string(k)) << wrote;
+            } else {
+                EXPECT_EQ(value, nullptr) << wrote << " library " << k;
+            }
+        }
+    }
+}
+
+}  // namespace

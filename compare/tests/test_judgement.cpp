@@ -145,3 +145,36 @@ TEST(LineTable, HoldsEveryLineOfTheRunOrderWithAVerdictAndClause)
 }
 
 }  // namespace
+
+// A classification line's values: each predicate's is the first word that is its name, '=' and a
+// decimal of at most 18 digits, ending the line or followed by a space; anything else reads as none.
+TEST(PredicateValues, EachIsTheFirstWordNamedForItWithAWholeDecimal)
+{
+    using V = std::optional<long long>;
+    struct Case {
+        const char* line;
+        V digit, cntrl, print;
+    };
+    const Case cases[] = {
+        {"i=30 isdigit=2048 iscntrl=0 isprint=16384", 2048, 0, 16384},
+        {"i= 0 isdigit=0 iscntrl=2 isprint=0", 0, 2, 0},
+        {"i=30 isdigit=-1 iscntrl=-0 isprint=1", -1, 0, 1},
+        {"i=30 isdigit=x iscntrl=0 isprint=4", std::nullopt, 0, 4},
+        {"i=30 isdigit=12x iscntrl= isprint=-", std::nullopt, std::nullopt, std::nullopt},
+        {"i=30 xisdigit=5 iscntrl=1 isprint=2", std::nullopt, 1, 2},     // not a word of its own
+        {"i=30 isdigit=1 isdigit=2 iscntrl=3", 1, 3, std::nullopt},       // the first word decides
+        {"i=30 isdigit=x isdigit=2 iscntrl=3", std::nullopt, 3, std::nullopt},
+        {"i=30 isdigit=999999999999999999 iscntrl=0 isprint=0", 999999999999999999LL, 0, 0},
+        {"i=30 isdigit=1000000000000000000 iscntrl=0 isprint=0", std::nullopt, 0, 0},  // 19 digits
+        {"i=30  isdigit=7  iscntrl=8 isprint=9 ", 7, 8, 9},
+        {"isdigit=3", 3, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const PredicateValues v = predicate_values(c.line);
+        EXPECT_EQ(v[0], c.digit) << c.line;
+        EXPECT_EQ(v[1], c.cntrl) << c.line;
+        EXPECT_EQ(v[2], c.print) << c.line;
+    }
+    EXPECT_EQ(truth_of("i=30 isdigit=2048 iscntrl=0 isprint=x"), "10?");
+}

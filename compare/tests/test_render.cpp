@@ -245,6 +245,40 @@ TEST(RenderHtml, InvisibleCharactersInANameAreEscapedInTheTitleAndMarkedInThePag
     EXPECT_TRUE(contains(html, "against a<span class=\"hidden-char\" title=\"U+200B\">U+200B</span></h1>")) << html;
 }
 
+// The page's per-library count of rows differing from the reference follows the comparison's rule:
+// lines alike by truth agree, but a damaged value (no truth to compare) differs unless written alike.
+TEST(RenderHtml, RowsDifferingCountsWhatTheComparisonCounts)
+{
+    struct Case {
+        const char* reference_line;
+        const char* other_line;  // nullptr: the other library wrote no line there
+        Mode mode;
+        std::size_t differing;
+    };
+    const Case cases[] = {
+        {"i=30 isdigit=2048 iscntrl=0 isprint=16384", "i=30 isdigit=4 iscntrl=0 isprint=4", Mode::Truth, 0},
+        {"i=30 isdigit=2048 iscntrl=0 isprint=16384", "i=30 isdigit=4 iscntrl=0 isprint=4", Mode::Raw, 1},
+        {"i=30 isdigit=x iscntrl=0 isprint=16384", "i=30 isdigit=y iscntrl=0 isprint=4", Mode::Truth, 1},
+        {"i=30 isdigit=x iscntrl=0 isprint=4", "i=30 isdigit=x iscntrl=0 isprint=4", Mode::Truth, 0},
+        {"i=30 isdigit=2048 iscntrl=0 isprint=16384", "i=30 isdigit=0 iscntrl=0 isprint=16384", Mode::Truth, 1},
+        {"i=30 isdigit=2048 iscntrl=0 isprint=16384", nullptr, Mode::Truth, 1},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> other = {"atoi=0"};
+        if (k.other_line)
+            other.insert(other.begin(), k.other_line);
+        Comparison c = compare_transcripts(
+            {test_support::named("ref", {k.reference_line, "atoi=0"}), test_support::named("other", other)},
+            {k.mode});
+        ASSERT_EQ(c.differing_rows(), k.differing) << k.reference_line;
+        const std::string html = render_to_string(c, Format::Html);
+        const std::string figure = "<span class=\"lib\">other</span></td><td class=\"count\" data-label=\"rows "
+                                   "differing\">" + std::to_string(k.differing) + "</td>";
+        EXPECT_TRUE(contains(html, figure)) << k.reference_line << " / " << (k.other_line ? k.other_line : "none")
+                                            << "\n" << html.substr(html.find("<section id=\"summary\">"), 1200);
+    }
+}
+
 TEST(RenderHtml, NoGridsWithoutClassificationLines)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("b", {"atoi=1"})});

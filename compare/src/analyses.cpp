@@ -1,0 +1,90 @@
+// The analyses the formats show beside the rows: values for true, the locale's classes, porting changes.
+#include "analyses.h"
+
+#include <cstdio>
+
+namespace libc_compare {
+
+std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
+{
+    std::vector<std::array<std::set<long long>, 3>> values(c.size());
+    std::vector<const Row*> rows;
+    for (const Row& row : c.rows)
+        if (row.group == Group::Classification && row.line)
+            rows.push_back(&row);
+    // A library at a time, down its transcript, as its lines lie in memory.
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (const Row* row : rows)
+            if (const std::string* line = c.value(*row, k)) {
+                PredicateValues v = predicate_values(*line);
+                for (std::size_t p = 0; p < v.size(); ++p)
+                    if (v[p] && *v[p] != 0)
+                        values[k][p].insert(*v[p]);
+            }
+    return values;
+}
+
+namespace {
+
+std::string ranges(const std::vector<int>& codes)
+{
+    std::string out;
+    for (std::size_t a = 0; a < codes.size();) {
+        std::size_t b = a;
+        while (b + 1 < codes.size() && codes[b + 1] == codes[b] + 1)
+            ++b;
+        char text[32];
+        if (a == b)
+            std::snprintf(text, sizeof text, "0x%02x", codes[a]);
+        else
+            std::snprintf(text, sizeof text, "0x%02x-0x%02x", codes[a], codes[b]);
+        out += (out.empty() ? "" : ", ") + std::string(text);
+        a = b + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> locale_classes(const Comparison& c)
+{
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        std::vector<int> control, printable;
+        for (const Row& row : c.rows) {
+            if (!row.line || row.group != Group::Classification ||
+                row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->code < 0x80)
+                continue;
+            const int code = row.line->code;
+            if (const std::string_view truth = c.truth(row, k); !truth.empty()) {
+                if (truth[1] == '1')
+                    control.push_back(code);
+                if (truth[2] == '1')
+                    printable.push_back(code);
+            }
+        }
+        std::string text;
+        if (!control.empty())
+            text += "control " + ranges(control);
+        if (!printable.empty())
+            text += (text.empty() ? "" : "; ") + std::string("printable ") + ranges(printable);
+        out.push_back(text.empty() ? "none control or printable" : text);
+    }
+    return out;
+}
+
+bool porting_change(const Comparison& c, const Row& row, std::size_t from, std::size_t to)
+{
+    return c.lines_differ(row, from, to);
+}
+
+std::vector<const Row*> porting_changes(const Comparison& c, std::size_t from, std::size_t to)
+{
+    std::vector<const Row*> changes;
+    for (const Row& row : c.rows)
+        if (porting_change(c, row, from, to))
+            changes.push_back(&row);
+    return changes;
+}
+
+}  // namespace libc_compare

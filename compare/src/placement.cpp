@@ -1,0 +1,320 @@
+// Places each input's lines on their rows of the line table (the longest common run of labels,
+// twins settled by their fixed text) and lays the lines that match no row out between them.
+#include "placement.h"
+
+#include "align.h"
+#include "probe.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace libc_compare {
+
+bool matches_fixed_text(const LineRow& row, std::string_view line)
+{
+    const Verdict& v = row.posix;
+    if (v.standard != Standard::Fixed || v.pattern)
+        return false;
+    std::size_t hole = v.expected.find("{i");
+    if (hole == std::string::npos)
+        return line == v.expected;
+    std::size_t after = v.expected.find('}', hole) + 1;
+    std::string_view head = std::string_view(v.expected).substr(0, hole);
+    std::string_view tail = std::string_view(v.expected).substr(after);
+    return line.size() >= head.size() + tail.size() && line.substr(0, head.size()) == head &&
+           line.substr(line.size() - tail.size()) == tail;
+}
+
+namespace {
+
+// A line's key is its label: a table label, or for a line that starts with none, the whole
+// line, which then cannot equal any table label (it would start with it). Keys view the
+// table's labels and the transcripts' lines, which outlive them.
+using Ids = std::unordered_map<std::string_view, LabelId>;
+
+// The rows of one run of table rows that share a label ("twins": one label, different calls),
+// [first, last), around table row `row`.
+std::pair<std::size_t, std::size_t> twin_run(const std::vector<LineRow>& table, std::size_t row)
+{
+    auto twins = [&](std::size_t a, std::size_t b) {
+        return table[a].label == table[b].label && table[a].group == table[b].group;
+    };
+    std::size_t first = row, last = row + 1;
+    while (first > 0 && twins(first - 1, row))
+        --first;
+    while (last < table.size() && twins(last, row))
+        ++last;
+    return {first, last};
+}
+
+// Lines matched to a run of twin rows go, in order, to the rows whose fixed text they match;
+// where that does not decide, to the earliest rows. A line may skip a row to reach the twin it
+// matches: a transcript without the first call's line that writes the second call's line twice
+// has the second row written twice and the first row empty, not the first row violated.
+void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::vector<int>& row_of_line,
+                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs)
+{
+    constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
+    std::size_t p = 0;
+    while (p < pairs.size()) {
+        // Plain variables, not a structured binding: the lambdas below capture them (clang 14 cannot).
+        const std::pair<std::size_t, std::size_t> run = twin_run(table, pairs[p].first);
+        const std::size_t run_start = run.first, run_end = run.second;
+        std::vector<std::size_t> lines;
+        while (p < pairs.size() && pairs[p].first < run_end)
+            lines.push_back(pairs[p++].second);
+        if (run_end - run_start == 1)
+            continue;
+        // fits[l][r]: line l matches the fixed text of the run's row r.
+        std::vector<std::vector<bool>> fits(lines.size(), std::vector<bool>(run_end - run_start));
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            for (std::size_t r = run_start; r < run_end; ++r)
+                fits[l][r - run_start] = matches_fixed_text(table[r], t.lines[lines[l]]);
+
+        // Runs are two or three rows long: try every order-keeping choice of a row or kRepeat for
+        // each line. A line is a repeat only where it matches a row that an earlier line holds and
+        // matches. Best: the most lines on rows they match; then the earlier lines matching (the
+        // line that skips a row wins over the one after it); then the most lines on the table, so
+        // that a wrong answer stays on its own row; then the earliest rows.
+        struct Score {
+            std::size_t matched = 0;
+            std::vector<bool> matched_by_line;
+            std::size_t placed = 0;
+            bool operator>(const Score& o) const
+            {
+                if (matched != o.matched)
+                    return matched > o.matched;
+                if (matched_by_line != o.matched_by_line)
+                    return matched_by_line > o.matched_by_line;
+                return placed > o.placed;
+            }
+        };
+        std::vector<std::size_t> best, choice;
+        std::optional<Score> best_score;
+        auto score_of = [&] {
+            Score s;
+            for (std::size_t l = 0; l < choice.size(); ++l) {
+                const bool matched = choice[l] != kRepeat && fits[l][choice[l] - run_start];
+                s.matched += matched;
+                s.matched_by_line.push_back(matched);
+                s.placed += choice[l] != kRepeat;
+            }
+            return s;
+        };
+        auto repeats_a_match = [&](std::size_t l) {
+            for (std::size_t e = 0; e < l; ++e)
+                if (choice[e] != kRepeat && fits[e][choice[e] - run_start] && fits[l][choice[e] - run_start])
+                    return true;
+            return false;
+        };
+        auto search = [&](auto&& self, std::size_t next_row) -> void {
+            const std::size_t l = choice.size();
+            if (l == lines.size()) {
+                Score s = score_of();
+                if (!best_score || s > *best_score) {
+                    best_score = std::move(s);
+                    best = choice;
+                }
+                return;
+            }
+            for (std::size_t r = next_row; r < run_end; ++r) {
+                choice.push_back(r);
+                self(self, r + 1);
+                choice.pop_back();
+            }
+            if (repeats_a_match(l)) {
+                choice.push_back(kRepeat);
+                self(self, next_row);
+                choice.pop_back();
+            }
+        };
+        search(search, run_start);
+        if (!best_score)
+            continue;  // cannot happen: the rows the match chose are one order-keeping choice
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            row_of_line[lines[k]] = best[k] == kRepeat ? kNoRow : static_cast<int>(best[k]);
+    }
+}
+
+}  // namespace
+
+// The table row a stray line repeats, given the first row with its label: of those rows (one, or
+// a run of twins), the one input k wrote whose fixed text the line matches; else, where k wrote
+// all of them, the first. kNoRow otherwise: a line that may belong on a twin k left empty is out
+// of place, not repeated.
+int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label, std::size_t k,
+                 std::string_view line)
+{
+    const auto [run_start, run_end] = layout.twins[first_with_label];
+    bool all_written = true;
+    for (std::size_t r = run_start; r < run_end; ++r) {
+        if (layout.line_at[r][k] < 0)
+            all_written = false;
+        else if (matches_fixed_text(table[r], line))
+            return static_cast<int>(r);
+    }
+    return all_written ? static_cast<int>(run_start) : kNoRow;
+}
+
+namespace {
+
+struct Placement {
+    std::vector<LabelId> ids;      // per line
+    std::vector<int> row_of_line;  // per line: table row index, or kNoRow
+};
+
+Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe)
+{
+    Placement p;
+    p.ids.reserve(t.lines.size());
+    for (const std::string& line : t.lines) {
+        LineShape shape = classify_line(line, probe);
+        auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
+        if (fresh) {
+            layout.group_of_id.push_back(shape.group);
+            layout.label_of_id.push_back(shape.label);
+        }
+        p.ids.push_back(it->second);
+    }
+    p.row_of_line.assign(t.lines.size(), kNoRow);
+    const std::vector<LabelId>& table_ids = layout.table_ids;
+    auto pairs = common_subsequence(table_ids, p.ids);
+    // Any longest match will do for which rows are matched, but each goes to its earliest line:
+    // an input that repeats the transcript keeps the first copy on the table, the rest as strays.
+    std::size_t from = 0;
+    for (auto& [row, line] : pairs) {
+        while (p.ids[from] != table_ids[row])
+            ++from;
+        line = from++;
+    }
+    for (auto [row, line] : pairs)
+        p.row_of_line[line] = static_cast<int>(row);
+    settle_twins(table, t, p.row_of_line, pairs);
+    return p;
+}
+
+}  // namespace
+
+bool mostly_off_table(const Transcript& t, std::size_t placed)
+{
+    return !t.lines.empty() && placed * 2 < t.lines.size();
+}
+
+Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
+{
+    const std::size_t n = c.size();
+    Layout layout;
+    Ids ids;
+    for (const LineRow& row : table) {
+        auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
+        if (fresh) {
+            layout.group_of_id.push_back(row.group);
+            layout.label_of_id.push_back(row.label);
+        }
+        layout.table_ids.push_back(it->second);
+    }
+    layout.twins.reserve(table.size());
+    for (std::size_t r = 0; r < table.size(); ++r)
+        layout.twins.push_back(twin_run(table, r));
+    layout.rows_of_label.resize(ids.size());
+    for (std::size_t r = 0; r < table.size(); ++r)
+        layout.rows_of_label[layout.table_ids[r]].push_back(r);
+
+    // Every input's lines on table rows; the rest, by gap, kept per input so that memory follows
+    // the lines, not inputs times gaps.
+    layout.strays.resize(n);
+    layout.line_at.assign(table.size(), std::vector<int>(n, -1));
+    layout.placed.assign(n, 0);
+    layout.last_row.assign(n, -1);
+    layout.whole.assign(n, false);
+    c.ends_at.assign(n, static_cast<int>(table.size()));
+    for (std::size_t k = 0; k < n; ++k) {
+        const Transcript& t = c.transcripts[k];
+        Placement p = place(table, layout, t, ids, c.probe);
+        std::size_t gap = 0, placed = 0;
+        for (std::size_t line = 0; line < t.lines.size(); ++line) {
+            int row = p.row_of_line[line];
+            if (row == kNoRow) {
+                layout.strays[k].push_back(
+                    {static_cast<std::uint32_t>(gap), p.ids[line], static_cast<std::uint32_t>(line)});
+                continue;
+            }
+            layout.line_at[static_cast<std::size_t>(row)][k] = static_cast<int>(line);
+            gap = static_cast<std::size_t>(row) + 1;
+            layout.last_row[k] = row;
+            ++placed;
+        }
+        layout.placed[k] = placed;
+        layout.whole[k] = placed * 2 >= table.size();
+        // A transcript that reaches no row of the table has nothing in it judged; one cut short
+        // ends before the row after its last.
+        if (placed == 0)
+            c.ends_at[k] = 0;
+        else if (!mostly_off_table(t, placed) && layout.last_row[k] + 1 < static_cast<int>(table.size()))
+            c.ends_at[k] = table[static_cast<std::size_t>(layout.last_row[k]) + 1].run_order - 1;
+    }
+    return layout;
+}
+
+void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layout)
+{
+    const std::size_t n = c.size();
+    const std::size_t gaps = table.size() + 1;
+    std::vector<bool> gap_has_strays(gaps, false);
+    std::size_t stray_lines = 0;
+    for (const std::vector<Stray>& input_strays : layout.strays) {
+        stray_lines += input_strays.size();
+        for (const Stray& s : input_strays)
+            gap_has_strays[s.gap] = true;
+    }
+    c.rows.reserve(table.size() + stray_lines);  // the most rows there can be
+    layout.row_of_table_row.assign(table.size(), -1);
+    std::vector<std::size_t> next_stray(n, 0);
+    for (std::size_t g = 0; g < gaps; ++g) {
+        if (gap_has_strays[g]) {
+            std::vector<std::vector<LabelId>> gap_ids(n);
+            std::vector<std::size_t> first_stray(next_stray);
+            for (std::size_t k = 0; k < n; ++k)
+                while (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
+                    gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
+            for (SparseRow& sparse : align_sparse(gap_ids)) {
+                Row row;
+                // A row's lines share their label, and the label its group.
+                const LabelId id = layout.strays[sparse.front().first][first_stray[sparse.front().first] + sparse.front().second].id;
+                for (auto& [k, index] : sparse)
+                    index = layout.strays[k][first_stray[k] + index].line;
+                row.cells = std::move(sparse);
+                row.group = layout.group_of_id[id];
+                row.label = std::string(layout.label_of_id[id]);
+                c.rows.push_back(std::move(row));
+                layout.id_of_row.push_back(id);
+            }
+        }
+        if (g == table.size())
+            break;
+
+        const LineRow& line = table[g];
+        // A row no library wrote a line for is judged still where a transcript that holds most of
+        // the table goes on after it (a fixed line left out is a violation, even by every library,
+        // and by one transcript judged alone); a fragment of a few lines is judged on its own rows.
+        bool reached = false;
+        for (std::size_t k = 0; k < n; ++k)
+            reached = reached || layout.line_at[g][k] >= 0 || (line.run_order <= c.ends_at[k] && layout.whole[k]);
+        if (!reached)
+            continue;
+        Row row;
+        row.group = line.group;
+        row.label = line.label;
+        row.line = &line;
+        for (std::size_t k = 0; k < n; ++k)
+            if (layout.line_at[g][k] >= 0)
+                row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(layout.line_at[g][k]));
+        layout.row_of_table_row[g] = static_cast<int>(c.rows.size());
+        c.rows.push_back(std::move(row));
+        layout.id_of_row.push_back(layout.table_ids[g]);
+    }
+}
+
+}  // namespace libc_compare

@@ -1,0 +1,57 @@
+// Placing lines: each input's lines on their rows of the line table, the rest aligned between them.
+#pragma once
+
+#include "align.h"
+#include "comparison.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace libc_compare {
+
+constexpr int kNoRow = -1;
+
+// A line left off the table, kept with the gap it stands in (the number of table rows before it).
+struct Stray {
+    std::uint32_t gap;
+    LabelId id;
+    std::uint32_t line;
+};
+
+// Where every input's lines went, for judging, diagnosing and summarising.
+struct Layout {
+    std::vector<LabelId> table_ids;                     // per table row: its label's id
+    std::vector<std::vector<std::size_t>> rows_of_label;  // table label id -> its table rows
+    std::vector<std::vector<Stray>> strays;             // per input, in line order
+    std::vector<std::vector<int>> line_at;              // [table row][input]: line index, or -1
+    std::vector<std::size_t> placed;                    // per input: lines on the table
+    std::vector<int> last_row;                          // per input: the last table row it reached, or -1
+    std::vector<bool> whole;                            // per input: holds most of the table's rows
+    std::vector<int> row_of_table_row;                  // per table row: its index in Comparison::rows, or -1
+    std::vector<std::pair<std::size_t, std::size_t>> twins;  // per table row: its run of twin rows, [first, last)
+    std::vector<Group> group_of_id;                     // per label id: the group of the lines with that label
+    std::vector<std::string_view> label_of_id;          // per label id: the label
+    std::vector<LabelId> id_of_row;                     // per row of Comparison::rows: its lines' label id
+};
+
+// Whether most of a transcript's lines are off the table (not the probe's, or out of order).
+bool mostly_off_table(const Transcript& t, std::size_t placed);
+
+// Whether a line is the fixed text of a row, with any earlier-cell placeholder taken as a wildcard.
+bool matches_fixed_text(const LineRow& row, std::string_view line);
+
+// The table row a stray line of input k repeats, given the first row with its label; kNoRow if none.
+int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label, std::size_t k,
+                 std::string_view line);
+
+// Places every input's lines on the table and sets c.ends_at.
+Layout place_lines(Comparison& c, const std::vector<LineRow>& table);
+
+// Fills c.rows in run order: the stray lines of each gap aligned, then the table row after it where
+// any input reached it. Rows carry their cells; judging fills the rest.
+void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layout);
+
+}  // namespace libc_compare

@@ -1,0 +1,169 @@
+// Judges each library's line on each table row, in run order: the first probe's rows by their
+// verdicts, with the cells earlier calls set; the extended probe's by their patterns and each target's facts.
+#include "row_judging.h"
+
+#include "expected_pattern.h"
+#include "extended_judgement.h"
+#include "record_marks.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace libc_compare {
+
+namespace {
+
+void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std::optional<ExpectedPattern>& pattern,
+                        const std::vector<Facts>& facts)
+{
+    const Verdict& verdict = line.verdict(c.options.reading);
+    // A line the library did not write is no judgement of it: a crash or a lost rest of the run
+    // is counted as that, not as a violation per line.
+    const bool per_target = pattern && has_conditions(*pattern);
+    row.findings.resize(c.size());
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        if (per_target)
+            row.expected.push_back(applicable_expectation(*pattern, facts[k]));
+        const std::string* v = c.value(row, k);
+        if (!v)
+            continue;
+        row.judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
+        row.findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
+    }
+}
+
+// The first probe's rows in run order. Cells the probe's own code sets, and the conforming run's
+// values, stand in for what a library did not show. Judged a library at a time, down its
+// transcript, so that its lines are read in the order they lie in memory.
+void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    const std::size_t n = c.size();
+    // Per table row: the cell a call before it set, and the conforming run's cell before it.
+    std::vector<std::optional<long long>> set_before(table.size()), conforming_before(table.size());
+    std::optional<long long> i_conforming;
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        const LineRow& line = table[g];
+        if (std::optional<long long> set = set_by_call(line)) {
+            set_before[g] = set;
+            i_conforming = set;
+        }
+        conforming_before[g] = i_conforming;
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        row.judgements.resize(n);
+        const Verdict& verdict = line.verdict(c.options.reading);
+        if (depends_on_earlier_cell(verdict) || depends_on_int_width(verdict))
+            row.expected.resize(n);
+        if (verdict.standard == Standard::Fixed)
+            if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
+                i_conforming = conforming;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const int int_bits = c.transcripts[k].int_bits;
+        std::optional<long long> i_shown;
+        for (std::size_t g = 0; g < table.size(); ++g) {
+            const LineRow& line = table[g];
+            if (set_before[g])
+                i_shown = set_before[g];
+            if (layout.row_of_table_row[g] < 0)
+                continue;
+            Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+            const Verdict& verdict = line.verdict(c.options.reading);
+            const bool dependent = !row.expected.empty();
+            const std::string* v = c.value(row, k);
+            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
+            if (dependent)
+                row.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
+            const std::string& expected = dependent ? row.expected[k] : verdict.expected;
+            // A row after the end of a transcript cut short is missing there, not violated.
+            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
+                                                                       : judge(verdict, shown, expected);
+            i_shown = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
+        }
+    }
+}
+
+void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    // Each target's facts, read once from its transcript.
+    std::vector<Facts> facts(c.size());
+    for (std::size_t k = 0; k < c.size(); ++k)
+        facts[k] = facts_of(c.transcripts[k]);
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        row.judgements.resize(c.size());
+        const Verdict& v = table[g].verdict(c.options.reading);
+        const std::optional<ExpectedPattern> pattern =
+            v.expected.empty() ? std::nullopt : parse_pattern(v.expected);
+        judge_extended_row(c, row, table[g], pattern, facts);
+    }
+}
+
+// Each classification line's truths, read once for every comparison of them; a library at a time,
+// as its lines lie in memory.
+void read_truths(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    c.truths.resize(table.size());
+    std::vector<std::size_t> classification_rows;
+    for (std::size_t g = 0; g < table.size(); ++g)
+        if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
+            classification_rows.push_back(g);
+            c.truths[g].resize(c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])].cells.size());
+        }
+    std::vector<std::size_t> next_cell(table.size(), 0);  // cells are in library order
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (std::size_t g : classification_rows) {
+            const Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+            const std::size_t cell = next_cell[g];
+            if (cell == row.cells.size() || row.cells[cell].first != k)
+                continue;
+            ++next_cell[g];
+            const std::string truth = truth_of(c.transcripts[k].lines[row.cells[cell].second]);
+            std::copy(truth.begin(), truth.end(), c.truths[g][cell].begin());
+        }
+}
+
+// Per library, the files of another library each table row's routines came from, as its record says.
+void mark_borrowed_routines(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    const std::size_t n = c.size();
+    std::vector<std::string> own(n);  // the file the link took most of each library's routines from
+    for (std::size_t k = 0; k < n; ++k)
+        own[k] = own_source(c.transcripts[k]);
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::string from = borrowed_sources(c.transcripts[k], own[k], routines_called(table[g].call, c.transcripts[k]));
+                !from.empty()) {
+                row.borrowed.resize(n);
+                row.borrowed[k] = std::move(from);
+            }
+    }
+}
+
+}  // namespace
+
+void judge_rows(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+{
+    read_truths(c, table, layout);
+    mark_borrowed_routines(c, table, layout);
+    if (c.probe == Probe::Extended)
+        judge_extended_rows(c, table, layout);
+    else
+        judge_first_rows(c, table, layout);
+    for (Row& row : c.rows) {
+        // Lines alike as written are alike by truth too.
+        row.raw_differs = c.row_differs(row, Mode::Raw);
+        row.differs = c.options.mode == Mode::Raw ? row.raw_differs
+                                                  : row.raw_differs && c.row_differs(row, c.options.mode);
+    }
+}
+
+}  // namespace libc_compare
