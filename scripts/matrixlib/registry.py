@@ -34,3 +34,8 @@ def libraries(source):
 def library_names(source):
     """The libraries' names, the reference first."""
     return [entry["name"] for entry in libraries(source)]
+
+
+def entry(source, name):
+    """One library's registry entry; {} for a name the registry does not hold (a --prefix library)."""
+    return next((each for each in libraries(source) if each["name"] == name), {})
