@@ -99,14 +99,21 @@ int __wrap_printf(const char *format, ...)
 }
 """
 
-# A printf and an snprintf whose output differs from run to run at one call (the process id goes into
-# it), and a printf that crashes the probe when a file says that it ran before (its second run).
+# A printf and an snprintf whose output differs from run to run at one call (the clock's nanoseconds go
+# into it), and a printf that crashes the probe when a file says that it ran before (its second run).
 VARYING_CALLS = r"""
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
+static long nanoseconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_nsec;
+}
 int __wrap_printf(const char *format, ...)
 {
     static int calls;
@@ -121,7 +128,7 @@ int __wrap_printf(const char *format, ...)
             if (mark)
                 fclose(mark);
         } else {
-            fprintf(stdout, "%ld ", (long)getpid());
+            fprintf(stdout, "%ld ", nanoseconds());
         }
     }
     va_list arguments;
@@ -137,8 +144,12 @@ int __wrap_snprintf(char *buffer, size_t size, const char *format, ...)
     va_start(arguments, format);
     int written = vsnprintf(buffer, size, format, arguments);
     va_end(arguments);
-    if (++calls == 5 && size > 8 && written > 0)
-        buffer[0] = "0123456789"[getpid() % 10];
+    if (++calls == 5 && size > 10 && written > 0) {
+        long digits = nanoseconds();
+        for (int at = 8; at >= 0; --at, digits /= 10)
+            buffer[at] = (char)('0' + digits % 10);
+        buffer[9] = '\0';
+    }
     return written;
 }
 """
