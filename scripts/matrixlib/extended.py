@@ -157,9 +157,7 @@ def transcript_written(run):
 
 
 def summary(block):
-    """The extended probe's part of a library's line in the run's output."""
-    if block["status"] != "ok":
-        return None
+    """The extended probe's part of a library's line in the run's output (an ok block's)."""
     transcript = block["transcript"]
     crashed = block["crashed"]
     return (f"extended: {transcript['lines']} lines, {len(crashed)} crashed"
