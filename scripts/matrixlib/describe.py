@@ -4,6 +4,7 @@ import json
 import os
 import re
 import shlex
+import threading
 from pathlib import Path
 
 from .failure_steps import BINDINGS, DESCRIBE, OBJDUMP, READELF
@@ -74,11 +75,7 @@ def linked_facts(program, target, timeout, objdump=None):
 
 def dynamic_facts(program, timeout):
     """Loader, needed objects and versioned imports, from readelf; linkage is static without a loader."""
-    step = Step(READELF, ["readelf", "-W", "-l", "-d", "--dyn-syms", "-A", program], timeout=timeout,
-                binary_stdout=True)
-    if not step.ok():
-        raise Failure(step, f"readelf: {step.problem}")
-    text = step.stdout.decode(errors="replace")
+    text = readelf(program, timeout)
     interpreter = re.search(r"Requesting program interpreter: ([^\]]+)\]", text)
     imports = {}
     for found in re.finditer(r"\bUND\s+(\S+)", text):
@@ -92,6 +89,27 @@ def dynamic_facts(program, timeout):
     if cpu:
         facts["cpu_attributes"] = cpu
     return facts
+
+
+def readelf(program, timeout):
+    """readelf's report of an ELF program: its program headers, dynamic section, dynamic symbols, ARM
+    attributes and section headers, read once for what describe and sizes each take of it."""
+    stat = os.stat(program)
+    key = (str(program), stat.st_size, stat.st_mtime_ns)
+    with READELF_LOCK:
+        if key in READELF_REPORTS:
+            return READELF_REPORTS[key]
+    step = Step(READELF, ["readelf", "-W", "-l", "-d", "--dyn-syms", "-A", "-S", program], timeout=timeout,
+                binary_stdout=True)
+    if not step.ok():
+        raise Failure(step, f"readelf: {step.problem}")
+    with READELF_LOCK:
+        READELF_REPORTS[key] = step.stdout.decode(errors="replace")
+        return READELF_REPORTS[key]
+
+
+READELF_REPORTS = {}
+READELF_LOCK = threading.Lock()
 
 
 def cross_references(map_file):
@@ -208,13 +226,33 @@ def compile_flags(facts):
     raise Failure.plain(DESCRIBE, f"{path} has no entry for {facts['probe_source']}")
 
 
-def debian_versions(packages):
-    """Each Debian package's installed version (None for one not installed, or without dpkg)."""
+class PackageVersions:
+    """Debian packages' installed versions (None for one not installed, or without dpkg), asked of
+    the package database once for the packages every library of the run names, and once more only
+    for a package none of them named; shared by the run's workers."""
+
+    def __init__(self, packages):
+        self.wanted = set(packages)
+        self.known = None
+        self.lock = threading.Lock()
+
+    def of(self, packages):
+        with self.lock:
+            if self.known is None:
+                self.known = installed_versions(self.wanted | set(packages))
+            unasked = set(packages) - set(self.known)
+            if unasked:
+                self.known |= installed_versions(unasked)
+        return {package: self.known[package] for package in packages}
+
+
+def installed_versions(packages):
+    """One dpkg-query for every package given: package -> installed version or None."""
     versions = {package: None for package in packages}
     if not packages:
         return versions
     step = Step("dpkg-query", ["dpkg-query", "-W", "-f=${Package}\\t${db:Status-Abbrev}\\t${Version}\\n",
-                               *packages], timeout=60)
+                               *sorted(packages)], timeout=60)
     for line in step.stdout.decode(errors="replace").splitlines():
         fields = line.split("\t")
         if len(fields) == 3 and fields[0] in versions and fields[1].startswith("ii"):
@@ -223,11 +261,20 @@ def debian_versions(packages):
 
 
 def emulator_version(command, timeout):
-    """The first line the emulator's version command (the toolchain file's, from the facts file) prints."""
+    """The first line the emulator's version command (the toolchain file's, from the facts file) prints;
+    asked once a run for each command, which many builds share (qemu-arm-static's, say)."""
     if not command:
         return None
-    step = Step("emulator", command, timeout=timeout)
-    return step.output().strip().split("\n", 1)[0] if step.ok() else None
+    with EMULATOR_VERSIONS_LOCK:
+        key = tuple(command)
+        if key not in EMULATOR_VERSIONS:
+            step = Step("emulator", command, timeout=timeout)
+            EMULATOR_VERSIONS[key] = step.output().strip().split("\n", 1)[0] if step.ok() else None
+        return EMULATOR_VERSIONS[key]
+
+
+EMULATOR_VERSIONS = {}
+EMULATOR_VERSIONS_LOCK = threading.Lock()
 
 
 def host_machine():

@@ -9,6 +9,7 @@ from .failure_steps import BUILD_EXTENDED, DESCRIBE, DESCRIBE_EXTENDED, RUN_EXTE
 from .results import FAILURE_OUTPUT_CHARS, sha256
 from .sizes import probe_size
 from .steps import Failure, Step
+from . import unstable
 
 TARGET = "libc-probe-extended"
 # A transcript's lines for a call that ended its run, and for one the library lacks (cmake/run-extended,
@@ -102,13 +103,22 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
     program = Path(extended["probe"])
     runs_file = build_dir / "libc-probe-extended.runs.json"
     runs_file.unlink(missing_ok=True)
-    run = Step(RUN_EXTENDED, [source / "cmake" / "run-extended", "--time-limit", f"{ctx.timeout:g}",
-                                "--runs", runs_file, "--", *facts["emulator"], program],
+    runner = [source / "cmake" / "run-extended", "--time-limit", f"{ctx.timeout:g}"]
+    command = ["--", *facts["emulator"], program]
+    run = Step(RUN_EXTENDED, runner + ["--runs", runs_file] + command,
                cwd=build_dir, timeout=ctx.timeout * MOST_HUNG_RUNS, binary_stdout=True)
     steps.append(run)
     # 1: the transcript does not reach `end` (a runner that passed no argument lost the rest); it is kept.
-    if run.status not in (0, 1) or not run.stdout:
+    if not transcript_written(run):
         return failed(RUN_EXTENDED, run.problem or "no transcript", run.argv, run.output(), ctx.relative), None, steps
+    # Run again, as the first probe is: the lines that differ are recorded; the transcript is the first run's.
+    again = Step(RUN_EXTENDED, runner + command, cwd=build_dir, timeout=ctx.timeout * MOST_HUNG_RUNS,
+                 binary_stdout=True)
+    steps.append(again)
+    if not transcript_written(again):
+        return failed(RUN_EXTENDED, unstable.second_run_failed(again) if again.problem else
+                      "the second run: no transcript; the first run of the same build wrote one",
+                      again.argv, again.output(), ctx.relative), None, steps
     try:
         runs = json.loads(runs_file.read_text())
         for each in runs:
@@ -131,6 +141,7 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
         "runs": runs,
         "transcript": {"file": transcript_name(name), "sha256": sha256(run.stdout),
                        "lines": run.stdout.count(b"\n"), "bytes": len(run.stdout)},
+        "unstable": unstable.differing_lines(run.stdout, again.stdout),
         "crashed": crashed,
         "absent": list(extended["absent"]),
         "absent_lines": absent_lines,
@@ -140,10 +151,13 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
     }, run.stdout, steps
 
 
+def transcript_written(run):
+    """Whether cmake/run-extended wrote a transcript: 0 when it reaches `end`, 1 when it does not."""
+    return run.status in (0, 1) and bool(run.stdout)
+
+
 def summary(block):
-    """The extended probe's part of a library's line in the run's output."""
-    if block["status"] != "ok":
-        return None
+    """The extended probe's part of a library's line in the run's output (an ok block's)."""
     transcript = block["transcript"]
     crashed = block["crashed"]
     return (f"extended: {transcript['lines']} lines, {len(crashed)} crashed"

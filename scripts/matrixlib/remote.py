@@ -1,14 +1,13 @@
 """`scripts/matrix --remote NAME=HOST`: the probe built and run on another machine, through cmake/run-ssh."""
 
 import io
-import os
 import re
 import subprocess
 import tarfile
 from pathlib import Path
 
-from .results import (LIBRARY_NAME, SCHEMA_VERSION, WriteError, failure_record, sha256, temporary_name,
-                      write_failure, write_success)
+from .record import ok_record
+from .results import LIBRARY_NAME, WriteError, temporary_name
 from .failure_steps import REMOTE, SOURCES
 from .steps import Failure, Step, inherited_fds
 
@@ -96,53 +95,38 @@ def run_ssh_command(source, host, *options):
     return [source / "cmake" / "run-ssh", *options, host]
 
 
-def describe(name, host, facts, transcript, ctx):
-    """<name>.json for a remote host: what it reports; what it cannot give is null."""
-    version, how, said = c_library_version(facts)
-    text = {key: value.decode(errors="replace").strip() for key, value in facts.items() if key != "transcript"}
-    uname = text.get("uname", "")
-    return {
-        "schema_version": SCHEMA_VERSION,
-        "library": name,
-        "status": "ok",
-        "version": version,
-        "debian_packages": None,
-        "target": {"architecture": text.get("machine") or None, "word_size": None, "cmake_system": None},
-        "linkage": None,
-        "interpreter": None,
-        "needed": None,
-        "interposable": None,
-        "not_interposable_because": None,
-        "posix_lines": None,
-        "annex_f": None,
-        "int_bits": None,
-        "options": None,
-        "configuration": None,
-        "compiler": {"cxx": {"path": text.get("compiler_path"), "id": None, "version": None,
-                             "version_line": text.get("compiler")},
-                     "build_type": text.get("build_type")},
-        "flags": {"compile": text.get("compile_flags"), "link": None, "link_libraries": None},
-        "emulator": None,
-        "probe": {"file": None},
-        "exit_status": int(text["exit_status"]),
-        "transcript": {"file": f"{name}.txt", "sha256": sha256(transcript),
-                       "lines": transcript.count(b"\n"), "bytes": len(transcript)},
-        "routines": None,
-        "size": None,
-        "extended": {"status": "absent", "why": "the remote build builds the first probe only"},
-        "remote": {"host": host, "uname": uname, "build_method": text.get("build_method"),
-                   "c_library": {"version": version, "asked_with": how, "answer": said}},
-        "run": ctx.run | {"probe_sha256": None},
-    }
+class Built:
+    """What the remote build script reported (its frames: NAME -> bytes)."""
+    reconfigured = None
+
+    def __init__(self, frames):
+        self.frames = frames
 
 
-def probe_remote(name, host, source, ctx):
-    """Builds and runs the probe on <host> and writes its results, as matrix's probe_library does.
+class Runs:
+    """The probe's one run on the host: its transcript (a remote host's probe runs once)."""
+    second = None
 
-    Returns (status, steps, None, record or Failure)."""
-    steps = []
-    try:
-        data, offset = payload(source)
+    def __init__(self, first):
+        self.first = first
+
+
+class RemoteKind:
+    """A --remote library: the probe built and run on its host in one remote step."""
+    # What its host sends is checked as it is read; anything else is no fact of the library's.
+    FACT_ERRORS = ()
+
+    def __init__(self, ctx, hosts):
+        self.ctx, self.hosts = ctx, hosts
+
+    def detect(self, name, scratch):
+        """A host named on the command line is always run: the user asked for it."""
+        return None, None
+
+    def build(self, name, found, steps):
+        """Sends the build script and the sources, which build and run the probe there."""
+        ctx, host = self.ctx, self.hosts[name]
+        data, offset = payload(ctx.source)
         script = temporary_name(Path(ctx.out) / f"{name}.remote-build")
         try:
             try:
@@ -150,7 +134,7 @@ def probe_remote(name, host, source, ctx):
                 script.chmod(0o700)
             except OSError as error:
                 raise WriteError(script, error) from None
-            step = Step(REMOTE, run_ssh_command(source, host) + [script, offset],
+            step = Step(REMOTE, run_ssh_command(ctx.source, host) + [script, offset],
                         timeout=BUILD_TIMEOUT, binary_stdout=True)
         finally:
             script.unlink(missing_ok=True)
@@ -165,21 +149,55 @@ def probe_remote(name, host, source, ctx):
             raise Failure(step, f"{step.problem} (cmake/run-ssh could not reach {host} or run there)"
                           if step.status == 125 else None)
         try:
-            facts = frames(step.stdout)
+            return Built(frames(step.stdout))
         except (ValueError, UnicodeDecodeError):
             raise Failure(step, "the remote build script's output is not the frames it writes")
-        transcript = facts.get("transcript", b"")
+
+    def run(self, name, built, steps):
+        """The run the build script made there, as it reported it."""
+        host, facts, step = self.hosts[name], built.frames, steps[-1]
         if facts.get("exit_status", b"").strip() != b"0":
             raise Failure(step, f"the probe exited with status {facts.get('exit_status', b'?').decode()} on {host}")
         if facts.get("probe_stderr"):
             raise Failure(step, "the probe wrote to stderr, which it never does")
-        record = describe(name, host, facts, transcript, ctx)
-    except Failure as failure:
-        write_failure(ctx.out, name, failure_record(name, failure, ctx.run, ctx.relative)
-                      | {"remote": {"host": host}})
-        return "failed", steps, None, failure
-    write_success(ctx.out, name, transcript, record)
-    return "ok", steps, None, record
+        return Runs(facts.get("transcript", b""))
+
+    def describe(self, name, built, runs):
+        """<name>.json for a remote host: what it reports; what it cannot give is null."""
+        host, facts = self.hosts[name], built.frames
+        version, how, said = c_library_version(facts)
+        text = {key: value.decode(errors="replace").strip() for key, value in facts.items() if key != "transcript"}
+        return ok_record(name, self.ctx, runs.first, {
+            "version": version,
+            "debian_packages": None,
+            "target": {"architecture": text.get("machine") or None, "word_size": None, "cmake_system": None},
+            "linkage": None,
+            "interpreter": None,
+            "needed": None,
+            "interposable": None,
+            "not_interposable_because": None,
+            "posix_lines": None,
+        "annex_f": None,
+        "int_bits": None,
+        "options": None,
+        "configuration": None,
+            "compiler": {"cxx": {"path": text.get("compiler_path"), "id": None, "version": None,
+                                 "version_line": text.get("compiler")},
+                         "build_type": text.get("build_type")},
+            "flags": {"compile": text.get("compile_flags"), "link": None, "link_libraries": None},
+            "emulator": None,
+            "probe": {"file": None},
+            "exit_status": int(text["exit_status"]),
+            "routines": None,
+            "size": None,
+        }, None, {"remote": {"host": host, "uname": text.get("uname", ""), "build_method": text.get("build_method"),
+                             "c_library": {"version": version, "asked_with": how, "answer": said}}})
+
+    def extended(self, name, built, steps):
+        return {"status": "absent", "why": "the remote build builds the first probe only"}, None
+
+    def failure_additions(self, name):
+        return {"remote": {"host": self.hosts[name]}}
 
 
 def close(source, remotes):

@@ -4,6 +4,7 @@ import os
 import re
 from pathlib import Path
 
+from .describe import readelf
 from .steps import Failure, Step
 
 # A GNU ld map's input-section line: " NAME ADDRESS SIZE FILE", or its second line "  ADDRESS SIZE FILE"
@@ -24,12 +25,9 @@ WASM_CODE, WASM_DATA = 10, 11
 def elf_sections(program, timeout):
     """Each allocated section of an ELF program as name -> (kind, bytes), kind as binutils' size counts
     it: read-only (code and constants) is text, writable with contents is data, without contents bss."""
-    step = Step("readelf", ["readelf", "-S", "-W", program], timeout=timeout, binary_stdout=True)
-    if not step.ok():
-        raise Failure(step, f"readelf: {step.problem}")
     sections = {}
     for found in re.finditer(r"^\s*\[\s*\d+\]\s+(\S+)\s+(\S+)\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+[0-9a-f]+\s+"
-                             r"([A-Za-z]*)\s", step.stdout.decode(errors="replace"), re.M):
+                             r"([A-Za-z]*)\s", readelf(program, timeout), re.M):
         name, kind, size, flags = found.groups()
         if "A" not in flags:
             continue

@@ -99,6 +99,61 @@ int __wrap_printf(const char *format, ...)
 }
 """
 
+# A printf and an snprintf whose output differs from run to run at one call (the clock's nanoseconds go
+# into it), and a printf that crashes the probe when a file says that it ran before (its second run).
+VARYING_CALLS = r"""
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+static long nanoseconds(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_nsec;
+}
+int __wrap_printf(const char *format, ...)
+{
+    static int calls;
+    const char *ran_before = getenv("LIBC_PROBE_TEST_RAN_BEFORE");
+    if (++calls == 50) {
+        if (ran_before && access(ran_before, F_OK) == 0) {
+            fflush(stdout);
+            raise(SIGSEGV);
+        }
+        if (ran_before) {
+            FILE *mark = fopen(ran_before, "w");
+            if (mark)
+                fclose(mark);
+        } else {
+            fprintf(stdout, "%ld ", nanoseconds());
+        }
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    int written = vprintf(format, arguments);
+    va_end(arguments);
+    return written;
+}
+int __wrap_snprintf(char *buffer, size_t size, const char *format, ...)
+{
+    static int calls;
+    va_list arguments;
+    va_start(arguments, format);
+    int written = vsnprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    if (++calls == 5 && size > 10 && written > 0) {
+        long digits = nanoseconds();
+        for (int at = 8; at >= 0; --at, digits /= 10)
+            buffer[at] = (char)('0' + digits % 10);
+        buffer[9] = '\0';
+    }
+    return written;
+}
+"""
+
 
 # A GNU ld map with a cross-reference table, cut to what the sizes are read from: a discarded section, a
 # section the linker made itself (under the first file), a long section name on a line of its own, a fill,
@@ -315,6 +370,15 @@ def outcome(run):
     return ran, skipped
 
 
+def registry_entries():
+    """Every library's registry entry, as cmake/list-libraries.cmake writes them."""
+    with tempfile.TemporaryDirectory(prefix="matrix-test-list-") as scratch:
+        out = Path(scratch, "libraries.json")
+        subprocess.run(["cmake", f"-DOUT={out}", "-P", SOURCE_TREE / "cmake" / "list-libraries.cmake"], check=True,
+                       capture_output=True, timeout=RUN_TIMEOUT)
+        return json.loads(out.read_text())["libraries"]
+
+
 def read_json(path):
     """A file the matrix or configure wrote, held to its schema (tests/records/record_schemas.py)."""
     return record_schemas.read_checked(path)
@@ -509,6 +573,25 @@ class EveryLibrary(unittest.TestCase):
                     self.assertEqual(block.get("status", "ok"), "ok")
                     assert_size_consistent(self, block["size"])
 
+    def test_stated_unstable_lines_are_found_with_their_reason(self):
+        stating = {entry["name"]: entry for entry in registry_entries() if entry["unstable_lines"]}
+        self.assertTrue(stating, "no toolchain file states unstable lines")
+        records = self.records()
+        for name, entry in stating.items():
+            if name not in records:
+                continue
+            with self.subTest(library=name):
+                record = records[name]
+                self.assertEqual(record["unstable_stated"], {"labels": entry["unstable_lines"],
+                                                             "because": entry["unstable_because"]})
+                starts = [e["runs"][0] for e in record["unstable"]]
+                self.assertTrue(any(s.startswith(label) for s in starts for label in entry["unstable_lines"]),
+                                record["unstable"])
+                self.assertIn(f"(stated: {entry['unstable_because']})", self.baseline_run.stdout)
+        for name, record in records.items():
+            if name not in stating:
+                self.assertIsNone(record["unstable_stated"], name)
+
     def test_debian_versions_are_read(self):
         versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
         self.assertTrue(any(versions), "dpkg-query gave no package version at all")
@@ -641,6 +724,61 @@ class CrashingProbe(FreshRoot):
         self.assert_fresh_pair("glibc-x86_64")
         self.assertIn("now picks", read_json(self.out / "matrix.json")["libraries"]["glibc-x86_64"]
                       ["configured_afresh_because"])
+
+
+class TwoRuns(FreshRoot):
+    """Each probe runs twice: the lines that differ are recorded, a second run that fails fails the library."""
+
+    def varying_compiler(self, crash_mark=None):
+        """A PATH whose gcc and g++ link the probes with VARYING_CALLS (the first probe's printf, the
+        extended probe's snprintf)."""
+        farm = self.root / ("bin-crash" if crash_mark else "bin-vary")
+        farm.mkdir()
+        source, varying = farm / "varying.c", farm / "varying.o"
+        source.write_text(VARYING_CALLS)
+        subprocess.run([REAL_GCC, "-c", "-o", varying, source], check=True, timeout=60)
+        scripts = {}
+        for name, real in (("gcc", REAL_GCC), ("g++", REAL_GXX)):
+            scripts[name] = (f'#!/bin/sh\n# {name}, linking the probes with calls that vary between runs\n'
+                             f'case " $* " in\n'
+                             f'*" -o probes/libc-probe "*) exec {real} "$@" -Wl,--wrap=printf {varying};;\n'
+                             f'*" -o probes/extended/libc-probe-extended "*) exec {real} "$@" -Wl,--wrap=snprintf '
+                             f'{varying};;\nesac\nexec {real} "$@"\n')
+        return farm_path(farm, scripts=scripts)
+
+    def test_lines_that_differ_between_two_runs_are_recorded_and_a_failing_second_run_fails(self):
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
+        self.assertEqual(run.returncode, 0, shown(run))
+        record = self.assert_fresh_pair("glibc-x86_64")
+        self.assertEqual((record["unstable"], record["extended"]["unstable"], record["unstable_stated"]),
+                         ([], [], None))
+        self.assertNotIn("differed between its two runs", run.stdout)
+
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=self.varying_compiler())
+        self.assertEqual(run.returncode, 0, shown(run))
+        record = self.assert_fresh_pair("glibc-x86_64")
+        for probe, block, transcript in (("first", record, "glibc-x86_64.txt"),
+                                         ("extended", record["extended"], "glibc-x86_64.extended.txt")):
+            with self.subTest(probe=probe):
+                found = block["unstable"]
+                self.assertEqual(len(found), 1, found)
+                (line, (first, second)), = [(e["line"], e["runs"]) for e in found]
+                self.assertNotEqual(first, second)
+                # The transcript written is the first run's.
+                self.assertEqual((self.out / transcript).read_text().splitlines()[line - 1], first)
+        self.assertRegex(run.stdout, rf"(?m)^matrix: glibc-x86_64: lines {record['unstable'][0]['line']} "
+                         "differed between its two runs$")
+        self.assertRegex(run.stdout, r"(?m)^matrix: glibc-x86_64: extended: lines [0-9]+ differed")
+
+        mark = self.root / "ran-before"
+        environment = dict(os.environ, LIBC_PROBE_TEST_RAN_BEFORE=str(mark))
+        path = self.varying_compiler(crash_mark=mark)
+        run = subprocess.run([sys.executable, ARGS.matrix, "--build-root", self.root, "--host-build", HOST_BUILD,
+                              "--out", self.out, "--only", "glibc-x86_64"], env=dict(environment, PATH=path),
+                             capture_output=True, text=True, timeout=RUN_TIMEOUT)
+        self.assert_failed_record(run, "glibc-x86_64", "run", "the second run: killed by signal SIGSEGV")
+        self.assertIn("the first run of the same build passed",
+                      read_json(self.out / "glibc-x86_64.json")["failure"]["problem"])
 
 
 class ChangedCompiler(FreshRoot):

@@ -190,6 +190,16 @@ BROKEN = [
     ("facts without the extended probe's map", changed(FACTS_OK, ["extended", "link_map"], drop=True), FACTS),
     ("facts whose extended routine bears no name", changed(FACTS_OK, ["extended", "routines", "strtod"], []), FACTS),
     ("facts without the stated options", changed(FACTS_OK, ["options"], drop=True), FACTS),
+    # The lines that differed between two runs.
+    ("a local record without its unstable lines", changed(OK, ["unstable"], drop=True), RECORD),
+    ("an unstable line numbered from 0", changed(OK, ["unstable"], [{"line": 0, "runs": ["a", "b"]}]), RECORD),
+    ("an unstable line with one run's text", changed(OK, ["unstable"], [{"line": 3, "runs": ["a"]}]), RECORD),
+    ("an unstable line with a run that is no text", changed(OK, ["unstable"], [{"line": 3, "runs": ["a", None]}]),
+     RECORD),
+    ("an extended block without its unstable lines", changed(OK, ["extended", "unstable"], drop=True), RECORD),
+    ("stated unstable lines without their reason",
+     changed(OK, ["unstable_stated"], {"labels": ["#3d  =:"]}), RECORD),
+    ("a remote record with unstable lines", changed(REMOTE_OK, ["unstable"], []), RECORD),
     ("facts whose PE import lacks its entry", changed(FACTS_OK, ["pe_imports", "atoi"], {"dll": "msvcrt.dll"}),
      FACTS),
 ]
@@ -266,6 +276,14 @@ class Fixtures(unittest.TestCase):
         self.assertEqual(REMOTE_OK["extended"]["status"], "absent")
         self.assertIn(extended.transcript_name("glibc-x86_64"), MANIFEST_OK["written"])
         self.assertEqual(problems(changed(MANIFEST_OK, ["libraries", "glibc-x86_64"], NOT_REFRESHED), MANIFEST), [])
+
+    def test_unstable_lines_as_a_run_finds_them_match(self):
+        # dietlibc on an unsigned-char machine: a stated line whose text ran into the next one.
+        found = [{"line": 61, "runs": ["#3d  =:123\\x00\\x00\\xa8", "#3d  =:123\\x00\\x10"]},
+                 {"line": 347, "runs": ["end", ""]}]
+        stated = {"labels": ["#3d  =:", "#10d =:"], "because": "dietlibc's printf of %#3d writes memory"}
+        value = changed(changed(OK, ["unstable"], found), ["unstable_stated"], stated)
+        self.assertEqual(problems(changed(value, ["extended", "unstable"], found), RECORD), [])
 
     def test_broken_records_are_refused(self):
         for what, value, schema in BROKEN:

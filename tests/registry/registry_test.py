@@ -13,6 +13,8 @@ import unittest
 from pathlib import Path
 
 SOURCE = Path(sys.argv.pop(1)).resolve()
+sys.path.insert(0, str(SOURCE / "scripts"))
+from matrixlib import registry  # noqa: E402
 CMAKE = shutil.which("cmake")
 REGENERATE = "cmake -P cmake/write-presets.cmake"
 
@@ -125,6 +127,51 @@ class ListTest(unittest.TestCase):
         self.assertIn("the program aarch64-linux-gnu-gcc not found", missing)
         self.assertIn(f"(this library needs: {' '.join(entry['debian_packages'])})", missing)
         self.assertIn("qemu-user-static", missing)
+
+
+class KeptListTest(unittest.TestCase):
+    """scripts/matrix keeps the list in the user's cache; a change to any file in cmake/ lists them again."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(self.scratch.cleanup)
+        self.tree = Path(self.scratch.name) / "tree"
+        copy_tree(self.tree)
+        earlier = os.environ.get("XDG_CACHE_HOME")
+        os.environ["XDG_CACHE_HOME"] = str(Path(self.scratch.name) / "cache")
+        self.addCleanup(lambda: os.environ.pop("XDG_CACHE_HOME") if earlier is None
+                        else os.environ.update(XDG_CACHE_HOME=earlier))
+
+    def names(self):
+        registry.libraries.cache_clear()
+        return registry.library_names(self.tree)
+
+    def test_the_kept_list_is_read_until_a_file_it_is_made_from_changes(self):
+        first = self.names()
+        self.assertEqual(first, [e["name"] for e in list_libraries(self.tree)[0]["libraries"]])
+        kept = list(Path(os.environ["XDG_CACHE_HOME"], "libc-probe", "registry").glob("*.json"))
+        self.assertEqual(len(kept), 1, kept)
+        # The kept file is what a second run reads (a mark put into it shows), not a new listing.
+        marked = json.loads(kept[0].read_text())
+        marked["libraries"][0]["name"] = "kept-mark"
+        kept[0].write_text(json.dumps(marked))
+        self.assertEqual(self.names()[0], "kept-mark")
+        # A new toolchain file, then a changed one, then a change to an included helper: listed again.
+        throwaway = self.tree / "cmake" / "toolchain-throwaway-x86_64.cmake"
+        throwaway.write_text(THROWAWAY % "")
+        self.assertEqual(self.names(), first[:1] + sorted(first[1:] + ["throwaway-x86_64"]))
+        reference = self.tree / "cmake" / "toolchain-glibc-x86_64.cmake"
+        reference.write_text(reference.read_text().replace(" REFERENCE)", ")"))
+        throwaway.write_text(THROWAWAY % "REFERENCE")
+        self.assertEqual(self.names()[0], "throwaway-x86_64")
+        common = self.tree / "cmake" / "toolchain-common.cmake"
+        common.write_text(common.read_text() + "\nset(LIBC_PROBE_DISPLAY_NAME \"renamed by the test\")\n")
+        registry.libraries.cache_clear()
+        self.assertEqual({e["display_name"] for e in registry.libraries(self.tree)}, {"renamed by the test"})
+        # A kept file that is no list is listed again.
+        for path in Path(os.environ["XDG_CACHE_HOME"], "libc-probe", "registry").glob("*.json"):
+            path.write_text("{")
+        self.assertEqual(self.names()[0], "throwaway-x86_64")
 
 
 class PresetsTest(unittest.TestCase):

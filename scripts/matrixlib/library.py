@@ -1,0 +1,28 @@
+"""One library's work, the same sequence for every kind: build, run, describe, the extended probe, and
+its files written; a failure at any step is written as its record."""
+
+from .failure_steps import DESCRIBE
+from .outcome import FAILED, OK, Outcome
+from .results import failure_record, write_failure, write_success
+from .steps import Failure
+
+
+def probe_library(kind, name, found):
+    """<kind>: the library's kind (local.LocalKind, local.PrefixKind, remote.RemoteKind); <found>: what
+    its detect found. RunStopped and WriteError go to the caller."""
+    ctx = kind.ctx
+    steps = []
+    try:
+        built = kind.build(name, found, steps)
+        runs = kind.run(name, built, steps)
+        record = kind.describe(name, built, runs)
+    except kind.FACT_ERRORS as error:
+        failure = Failure.plain(DESCRIBE, f"{type(error).__name__}: {error}")
+    except Failure as raised:
+        failure = raised
+    else:
+        record["extended"], extended_transcript = kind.extended(name, built, steps)
+        write_success(ctx.out, name, runs.first, record, extended_transcript)
+        return Outcome(OK, steps, built.reconfigured, record)
+    write_failure(ctx.out, name, failure_record(name, failure, ctx.run, ctx.relative) | kind.failure_additions(name))
+    return Outcome(FAILED, steps, failure=failure)
