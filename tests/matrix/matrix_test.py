@@ -363,10 +363,19 @@ def alive(pid):
         return False
 
 
-def outcome(run):
-    """The libraries the run names as having run, and the skip line of each skipped one."""
+def outcome(out):
+    """The libraries the run in <out> ran, and the reason of each it skipped, as its matrix.json lists them."""
+    libraries = read_json(Path(out, "matrix.json"))["libraries"]
+    ran = {name for name, entry in libraries.items() if entry["status"] == "ok"}
+    skipped = {name: entry["reason"] for name, entry in libraries.items() if entry["status"] == "skipped"}
+    return ran, skipped
+
+
+def printed_outcome(run):
+    """The libraries the run's summary on standard output names as having run, and the skip line's
+    text of each skipped one."""
     ran = set(re.findall(r"^matrix: (\S+): ran,", run.stdout, re.M))
-    skipped = dict(re.findall(r"^matrix: skipped (\S+?): (.*)$", run.stdout, re.M))
+    skipped = {name: line for line, name in re.findall(r"^matrix: skipped ((\S+?): .*)$", run.stdout, re.M)}
     return ran, skipped
 
 
@@ -407,13 +416,47 @@ def assert_size_consistent(test, size):
             test.assertLessEqual(cost, size["c_library_text"], routine)
 
 
+# The libraries whose build trees the tests that start from built ones share: built once a session.
+WARM_LIBRARIES = ["glibc-x86_64", "musl-x86_64"]
+warm_template_ready = False
+
+
+def warm_root():
+    """The shared build root, holding a copy of the session's warm trees of WARM_LIBRARIES and nothing else.
+
+    A CMake build tree names its own folder, so a copy works only where the tree was built: every
+    test that takes one gets it at the same place, BUILD_ROOT/warm, copied from a template kept
+    beside it; the first in a session brings the template up to date with one matrix run (seconds,
+    once built). The tests run one after another, so no two hold the root at once."""
+    global warm_template_ready
+    root, template = BUILD_ROOT / "warm", BUILD_ROOT / "warm.template"
+    shutil.rmtree(root, ignore_errors=True)
+    if template.is_dir():
+        shutil.copytree(template, root, symlinks=True)
+    if not warm_template_ready:
+        with tempfile.TemporaryDirectory(prefix="matrix-test-") as out:
+            run = run_matrix(root, out, "--only", ",".join(WARM_LIBRARIES))
+            if run.returncode != 0:
+                raise AssertionError(f"the warm trees of {WARM_LIBRARIES} did not build:\n{shown(run)}")
+        shutil.rmtree(template, ignore_errors=True)
+        shutil.copytree(root, template, symlinks=True)
+        warm_template_ready = True
+    return root
+
+
 class FreshRoot(unittest.TestCase):
-    """A build root of the test's own, emptied first, so its library builds start from nothing."""
+    """A build root of the test's own, emptied first, so its library builds start from nothing; or,
+    in a class with WARM set, the shared root with every library of WARM_LIBRARIES already built."""
+
+    WARM = False
 
     def setUp(self):
-        self.root = Path(BUILD_ROOT, self.id().rsplit(".", 2)[-2] + "." + self._testMethodName)
-        shutil.rmtree(self.root, ignore_errors=True)
-        self.root.mkdir(parents=True)
+        if self.WARM:
+            self.root = warm_root()
+        else:
+            self.root = Path(BUILD_ROOT, self.id().rsplit(".", 2)[-2] + "." + self._testMethodName)
+            shutil.rmtree(self.root, ignore_errors=True)
+            self.root.mkdir(parents=True)
         self.out = self.root / "out"
 
     def assert_failed_record(self, run, library, step, problem):
@@ -455,7 +498,7 @@ class EveryLibrary(unittest.TestCase):
         cls.baseline_run = run_matrix(cls.root, cls.baseline)
         if cls.baseline_run.returncode != 0:
             raise AssertionError(f"the unmasked matrix failed:\n{shown(cls.baseline_run)}")
-        cls.baseline_ran, cls.baseline_skipped = outcome(cls.baseline_run)
+        cls.baseline_ran, cls.baseline_skipped = outcome(cls.baseline)
         cls.manifest = read_json(cls.baseline / "matrix.json")
 
     def records(self):
@@ -597,12 +640,21 @@ class EveryLibrary(unittest.TestCase):
         self.assertTrue(any(versions), "dpkg-query gave no package version at all")
 
     def test_manifest_lists_what_ran(self):
-        libraries = self.manifest["libraries"]
-        self.assertEqual({n for n, e in libraries.items() if e["status"] == "ok"}, self.baseline_ran)
-        self.assertEqual({n for n, e in libraries.items() if e["status"] == "skipped"},
-                         set(self.baseline_skipped))
+        # Every registered library, each ok one with a record of its own beside it, each skipped one without.
+        listed = subprocess.run([sys.executable, ARGS.matrix, "--list-libraries"], capture_output=True, text=True,
+                                check=True, timeout=60).stdout.split()
+        self.assertEqual(sorted(self.manifest["libraries"]), sorted(listed))
+        records = {p.stem for p in self.baseline.glob("*.json") if p.name != "matrix.json"}
+        self.assertEqual({n for n in records if read_json(self.baseline / f"{n}.json")["status"] == "ok"},
+                         self.baseline_ran)
+        self.assertEqual(records & set(self.baseline_skipped), set())
         self.assertIn("total_s", self.manifest["timings"])
         self.assertFalse((self.baseline / "timings.json").exists())
+
+    def test_the_summary_names_what_the_manifest_lists(self):
+        # The printed summary: a line for each library that ran and the skip line of each skipped one.
+        self.assertEqual(printed_outcome(self.baseline_run),
+                         (self.baseline_ran, self.baseline_skipped))
 
     def test_hidden_toolchain_is_skipped_with_its_package(self):
         for index, (hidden, libraries, package) in enumerate(HIDDEN_CASES):
@@ -610,15 +662,16 @@ class EveryLibrary(unittest.TestCase):
                 out = os.path.join(case, "out")
                 run = run_matrix(self.root, out, path=farm_path(os.path.join(case, "bin"), hidden))
                 self.assertEqual(run.returncode, 0, shown(run))
-                ran, skipped = outcome(run)
+                ran, skipped = outcome(out)
                 self.assertEqual(set(skipped), set(self.baseline_skipped) | libraries, run.stdout)
                 self.assertEqual(ran, self.baseline_ran - libraries, run.stdout)
                 for library in libraries:
-                    line = skipped[library]
-                    self.assertIn("not found; install the Debian package", line)
-                    self.assertIn(package, line)
-                    # One line per skipped library.
+                    reason = skipped[library]
+                    self.assertIn("not found; install the Debian package", reason)
+                    self.assertIn(package, reason)
+                    # One line per skipped library, saying the same.
                     self.assertEqual(run.stdout.count(f"matrix: skipped {library}:"), 1)
+                    self.assertIn(f"matrix: skipped {reason}\n", run.stdout)
                     self.assertFalse(os.path.exists(os.path.join(out, f"{library}.txt")))
                 for library in ran:
                     record = read_json(Path(out, f"{library}.json"))
@@ -698,6 +751,8 @@ class EveryLibrary(unittest.TestCase):
 
 
 class CrashingProbe(FreshRoot):
+    WARM = True
+
     def test_a_crash_part_way_leaves_a_failure_record_and_no_transcript(self):
         run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
         self.assertEqual(run.returncode, 0, shown(run))
@@ -804,8 +859,14 @@ class ChangedCompiler(FreshRoot):
 
 
 class StuckReadelf(FreshRoot):
+    WARM = True
+
     def test_a_readelf_that_never_ends_is_a_failed_step(self):
-        path = farm_path(self.root / "bin", scripts={"readelf": "#!/bin/sh\nexec sleep 120\n"})
+        # The stuck readelf ahead of the real PATH: the compilers stay those the tree was configured with.
+        stuck = self.root / "bin"
+        stuck.mkdir()
+        write_script(stuck / "readelf", "#!/bin/sh\nexec sleep 120\n")
+        path = f"{stuck}{os.pathsep}{os.environ['PATH']}"
         started = time.monotonic()
         run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", "--timeout", "3", path=path)
         self.assert_failed_record(run, "glibc-x86_64", "readelf", "no exit after 3")
@@ -813,6 +874,8 @@ class StuckReadelf(FreshRoot):
 
 
 class Locking(FreshRoot):
+    WARM = True
+
     def test_a_second_run_waits_for_the_first_and_says_so(self):
         run = run_matrix(self.root, self.out, "--only", "glibc-x86_64")
         self.assertEqual(run.returncode, 0, shown(run))
@@ -844,9 +907,10 @@ class CrossedAndOrphaned(FreshRoot):
     """Locks taken in one order whatever the arguments, and held by every child the run started."""
 
     def test_runs_with_crossed_folders_take_the_locks_in_one_order(self):
-        first, second = self.root / "a", self.root / "b"
-        for folder in (first, second):
-            folder.mkdir()
+        # The warm root comes first in the lock order, the folder below it second.
+        first = warm_root()
+        second = first / "b"
+        second.mkdir()
         with open(first / ".matrix.lock", "a") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
             try:
@@ -901,6 +965,8 @@ class CrossedAndOrphaned(FreshRoot):
 class Interrupted(FreshRoot):
     """A run stopped by a signal while it builds keeps every earlier result it did not refresh."""
 
+    WARM = True
+
     LIBRARIES = ["glibc-x86_64", "musl-x86_64"]
     # Each signal, and whether it goes to the whole job, as a terminal's Ctrl-C does, or to the matrix alone.
     SIGNALS = [(signal.SIGINT, True), (signal.SIGTERM, False), (signal.SIGHUP, False), (signal.SIGTERM, True)]
@@ -947,6 +1013,8 @@ class Interrupted(FreshRoot):
 
 
 class OwnFilesOnly(FreshRoot):
+    WARM = True
+
     """The matrix removes only the files it wrote: its own temporary names, never a folder."""
 
     OURS = [".glibc-x86_64.txt.tmp4242", ".glibc-x86_64.json.tmp4242", ".glibc-x86_64.extended.txt.tmp4242",
@@ -973,6 +1041,8 @@ class OwnFilesOnly(FreshRoot):
 
 class FullDisk(FreshRoot):
     """--out on a tmpfs too small for a transcript: a message naming the file, exit 2, no stale manifest."""
+
+    WARM = True
 
     def small_folder(self, name, size="20k"):
         folder = self.root / name
@@ -1139,8 +1209,7 @@ class ExtendedProbe(unittest.TestCase):
         self.assertEqual(manifest["reference"], "glibc-x86_64")
 
     def test_a_failed_extended_build_costs_the_first_probe_nothing(self):
-        root = Path(BUILD_ROOT, "extended-broken")
-        shutil.rmtree(root, ignore_errors=True)
+        root = warm_root()
         out = root / "out"
         good = run_matrix(root, out, "--only", "glibc-x86_64")
         self.assertEqual(good.returncode, 0, shown(good))
@@ -1423,6 +1492,8 @@ class BadArguments(unittest.TestCase):
 class PrefixLibrary(FreshRoot):
     """--prefix: a library of one's own build, here a musl prefix made from Debian's musl files."""
 
+    WARM = True
+
     def make_musl_prefix(self):
         prefix = self.root / "prefixes" / "my-musl"
         shutil.copytree(MUSL_HEADERS, prefix / "include")
@@ -1435,7 +1506,7 @@ class PrefixLibrary(FreshRoot):
         prefix = self.make_musl_prefix()
         run = run_matrix(self.root, self.out, "--only", "musl-x86_64", "--prefix", f"my-musl={prefix}")
         self.assertEqual(run.returncode, 0, shown(run))
-        self.assertEqual(outcome(run)[0], {"musl-x86_64", "my-musl"}, run.stdout)
+        self.assertEqual(outcome(self.out)[0], {"musl-x86_64", "my-musl"}, run.stdout)
         own, debian = self.assert_fresh_pair("my-musl"), self.assert_fresh_pair("musl-x86_64")
         self.assertEqual((self.out / "my-musl.txt").read_bytes(), (self.out / "musl-x86_64.txt").read_bytes())
         self.assertEqual(own["version"], debian["version"])
@@ -1487,6 +1558,8 @@ AWKWARD_PREFIXES = [
 
 class AwkwardPrefixPaths(FreshRoot):
     """A prefix folder may have any path CMake can carry; the shell that runs the compiler never sees it."""
+
+    WARM = True
 
     def make_musl_prefix(self, folder):
         shutil.copytree(MUSL_HEADERS, folder / "include")
