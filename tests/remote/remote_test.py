@@ -6,7 +6,6 @@ when OpenSSH's server is missing; every wait is bounded."""
 
 import json
 import os
-import shlex
 import shutil
 import signal
 import socket
