@@ -12,8 +12,9 @@ if(LIBC_PROBE_EXTENDED_ASM_FOLDER AND EXISTS "${LIBC_PROBE_EXTENDED_ASM_FOLDER}/
     list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -idirafter "${_asm_root}")
 endif()
 
-# klibc's headers are C; its first prelude wraps the ones the first probe reads, this one the rest.
-if(LIBC_PROBE_LIBRARY MATCHES "^klibc-")
+# klibc's headers are C: a build whose toolchain file puts cmake/klibc-prelude.h ahead of every source
+# (it wraps the headers the first probe reads) has this probe's own prelude too, for the rest.
+if(CMAKE_CXX_FLAGS MATCHES "/klibc-prelude\\.h")
     list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/klibc-prelude.h")
 endif()
 

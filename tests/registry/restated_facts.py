@@ -48,7 +48,8 @@ ALLOWED = {
 # Lists of probed routines outside their owners that are not restatements: path -> why.
 ALLOWED_ROUTINE_LISTS = {
     "README.md": "documents what each probe calls",
-    "compare/src/judgement.h": "the classification line's fields in the order the probe prints them",
+    "compare/src/judgement.h": "the classification line's fields in the order the probe prints them, held to the "
+                               "table's result fields by LineTable.PredicatesAreTheClassificationRowsResultFields",
     "compare/src/reproducer.cpp": "the header that declares each routine, for a reproducer's #include lines",
     "tests/extended_call_check.cpp": "checks each family of calls by the shape of its arguments",
     "tests/matrix/matrix_test.py": "the routines klibc lacks, an expected finding",
