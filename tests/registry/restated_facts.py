@@ -3,8 +3,8 @@
 
 Usage: restated_facts.py SOURCE-DIR ROUTINE...
 
-Prints each offending place as PATH:LINE and exits 1 when there is one, 0 when there is none, 2 when the
-registry cannot be listed. The libraries and packages come from `cmake -P cmake/list-libraries.cmake`, the
+Prints each offending place as PATH:LINE: WHAT (line 0 for an allowance below that matches nothing any more)
+and exits 1 when there is one, 0 when there is none, 2 when the registry cannot be listed. The libraries and packages come from `cmake -P cmake/list-libraries.cmake`, the
 routines (both probes') from the command line, which tests/registry/CMakeLists.txt fills from
 cmake/probed-routines.cmake and the extended probe's own list."""
 
@@ -64,7 +64,8 @@ def tracked_files(source):
     listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                             capture_output=True, text=True)
     if listed.returncode != 0:
-        sys.exit(f"restated_facts.py: {source} is not a git checkout: {listed.stderr.strip()}")
+        print(f"restated_facts.py: {source} is not a git checkout: {listed.stderr.strip()}", file=sys.stderr)
+        sys.exit(2)
     return sorted({name for name in listed.stdout.split("\0") if name and (source / name).is_file()})
 
 
