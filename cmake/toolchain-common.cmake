@@ -135,8 +135,10 @@ function(libc_probe_require_root_file var package path)
 endfunction()
 
 # Where scripts/install-libraries unpacks Debian's packages of other architectures (dpkg-deb -x, not
-# installed: some are not Multi-Arch), a folder per architecture, beside the release roots.
-set(LIBC_PROBE_FOREIGN_CACHE /var/cache/libc-probe/foreign)
+# installed: some are not Multi-Arch), a folder per architecture, beside the release roots; where that
+# cache lies is cmake/release-root/enter's to say.
+execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of foreign
+    OUTPUT_VARIABLE LIBC_PROBE_FOREIGN_CACHE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 # libc_probe_require_foreign_file(<var> <debian-architecture> <debian-package> <path>): <path> of
 # <debian-package> as built for <debian-architecture>, which scripts/install-libraries fetches

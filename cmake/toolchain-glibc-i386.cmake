@@ -16,5 +16,10 @@ set(CMAKE_C_COMPILER "${_cc}")
 set(CMAKE_CXX_COMPILER "${_cxx}")
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")
+# glibc's <errno.h> reaches the kernel's <asm/errno.h>, which Debian's multilib packages (without
+# the gcc-multilib metapackage, which the cross compilers conflict with) do not put on the 32-bit
+# search path; the extended probe includes it. x86's is asm-generic's for both widths, so the 64-bit
+# folder's is offered.
+set(LIBC_PROBE_EXTENDED_ASM_FOLDER /usr/include/x86_64-linux-gnu/asm)
 
 libc_probe_glibc_version("${_libc}")

@@ -6,6 +6,10 @@ libc_probe_mingw_under_wine()
 # mingw-w64's headers otherwise route printf and sscanf to mingw's own implementation.
 set(CMAKE_C_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=0")
 set(CMAKE_CXX_FLAGS_INIT "-D__USE_MINGW_ANSI_STDIO=0")
+# GCC then checks the extended probe's formats against msvcrt.dll's own dialect, which lacks C99's
+# length modifiers (hh, j, z, t): those are what the probe asks the library about. Every other build
+# checks them.
+set(LIBC_PROBE_EXTENDED_OPTIONS -Wno-format)
 # libstdc++'s os_defines.h sets that switch back to 1 whenever a C++ header comes first, and
 # nothing would show it: the build fails unless every routine is imported from msvcrt.dll by its name.
 libc_probe_pe_imports(

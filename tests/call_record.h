@@ -17,7 +17,7 @@ struct printf_argument {
 };
 
 struct recorded_call {
-    std::string routine;      // printf, sscanf, strcpy, atoi, isdigit, iscntrl, isprint
+    std::string routine;      // one of the probed routines (cmake/probed-routines.cmake)
     long long code = 0;       // the predicates' argument
     long long result = 0;     // what the stand-in returned (predicates, atoi, sscanf)
     std::string address;      // strcpy's destination, sscanf's text

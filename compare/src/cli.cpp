@@ -45,6 +45,17 @@ void complain(const std::string& message)
     std::cerr << "libc-compare: " << message << '\n';
 }
 
+// A probe's groups as --group takes them, in its tables' names (quoted where a name has a space).
+std::string group_list(Probe probe)
+{
+    std::string out;
+    for (Group g : groups_of(probe)) {
+        const std::string name = group_name(g);
+        out += (out.empty() ? "" : ", ") + (name.find(' ') == std::string::npos ? name : "\"" + name + "\"");
+    }
+    return out;
+}
+
 // "NAME=FILE" names the column; an argument that is itself an existing file
 // is always a file, so paths containing '=' still work.
 // `read_stdin` is set once standard input has been read: it cannot be read twice.
@@ -230,11 +241,8 @@ int run_cli(int argc, char** argv)
     to_option->needs(from_option);
     auto* group_option = app.add_option("--group", group,
                                         "Compare only this probe group: its rows, counts and exit status, in every "
-                                        "format (classification, parse, \"string conversions\", "
-                                        "\"integer conversions\", scans, \"radix round trip\", other; the "
-                                        "extended probe's: header, facts, \"printf floating\", \"printf integers\", "
-                                        "\"counts and sizes\", \"wide characters\", strtol, strtod, sscanf, "
-                                        "classification, strerror, locale, end, other)");
+                                        "format (" + group_list(Probe::First) + "; the extended probe's: " +
+                                            group_list(Probe::Extended) + ")");
     auto* only_option = app.add_option("--only", only_list,
                                        "Compare only these columns, NAME,NAME,... (in every format, count and the exit "
                                        "status)");

@@ -1,26 +1,21 @@
 # What the extended probe needs on particular library builds beyond their toolchain files.
 
-set(LIBC_PROBE_EXTENDED_COMPILE_OPTIONS "")
-# glibc's <errno.h> reaches the kernel's <asm/errno.h>, which Debian's multilib packages (without
-# the gcc-multilib metapackage, which the cross compilers conflict with) do not put on the 32-bit
-# search path. x86's is asm-generic's for both widths, so the 64-bit folder's asm alone is offered,
-# after every other folder.
-if(LIBC_PROBE_LIBRARY STREQUAL "glibc-i386" AND EXISTS /usr/include/x86_64-linux-gnu/asm/errno.h)
-    set(_asm_root "${CMAKE_CURRENT_BINARY_DIR}/x86-asm")
+# The toolchain file's own additions first (LIBC_PROBE_EXTENDED_OPTIONS: a warning its library's
+# headers or dialect set off), then what whole kinds of build need.
+set(LIBC_PROBE_EXTENDED_COMPILE_OPTIONS ${LIBC_PROBE_EXTENDED_OPTIONS})
+# A toolchain file whose headers reach a kernel <asm/...> folder the compiler does not search names
+# the folder to offer in LIBC_PROBE_EXTENDED_ASM_FOLDER; it is offered as asm/, after every other folder.
+if(LIBC_PROBE_EXTENDED_ASM_FOLDER AND EXISTS "${LIBC_PROBE_EXTENDED_ASM_FOLDER}/errno.h")
+    set(_asm_root "${CMAKE_CURRENT_BINARY_DIR}/extra-asm")
     file(MAKE_DIRECTORY "${_asm_root}")
-    file(CREATE_LINK /usr/include/x86_64-linux-gnu/asm "${_asm_root}/asm" SYMBOLIC)
+    file(CREATE_LINK "${LIBC_PROBE_EXTENDED_ASM_FOLDER}" "${_asm_root}/asm" SYMBOLIC)
     list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -idirafter "${_asm_root}")
 endif()
 
-# klibc's headers are C; its first prelude wraps the ones the first probe reads, this one the rest.
-if(LIBC_PROBE_LIBRARY MATCHES "^klibc-")
+# klibc's headers are C: a build whose toolchain file puts cmake/klibc-prelude.h ahead of every source
+# (it wraps the headers the first probe reads) has this probe's own prelude too, for the rest.
+if(CMAKE_CXX_FLAGS MATCHES "/klibc-prelude\\.h")
     list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -include "${CMAKE_CURRENT_SOURCE_DIR}/klibc-prelude.h")
-endif()
-
-# GCC checks formats against msvcrt.dll's own dialect here, which lacks C99's length modifiers
-# (hh, j, z, t): those are what the probe asks the library about. Every other build checks them.
-if(LIBC_PROBE_LIBRARY STREQUAL "msvcrt-x86_64")
-    list(APPEND LIBC_PROBE_EXTENDED_COMPILE_OPTIONS -Wno-format)
 endif()
 
 # On an AVR double is float (and long double too): the probe's constants beyond float's range are

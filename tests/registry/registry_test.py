@@ -276,11 +276,12 @@ class SourceBuildTest(unittest.TestCase):
             env = dict(os.environ, PATH=f"{scratch}:{os.environ['PATH']}")
             skipped = run([SOURCE / "scripts" / "make-source-builds"], env=env)
             self.assertEqual(skipped.returncode, 0, skipped.stderr)
+            # In the registry's order: the libraries by name.
             self.assertEqual(skipped.stdout.splitlines(), [
-                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
-                "(/usr/src/uClibc-ng-*.tar.xz) is not installed",
                 "make-source-builds: newlib-c99-riscv64 skipped: the Debian package newlib-source "
-                "(/usr/src/newlib/newlib-*.tar.xz) is not installed"])
+                "(/usr/src/newlib/newlib-*.tar.xz) is not installed",
+                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
+                "(/usr/src/uClibc-ng-*.tar.xz) is not installed"])
 
     @unittest.skipUnless(os.geteuid() == 0, "scripts/make-source-builds runs as root")
     def test_the_newlib_build_without_its_cross_compiler_is_skipped_naming_it(self):
@@ -306,10 +307,34 @@ class SourceBuildTest(unittest.TestCase):
             skipped = run([SOURCE / "scripts" / "make-source-builds"], env=env)
             self.assertEqual(skipped.returncode, 0, skipped.stderr)
             self.assertEqual(skipped.stdout.splitlines(), [
-                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
-                "(/usr/src/uClibc-ng-*.tar.xz) is not installed",
                 "make-source-builds: newlib-c99-riscv64 skipped: the program riscv64-unknown-elf-gcc "
-                "(Debian package gcc-riscv64-unknown-elf) is not installed"])
+                "(Debian package gcc-riscv64-unknown-elf) is not installed",
+                "make-source-builds: uclibc-ng-x86_64 skipped: the Debian package uclibc-source "
+                "(/usr/src/uClibc-ng-*.tar.xz) is not installed"])
+
+    @unittest.skipUnless(os.geteuid() == 0, "scripts/make-source-builds runs as root")
+    def test_the_source_builds_are_the_registrys_and_a_package_without_a_recipe_is_refused(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            tree = Path(scratch) / "tree"
+            (tree / "scripts").mkdir(parents=True)
+            shutil.copytree(SOURCE / "cmake", tree / "cmake")
+            shutil.copy(SOURCE / "scripts" / "make-source-builds", tree / "scripts")
+            source_build = THROWAWAY.replace("libc_probe_emulator", "libc_probe_source_build(_root %s)\nlibc_probe_emulator")
+            (tree / "cmake" / "toolchain-throwaway-source.cmake").write_text(source_build % ("", "uclibc-source"))
+            fake = Path(scratch) / "dpkg-query"
+            fake.write_text("#!/bin/sh\nexit 1\n")
+            fake.chmod(0o755)
+            env = dict(os.environ, PATH=f"{scratch}:{os.environ['PATH']}")
+            skipped = run([tree / "scripts" / "make-source-builds"], env=env)
+            self.assertEqual(skipped.returncode, 0, skipped.stderr)
+            self.assertIn("make-source-builds: throwaway-source skipped: the Debian package uclibc-source "
+                          "(/usr/src/uClibc-ng-*.tar.xz) is not installed", skipped.stdout.splitlines())
+            (tree / "cmake" / "toolchain-throwaway-source.cmake").write_text(source_build % ("", "no-such-source"))
+            refused = run([tree / "scripts" / "make-source-builds"], env=env)
+            self.assertEqual(refused.returncode, 2, refused.stdout + refused.stderr)
+            self.assertIn("make-source-builds: throwaway-source: no recipe for its source package no-such-source",
+                          refused.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
