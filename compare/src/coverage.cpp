@@ -1,6 +1,8 @@
 // What the transcripts cover and what the summary counts, read from the line table.
 #include "coverage.h"
 
+#include "probed_routine_names.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -77,6 +79,13 @@ Coverage coverage_of(const std::vector<LineRow>& table)
         if (known == &table)
             return coverage;
     const bool lasting = &table == &line_table(Probe::First) || &table == &line_table(Probe::Extended);
+    // A call also names the probe's own helpers (the extended probe's line writers, its facts),
+    // operators and compiler builtins: the sentence names only the C library's routines.
+    const std::vector<std::string_view>& probed =
+        &table == &line_table(Probe::Extended) ? kExtendedProbeRoutines : kFirstProbeRoutines;
+    const auto not_probed = [&](std::string_view name) {
+        return std::find(probed.begin(), probed.end(), name) == probed.end();
+    };
     Coverage coverage;
     for (const LineRow& row : table) {
         if (coverage.groups.empty() || coverage.groups.back().group != row.group)
@@ -85,6 +94,7 @@ Coverage coverage_of(const std::vector<LineRow>& table)
         ++group.calls;
         ++coverage.calls;
         std::vector<std::string_view> names = called_views(row.call);
+        names.erase(std::remove_if(names.begin(), names.end(), not_probed), names.end());
         names.erase(std::remove(names.begin(), names.end(), "strcpy"), names.end());
         if (names.size() > 1)
             names.erase(std::remove(names.begin(), names.end(), "printf"), names.end());
@@ -103,7 +113,11 @@ std::string coverage_sentence(const Coverage& coverage)
                        ", one line each:";
     for (std::size_t g = 0; g < coverage.groups.size(); ++g) {
         const GroupCoverage& group = coverage.groups[g];
-        text += std::string(g ? ", " : " ") + group_name(group.group) + " " + std::to_string(group.calls) + " (";
+        text += std::string(g ? ", " : " ") + group_name(group.group) + " " + std::to_string(group.calls);
+        // A group of the probe's own lines (its header, its facts) calls no routine.
+        if (group.routines.empty())
+            continue;
+        text += " (";
         for (std::size_t r = 0; r < group.routines.size(); ++r)
             text += (r ? ", " : "") + group.routines[r];
         text += ")";

@@ -31,8 +31,9 @@ std::vector<Identifier> identifiers_of(const std::string& call);
 // string literals.
 std::vector<std::string> called_names(const std::string& call);
 
-// Read from the calls of the line table: a call's routines are the functions it names, less
-// strcpy (which only fills the input) and less printf where it only writes another routine's result.
+// Read from the calls of the line table: a call's routines are the functions it names that its probe
+// calls from the C library (not the probe's helpers or compiler builtins), less strcpy (which only
+// fills the input) and less printf where it only writes another routine's result.
 Coverage coverage_of(const std::vector<LineRow>& table);
 
 // "350 calls, each one line: classification 256 (isdigit, iscntrl, isprint), parse 1 (atoi), ..."

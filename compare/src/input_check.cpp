@@ -35,7 +35,7 @@ void refuse_non_transcript(const Transcript& t, const std::string& shown)
     // carry a NUL byte where a library printed one, on lines that are still the probe's.
     const Probe probe = probe_of(t).probe;
     const auto probe_line = [probe](const std::string& line) { return is_probe_line(line, probe); };
-    const char* const program = probe == Probe::Extended ? "libc-probe-extended" : "libc-probe";
+    const std::string program(program_name(probe));
     const bool has_nul = std::any_of(t.lines.begin(), t.lines.end(),
                                      [](const std::string& line) { return line.find('\0') != std::string::npos; });
     if (has_nul) {

@@ -24,6 +24,11 @@ std::string listed(const std::vector<std::string>& names)
 
 }  // namespace
 
+std::string_view program_name(Probe probe)
+{
+    return probe == Probe::Extended ? kExtendedHeader : std::string_view("libc-probe");
+}
+
 ProbeOf probe_of(const Transcript& t)
 {
     ProbeOf of;

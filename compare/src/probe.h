@@ -19,6 +19,9 @@ struct ProbeOf {
     std::optional<long long> version;  // the extended probe's N, where its header gives a number
 };
 
+// The program that writes the probe's transcripts: "libc-probe" or "libc-probe-extended".
+std::string_view program_name(Probe probe);
+
 // What a transcript's first line says of the program that wrote it.
 ProbeOf probe_of(const Transcript& t);
 

@@ -1,6 +1,7 @@
 // HTML output: a self-contained page, findings first: what the transcripts cover, the summary, the
 // violations with a program that makes each call, the differing rows, then the classification grids.
 #include "coverage.h"
+#include "probe.h"
 #include "record_marks.h"
 #include "render.h"
 #include "reproducer.h"
@@ -168,9 +169,10 @@ std::string column_list(const Comparison& c, const RenderOptions& options, const
 // The header's title: the probe, how many libraries, the reference; the names are on the page.
 std::string page_title(const Comparison& c)
 {
+    const std::string program(program_name(c.probe));
     if (c.size() == 1)
-        return "libc-probe: " + c.library(0) + " judged against C17/POSIX";
-    return "libc-probe: " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
+        return program + ": " + c.library(0) + " judged against C17/POSIX";
+    return program + ": " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
 }
 
 void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions& options)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -326,6 +327,36 @@ TEST(CliFindings, EveryOutputSaysWhatTheTranscriptsCoverAndWhatTheColumnsCount)
         EXPECT_TRUE(contains(html.out, "<dt>" + name + "</dt><dd>" + sentence.substr(name.size() + 2)))
             << name;
     }
+}
+
+// The extended probe's calls also name its own line writers and facts, operators and builtins: the
+// coverage names only the C library's routines, and a group of the probe's own lines names none.
+TEST(CliFindings, TheExtendedProbesCoverageNamesOnlyTheLibrarysRoutines)
+{
+    const std::vector<std::string> inputs = {fixture_path("extended/glibc-x86_64.extended.txt"),
+                                             fixture_path("extended/musl-x86_64.extended.txt")};
+    CommandResult json = compare({"--format", "json", inputs[0], inputs[1]});
+    ASSERT_EQ(json.status, 1) << json.err;
+    const nlohmann::json coverage = nlohmann::json::parse(json.out)["coverage"];
+    EXPECT_EQ(coverage["calls"], 331);
+    const std::pair<const char*, nlohmann::json> groups[] = {
+        {"header", nlohmann::json::array()},
+        {"facts", nlohmann::json::array()},
+        {"printf floating", {"snprintf"}},
+        {"counts and sizes", {"snprintf", "sprintf", "printf"}},
+        {"end", nlohmann::json::array()},
+    };
+    for (const auto& [name, routines] : groups) {
+        const auto group = std::find_if(coverage["groups"].begin(), coverage["groups"].end(),
+                                        [&](const nlohmann::json& g) { return g["group"] == name; });
+        ASSERT_NE(group, coverage["groups"].end()) << name;
+        EXPECT_EQ((*group)["routines"], routines) << name;
+    }
+    const std::string text = coverage["text"].get<std::string>();
+    EXPECT_TRUE(contains(text, "331 calls, one line each: header 1, facts 15, printf floating 70 (snprintf), ")) << text;
+    EXPECT_TRUE(contains(text, ", end 1; nothing else")) << text;
+    for (const char* helper : {"line_text", "line_dec", "fact,", "sizeof", "defined", "__builtin", "()"})
+        EXPECT_FALSE(contains(text, helper)) << helper << " in: " << text;
 }
 
 }  // namespace

@@ -184,6 +184,12 @@ TEST(MatrixFolderInput, TextAndHtmlShowBothProbesInTurnTheOtherFormatsOne)
     EXPECT_EQ(html.out.find("<html"), html.out.rfind("<html")) << "one page";
     EXPECT_TRUE(contains(html.out, "<section class=\"probe\" id=\"first-probe\">")) << html.out;
     EXPECT_TRUE(contains(html.out, "<section class=\"probe\" id=\"extended-probe\">")) << html.out;
+    // Each section's heading, and the page's title, name the probe whose transcripts it compares.
+    EXPECT_TRUE(contains(html.out, "<title>libc-probe: 4 libraries against glibc-x86_64; libc-probe-extended: 3 "
+                                   "libraries against glibc-x86_64</title>"))
+        << html.out;
+    EXPECT_TRUE(contains(html.out, "<h2 class=\"probe\">libc-probe-extended: 3 libraries against glibc-x86_64</h2>"))
+        << html.out;
     EXPECT_TRUE(contains(html.out, "id=\"extended-row-")) << "the extended probe's rows have ids of their own";
     EXPECT_TRUE(contains(html.out, "2.36-test")) << "the build facts beside the transcripts";
 
