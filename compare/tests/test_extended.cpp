@@ -586,6 +586,36 @@ TEST(ExtendedCommand, EveryFormatCountsTheFindingsPerLibrary)
     EXPECT_EQ(r.status, c.summary[0].violations + c.summary[1].violations ? 1 : 0) << r.err;
 }
 
+// JUnit on extended transcripts: the extended table's rows, named after the extended probe, each
+// library's failures its violations, and a failure's message the result beside the pattern it is held to.
+TEST(ExtendedCommand, JunitNamesTheExtendedProbesRows)
+{
+    const Comparison c = compare_transcripts({extended("glibc-x86_64"), extended("dietlibc-x86_64")});
+    const CommandResult r =
+        compare({"--format", "junit", extended_path("glibc-x86_64"), extended_path("dietlibc-x86_64")});
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("<testsuites name=\"libc-probe-extended\""), std::string::npos) << r.out;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        EXPECT_NE(r.out.find("<testsuite name=\"" + c.library(k) + "\""), std::string::npos) << r.out;
+    const std::string extended_case = "<testcase classname=\"libc-probe-extended.";
+    std::size_t cases = 0, failures = 0;
+    for (std::size_t at = r.out.find("<testcase "); at != std::string::npos; at = r.out.find("<testcase ", at + 1)) {
+        ++cases;
+        EXPECT_EQ(r.out.compare(at, extended_case.size(), extended_case), 0) << r.out.substr(at, 120);
+    }
+    for (std::size_t at = r.out.find("<failure "); at != std::string::npos; at = r.out.find("<failure ", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, c.summary[0].violations + c.summary[1].violations);
+    EXPECT_GT(cases, 2 * 100u) << "every extended row held to a result is a case, in both suites";
+    // A row of the extended table by its number and label, and the result the pattern is matched on.
+    const LineRow* hex = row_labelled("sscanf(\"0x\", \"%x\", &a)");
+    ASSERT_TRUE(hex);
+    EXPECT_NE(r.out.find("name=\"" + std::to_string(hex->run_order) + " sscanf(&quot;0x&quot;, &quot;%x&quot;, &amp;a)\""),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote [errno=0 ret=1 a=0 guards=ok], expected [errno={*} ret=0 a=unset guards=ok]"),
+              std::string::npos) << r.out;
+}
+
 TEST(ExtendedCommand, GroupsPortingAndRecords)
 {
     TempDir dir;
