@@ -616,6 +616,48 @@ TEST(ExtendedCommand, JunitNamesTheExtendedProbesRows)
               std::string::npos) << r.out;
 }
 
+// The extended probe's lines escape their own bytes: every format shows them as written, and a byte
+// libc-compare must escape in such a line (a damaged one) as \x{HH}, which the probe never writes;
+// JSON carries the line exactly; the first probe's raw lines keep their backslashes doubled.
+TEST(ExtendedCommand, EveryFormatShowsTheProbesEscapesAsWritten)
+{
+    TempDir dir;
+    const std::string label = "snprintf(buf, sizeof buf, \"%f\", 0.0)";
+    const std::string damaged =
+        dir.write("damaged.extended.txt",
+                  join_lines(with_result(extended("glibc-x86_64"), label, "errno=0 ret=8 out=[\x01\\x00] guards=ok")));
+    struct Case {
+        const char* format;
+        std::string as_written, damaged;
+    };
+    const Case cases[] = {
+        {"text", "[errno=0 ret=8 out=[0.000000\\x00] guards=ok]", "[errno=0 ret=8 out=[\\x{01}\\x00] guards=ok]"},
+        {"markdown", "`[errno=0 ret=8 out=[0.000000\\x00] guards=ok]`", "`[errno=0 ret=8 out=[\\x{01}\\x00] guards=ok]`"},
+        {"html", "<code>[errno=0 ret=8 out=[0.000000\\x00] guards=ok]</code>",
+         "<code>[errno=0 ret=8 out=[\\x{01}\\x00] guards=ok]</code>"},
+    };
+    for (const Case& test : cases) {
+        const CommandResult r = compare({"--format", test.format, "--all", extended_path("glibc-x86_64"), damaged});
+        ASSERT_EQ(r.status, 1) << test.format << r.err;
+        EXPECT_NE(r.out.find(test.as_written), std::string::npos) << test.format << r.out;
+        EXPECT_NE(r.out.find(test.damaged), std::string::npos) << test.format << r.out;
+        EXPECT_EQ(r.out.find("\\\\x00"), std::string::npos) << test.format << ": a doubled backslash";
+    }
+    const CommandResult r = compare({"--format", "json", extended_path("glibc-x86_64"), damaged});
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find(" => errno=0 ret=8 out=[\\u0001\\\\x00] guards=ok\""), std::string::npos)
+        << "JSON's own escapes: the line exactly " << r.out;
+
+    // The first probe's lines are raw bytes: a backslash in one is doubled, so a reader tells it from an escape.
+    Transcript glibc = split_transcript(fixture("glibc.txt"));
+    std::string& atoi_line = glibc.lines[256];
+    ASSERT_EQ(atoi_line.rfind("atoi=", 0), 0u) << atoi_line;
+    atoi_line = "atoi=\\x00";
+    const std::string first = dir.write("backslash.txt", join_lines(glibc));
+    const CommandResult raw = compare({fixture_path("glibc.txt"), first});
+    EXPECT_NE(raw.out.find("[\\\\x00]"), std::string::npos) << raw.out;
+}
+
 TEST(ExtendedCommand, GroupsPortingAndRecords)
 {
     TempDir dir;
