@@ -480,7 +480,7 @@ int run_cli(int argc, char** argv)
             // Text carries the report in its output; the other formats leave it to standard error.
             if (format != "text") {
                 std::ostringstream report;
-                render_baseline_report(report, comparison, *pass.baseline_report);
+                render_baseline_report(report, comparison, *pass.baseline_report, error_terminal_width());
                 std::cerr << report.str();
             }
         }

@@ -668,7 +668,7 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
     write_sizes(out, c, options, style);
     if (options.baseline) {
         out << '\n';
-        render_baseline_report(out, c, *options.baseline);
+        render_baseline_report(out, c, *options.baseline, options.width);
     }
 
     std::size_t differing = c.differing_rows();
