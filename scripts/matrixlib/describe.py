@@ -10,8 +10,10 @@ from pathlib import Path
 from .failure_steps import BINDINGS, DESCRIBE, OBJDUMP, READELF
 from .steps import Failure, Step
 
-ELF_MACHINES = {3: "i386", 8: "mips", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm", 62: "x86_64",
-                183: "aarch64", 243: "riscv"}
+# e_machine: the numbers of <elf.h>; Alpha's toolchain writes the unofficial 0x9026 that binutils and qemu
+# read, not EM_ALPHA (41); EM_SPARCV9 is 64-bit SPARC.
+ELF_MACHINES = {3: "i386", 4: "m68k", 8: "mips", 15: "hppa", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm",
+                41: "alpha", 43: "sparc64", 62: "x86_64", 83: "avr", 183: "aarch64", 243: "riscv", 0x9026: "alpha"}
 PE_MACHINES = {0x14c: "i386", 0x8664: "x86_64", 0xaa64: "aarch64"}
 # A glibc loader's file name (ld-linux-*.so.N, ld64.so.N, ld.so.1), for its LD_DEBUG bindings.
 GLIBC_LOADER = re.compile(r"/ld(-linux[^/]*|64)?\.so\.[0-9]+$")
