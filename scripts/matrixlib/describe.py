@@ -114,6 +114,19 @@ READELF_REPORTS = {}
 READELF_LOCK = threading.Lock()
 
 
+def cross_reference_entry(line):
+    """A symbol's line of a GNU ld map's cross-reference table, as (symbol, file or None). ld writes the
+    name and a blank, then pads to column 50, where the file starts; a longer name (a demangled C++ one,
+    with blanks and parentheses) is followed by one blank, so its file is the last word."""
+    if line[48:50] == "  ":
+        symbol, file = line[:50].rstrip(), line[50:].strip()
+    else:
+        symbol, _, file = line.rstrip().rpartition(" ")
+        if not symbol:
+            symbol, file = file, ""
+    return symbol, file or None
+
+
 def cross_references(map_file):
     """The linker map's cross-reference table: symbol -> (defining file, [referencing files])."""
     table, symbol, inside = {}, None, False
@@ -124,9 +137,8 @@ def cross_references(map_file):
         if not line.strip() or line.startswith("Symbol "):
             continue
         if not line[0].isspace():
-            parts = line.split(None, 1)
-            symbol = parts[0]
-            table[symbol] = [parts[1].strip()] if len(parts) > 1 else []
+            symbol, file = cross_reference_entry(line)
+            table[symbol] = [file] if file else []
         elif symbol is not None:
             table[symbol].append(line.strip())
     return table

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The record's target names every architecture the registry builds for: an object from each compiler the
-toolchain files name (a GNU triplet's gcc, avr-gcc), read as the matrix reads a probe's header."""
+"""Readers of scripts/matrixlib/describe.py on real objects and small fixtures: the record's target names every
+architecture the registry builds for (an object from each compiler the toolchain files name, a GNU triplet's
+gcc and avr-gcc, read as the matrix reads a probe's header), and a linker map's cross-reference table."""
 
 import re
 import shutil
@@ -12,7 +13,8 @@ from pathlib import Path
 
 SOURCE_TREE = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE_TREE / "scripts"))
-from matrixlib.describe import elf_target  # noqa: E402
+from matrixlib.describe import cross_references, elf_target  # noqa: E402
+from matrixlib import sizes  # noqa: E402
 
 TRIPLET = re.compile(r"\b[a-z0-9_]+-(?:linux-gnu[a-z0-9]*|none-eabi|unknown-elf)\b")
 
@@ -45,6 +47,47 @@ class ElfMachines(unittest.TestCase):
                     self.assertNotRegex(target["architecture"], r"^ELF machine", target)
                     checked.append(compiler)
         self.assertIn("alpha-linux-gnu-gcc", checked, "the compilers found")
+
+
+# GNU ld's table: a name shorter than 49 columns is padded to column 50, where its file starts; a longer
+# one, such as a demangled C++ name with blanks and parentheses, is followed by one blank.
+CROSS_REFERENCES = """\
+Cross Reference Table
+
+Symbol                                            File
+errno                                             /fixture/lib/libc.a(errno.o)
+                                                  /fixture/lib/libc.a(vfprintf.o)
+operator new(unsigned long)                       /fixture/lib/libstdc++.a(new_op.o)
+                                                  probe.dir/main.o
+format::write_digits(format::buffer&, unsigned long) const /fixture/lib/libc.a(core.o)
+                                                  /fixture/lib/libc.a(vfprintf.o)
+std::basic_string<char, std::char_traits<char> >::~basic_string() /fixture/lib/libstdc++.a(string.o)
+undefined_weak
+printf                                            /fixture/lib/libc.a(printf.o)
+                                                  probe.dir/main.o
+"""
+
+
+class CrossReferences(unittest.TestCase):
+    def test_names_with_blanks_and_parentheses_stay_whole(self):
+        with tempfile.TemporaryDirectory(prefix="describe-test-") as scratch:
+            path = Path(scratch, "probe.map")
+            path.write_text(CROSS_REFERENCES)
+            table = cross_references(path)
+        self.assertEqual(table, {
+            "errno": ["/fixture/lib/libc.a(errno.o)", "/fixture/lib/libc.a(vfprintf.o)"],
+            "operator new(unsigned long)": ["/fixture/lib/libstdc++.a(new_op.o)", "probe.dir/main.o"],
+            "format::write_digits(format::buffer&, unsigned long) const":
+                ["/fixture/lib/libc.a(core.o)", "/fixture/lib/libc.a(vfprintf.o)"],
+            "std::basic_string<char, std::char_traits<char> >::~basic_string()": ["/fixture/lib/libstdc++.a(string.o)"],
+            "undefined_weak": [],
+            "printf": ["/fixture/lib/libc.a(printf.o)", "probe.dir/main.o"],
+        })
+        # The size reader takes each symbol's definer from the same lines.
+        edges = sizes.references("\n" + CROSS_REFERENCES)
+        self.assertEqual(edges.get("probe.dir/main.o"),
+                         {sizes.normal_file("/fixture/lib/libstdc++.a(new_op.o)"),
+                          sizes.normal_file("/fixture/lib/libc.a(printf.o)")})
 
 
 if __name__ == "__main__":
