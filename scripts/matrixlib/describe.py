@@ -260,6 +260,22 @@ class PackageVersions:
         return {package: self.known[package] for package in packages}
 
 
+def foreign_package_versions(foreign):
+    """The packages of other architectures a library is built against, unpacked, not installed, by
+    scripts/unpack-foreign-packages (the registry's foreign_packages): "package:architecture" -> the version
+    its folder's .libc-probe-packages records ("package version" lines), None where it records none."""
+    versions = {}
+    for wanted in foreign:
+        try:
+            listed = Path(wanted["root"], ".libc-probe-packages").read_text(errors="replace").splitlines()
+        except OSError:
+            listed = []
+        found = (line.split(" ", 1) for line in listed)
+        versions[f"{wanted['package']}:{wanted['architecture']}"] = next(
+            (fields[1].strip() or None for fields in found if len(fields) == 2 and fields[0] == wanted["package"]), None)
+    return versions
+
+
 def installed_versions(packages):
     """One dpkg-query for every package given: package -> installed version or None."""
     versions = {package: None for package in packages}

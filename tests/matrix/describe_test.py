@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Readers of scripts/matrixlib/describe.py on real objects and small fixtures: the record's target names every
 architecture the registry builds for (an object from each compiler the toolchain files name, a GNU triplet's
-gcc and avr-gcc, read as the matrix reads a probe's header), and a linker map's cross-reference table."""
+gcc and avr-gcc, read as the matrix reads a probe's header), a linker map's cross-reference table, and the
+versions of the packages of other architectures that scripts/unpack-foreign-packages unpacks."""
 
 import re
 import shutil
@@ -13,7 +14,7 @@ from pathlib import Path
 
 SOURCE_TREE = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(SOURCE_TREE / "scripts"))
-from matrixlib.describe import cross_references, elf_target  # noqa: E402
+from matrixlib.describe import cross_references, elf_target, foreign_package_versions  # noqa: E402
 from matrixlib import sizes  # noqa: E402
 
 TRIPLET = re.compile(r"\b[a-z0-9_]+-(?:linux-gnu[a-z0-9]*|none-eabi|unknown-elf)\b")
@@ -88,6 +89,23 @@ class CrossReferences(unittest.TestCase):
         self.assertEqual(edges.get("probe.dir/main.o"),
                          {sizes.normal_file("/fixture/lib/libstdc++.a(new_op.o)"),
                           sizes.normal_file("/fixture/lib/libc.a(printf.o)")})
+
+
+class ForeignPackages(unittest.TestCase):
+    def test_each_unpacked_package_by_architecture_with_the_version_its_folder_records(self):
+        with tempfile.TemporaryDirectory(prefix="describe-test-") as scratch:
+            arm64, armhf = Path(scratch, "arm64"), Path(scratch, "armhf")
+            arm64.mkdir()
+            # As scripts/unpack-foreign-packages writes it: "package version" lines, no final line end.
+            Path(arm64, ".libc-probe-packages").write_text("musl-dev 1.2.3-1\nlinux-libc-dev 6.1.195-1")
+            foreign = [{"architecture": "arm64", "package": "musl-dev", "root": str(arm64)},
+                       {"architecture": "arm64", "package": "linux-libc-dev", "root": str(arm64)},
+                       {"architecture": "arm64", "package": "dietlibc-dev", "root": str(arm64)},
+                       {"architecture": "armhf", "package": "musl-dev", "root": str(armhf)}]
+            self.assertEqual(foreign_package_versions(foreign),
+                             {"musl-dev:arm64": "1.2.3-1", "linux-libc-dev:arm64": "6.1.195-1",
+                              "dietlibc-dev:arm64": None, "musl-dev:armhf": None})
+        self.assertEqual(foreign_package_versions([]), {})
 
 
 if __name__ == "__main__":
