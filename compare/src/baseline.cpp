@@ -2,6 +2,7 @@
 #include "baseline.h"
 
 #include "text_encoding.h"
+#include "text_wrap.h"
 #include "transcript.h"
 
 #include <algorithm>
@@ -163,30 +164,39 @@ BaselineReport check_against_baseline(const Comparison& c, const Baseline& basel
     return report;
 }
 
-void render_baseline_report(std::ostream& out, const Comparison& c, const BaselineReport& report)
+void render_baseline_report(std::ostream& out, const Comparison& c, const BaselineReport& report, std::size_t width)
 {
+    const Painter plain = [](const std::string& text, const char*) { return text; };
+    auto prose = [](std::string text) { return Piece{std::move(text), false, nullptr}; };
+    auto atom = [](std::string text) { return Piece{std::move(text), true, nullptr}; };
     const std::size_t unjudged = report.leftover.size() - report.fixed();
-    out << "against baseline " << report.shown << ": " << report.count(BaselineStatus::New) << " new, "
-        << report.count(BaselineStatus::Known) << " known, " << report.fixed() << " fixed";
-    if (unjudged)
-        out << ", " << unjudged << " not judged";
-    out << '\n';
+    out << wrap_paragraph({prose("against baseline "), atom(report.shown),
+                           prose(": " + std::to_string(report.count(BaselineStatus::New)) + " new, " +
+                                 std::to_string(report.count(BaselineStatus::Known)) + " known, " +
+                                 std::to_string(report.fixed()) + " fixed" +
+                                 (unjudged ? ", " + std::to_string(unjudged) + " not judged" : ""))},
+                          width, 0, 2, plain);
     for (const BaselineFinding& f : report.findings) {
         const std::string* wrote = c.value(*f.row, f.library);
-        out << "  " << (f.status == BaselineStatus::New ? "new:   " : "known: ") << escape_visible(c.library(f.library))
-            << ", row " << f.row->line->run_order << " '" << escape_visible(f.row->label)
-            << "': wrote " << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line")) << '\n';
+        out << wrap_paragraph({prose(f.status == BaselineStatus::New ? "new:   " : "known: "),
+                               atom(escape_visible(c.library(f.library)) + ","),
+                               prose(" row " + std::to_string(f.row->line->run_order) + " "),
+                               atom("'" + escape_visible(f.row->label) + "':"), prose(" wrote "),
+                               wrote ? atom("[" + escape_visible(*wrote) + "]") : prose("no line")},
+                              width, 2, 4, plain);
     }
     for (const BaselineLeftover& l : report.leftover) {
         // The call as this run's table has it, else as the baseline does (shown escaped: it is a file's text).
-        const std::string what = escape_visible(l.entry.library) + ", " +
-                                 (l.row ? "row " + std::to_string(l.row->line->run_order) + " '" +
-                                              escape_visible(l.row->label) + "'"
-                                        : "'" + escape_visible(l.entry.label) + "' (" + escape_visible(l.entry.call) + ")");
-        if (l.why_unjudged.empty())
-            out << "  fixed: " << what << ": now as the standard has it\n";
+        std::vector<Piece> line = {prose(l.why_unjudged.empty() ? "fixed: " : "not judged: "),
+                                   atom(escape_visible(l.entry.library) + ",")};
+        if (l.row)
+            line.insert(line.end(), {prose(" row " + std::to_string(l.row->line->run_order) + " "),
+                                     atom("'" + escape_visible(l.row->label) + "':")});
         else
-            out << "  not judged: " << what << ": " << l.why_unjudged << '\n';
+            line.insert(line.end(), {prose(" "), atom("'" + escape_visible(l.entry.label) + "'"), prose(" "),
+                                     atom("(" + escape_visible(l.entry.call) + "):")});
+        line.push_back(prose(l.why_unjudged.empty() ? " now as the standard has it" : " " + l.why_unjudged));
+        out << wrap_paragraph(line, width, 2, 4, plain);
     }
 }
 

@@ -62,7 +62,9 @@ struct BaselineReport {
 
 BaselineReport check_against_baseline(const Comparison& c, const Baseline& baseline);
 
-// "against baseline FILE: 1 new, 4 known, 1 fixed" and a line for each.
-void render_baseline_report(std::ostream& out, const Comparison& c, const BaselineReport& report);
+// "against baseline FILE: 1 new, 4 known, 1 fixed" and a line for each, wrapped at its spaces to
+// `width` columns as the text output's paragraphs are (0: no limit), never inside a name or a value.
+void render_baseline_report(std::ostream& out, const Comparison& c, const BaselineReport& report,
+                            std::size_t width = 0);
 
 }  // namespace libc_compare

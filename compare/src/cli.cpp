@@ -392,8 +392,12 @@ int run_cli(int argc, char** argv)
             for (std::size_t k = 0; k < transcripts.size() && probe == Probe::Extended; ++k)
                 if (record_holds_annex_f(paths[k]))
                     annex_f.insert(transcripts[k].name);
-            for (std::size_t k = 0; k < transcripts.size(); ++k)
-                apply_record(transcripts[k], paths[k], probe);
+            for (std::size_t k = 0; k < transcripts.size(); ++k) {
+                std::string warning;
+                apply_record(transcripts[k], paths[k], probe, warning);
+                if (!warning.empty())
+                    complain("warning: " + warning);
+            }
             if (!only.empty()) {
                 const std::string shown = "--only " + escape_visible(only_list);
                 std::vector<Transcript> kept;
@@ -484,7 +488,7 @@ int run_cli(int argc, char** argv)
             // Text carries the report in its output; the other formats leave it to standard error.
             if (format != "text") {
                 std::ostringstream report;
-                render_baseline_report(report, comparison, *pass.baseline_report);
+                render_baseline_report(report, comparison, *pass.baseline_report, error_terminal_width());
                 std::cerr << report.str();
             }
         }

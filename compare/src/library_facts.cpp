@@ -1,5 +1,6 @@
 // Build facts from a matrix run's NAME.json, bounded in size and depth, as labelled fields for the HTML page.
 #include "library_facts.h"
+#include "sha256.h"
 
 #include "library_record.h"
 #include "text_encoding.h"
@@ -228,8 +229,9 @@ std::optional<LibraryFacts> load_facts(const std::string& transcript_path, Probe
     return facts;
 }
 
-void apply_record(Transcript& t, const std::string& transcript_path, Probe probe)
+void apply_record(Transcript& t, const std::string& transcript_path, Probe probe, std::string& warning)
 {
+    warning.clear();
     std::string path, problem;
     const std::optional<json> doc = read_record(transcript_path, path, problem);
     if (!doc)
@@ -255,7 +257,21 @@ void apply_record(Transcript& t, const std::string& transcript_path, Probe probe
             if (origin.is_object() && origin.contains("defined_in") && origin["defined_in"].is_string())
                 t.routine_links[routine] =
                     std::filesystem::path(origin["defined_in"].get<std::string>()).filename().string();
-    if (const auto unstable = block->find("unstable"); unstable != block->end() && unstable->is_array())
+    // Line numbers of another transcript would mark the wrong lines: the record's unstable lines
+    // apply only where its transcript's digest is that of the transcript beside it.
+    const auto unstable = block->find("unstable");
+    if (unstable != block->end() && unstable->is_array() && !unstable->empty()) {
+        const auto described = block->find("transcript");
+        const json stated = described != block->end() && described->is_object() ? described->value("sha256", json())
+                                                                                : json();
+        if (!stated.is_string() || file_sha256(transcript_path) != stated.get<std::string>()) {
+            warning = escape_visible(path) + ": its " + (probe == Probe::Extended ? "extended." : "") +
+                      "transcript.sha256 is not that of " + escape_visible(transcript_path) +
+                      " (a record of another run); its unstable lines are left out";
+            return;
+        }
+    }
+    if (unstable != block->end() && unstable->is_array())
         for (const json& entry : *unstable) {
             if (!entry.is_object())
                 continue;

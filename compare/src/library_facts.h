@@ -27,8 +27,10 @@ std::optional<LibraryFacts> load_facts(const std::string& transcript_path, Probe
 // `probe`'s transcript: `int_bits`, the lines `unstable` between two runs (the record's top level for the
 // first probe, its `extended` block for the extended probe), each routine's file (`routine_sources`,
 // likewise) and the file the link took it from (`routines`' `defined_in`, as a file name). A missing record, one that is not what the matrix writes, or a field of another shape leaves
-// the defaults, as for load_facts; an unstable line past the transcript's end is left out.
-void apply_record(Transcript& t, const std::string& transcript_path, Probe probe);
+// the defaults, as for load_facts; an unstable line past the transcript's end is left out. The unstable
+// lines are taken only where the record's `transcript.sha256` (likewise) is the transcript file's digest;
+// else none are, and `warning` names the record (it is empty otherwise).
+void apply_record(Transcript& t, const std::string& transcript_path, Probe probe, std::string& warning);
 
 // Whether the record beside the transcript says the library is held to Annex F ("annex_f": true). A
 // missing record, or one that is not what the matrix writes, says nothing: the transcript stands without it.

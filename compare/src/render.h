@@ -4,6 +4,7 @@
 #include "column_groups.h"
 #include "analyses.h"
 #include "comparison.h"
+#include "text_encoding.h"
 
 #include <array>
 #include <map>
@@ -60,6 +61,18 @@ struct SizeTable {
     std::vector<std::vector<std::string>> cells;  // per library
 };
 SizeTable size_table(const Comparison& c, const RenderOptions& options, const std::vector<std::string>& routines = {});
+
+// A transcript's text (a line, a label, an expected text) escaped for a terminal: the extended probe's
+// lines escape their own bytes, so their backslashes are shown as written; the first probe's are raw.
+inline Backslash line_backslashes(const Comparison& c)
+{
+    return c.probe == Probe::Extended ? Backslash::AsWritten : Backslash::Double;
+}
+
+inline std::string escape_line(const Comparison& c, std::string_view text)
+{
+    return escape_visible(text, InvisibleChars::Escape, line_backslashes(c));
+}
 
 void render_text(std::ostream& out, const Comparison& c, const RenderOptions& options);
 void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options);

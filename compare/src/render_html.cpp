@@ -20,10 +20,10 @@ namespace {
 
 // `marks`: invisible characters become marked spans; inside <title>, where
 // no markup is read, they are escaped as in the text output instead.
-std::string html_escape(const std::string& raw, bool marks = true)
+std::string html_escape(const std::string& raw, bool marks = true, Backslash backslash = Backslash::Double)
 {
     std::string out;
-    for (char ch : escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape)) {
+    for (char ch : escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape, backslash)) {
         switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -101,8 +101,8 @@ std::string record_marks(const Comparison& c, const Row& row, std::size_t k)
 {
     std::string marks;
     if (const UnstableLine* u = c.unstable(row, k))
-        marks += " <span class=\"mark unstable\" title=\"run 1: [" + html_escape(u->runs[0]) + "] run 2: [" +
-                 html_escape(u->runs[1]) + "]\">unstable between two runs</span>";
+        marks += " <span class=\"mark unstable\" title=\"run 1: [" + html_escape(u->runs[0], true, line_backslashes(c)) + "] run 2: [" +
+                 html_escape(u->runs[1], true, line_backslashes(c)) + "]\">unstable between two runs</span>";
     if (const std::string* from = row.borrowed_from(k))
         marks += " <span class=\"mark borrowed\">from " + html_escape(*from) + "</span>";
     return marks;
@@ -116,10 +116,10 @@ std::string shown_line(const Comparison& c, const Row& row, std::size_t k)
 }
 
 // A value in a box that scrolls on its own where the value is wider than the screen.
-std::string value_box(const std::string& raw, const char* extra_class = "")
+std::string value_box(const std::string& raw, const char* extra_class = "", Backslash backslash = Backslash::Double)
 {
     return std::string("<div class=\"valuebox") + (*extra_class ? " " : "") + extra_class + "\"><code>" +
-           html_escape(raw) + "</code></div>";
+           html_escape(raw, true, backslash) + "</code></div>";
 }
 
 // A call of the line table, as C.
@@ -349,8 +349,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
                 << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
-                << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote") << "\n<p class=\"lbl\">expected</p>"
-                << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected")
+                << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
+                << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected", line_backslashes(c))
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
@@ -442,16 +442,16 @@ void write_value_groups(std::ostream& out, const Comparison& c, const RenderOpti
         if (e.judgement == Judgement::Violates) {
             const std::string* expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
-                << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected) << "\">violates</span>";
+                << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
         } else if (e.judgement == Judgement::Undefined) {
             out << " <span class=\"mark\">undefined</span>";
         } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
             const std::string* expected = c.expected(row, e.members.front());
-            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : "") << "\">"
+            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : "", true, line_backslashes(c)) << "\">"
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
         }
-        out << e.marks << "</div>" << value_box(e.shown) << "</div>\n";
+        out << e.marks << "</div>" << value_box(e.shown, "", line_backslashes(c)) << "</div>\n";
     }
     out << "</div>\n";
 }
@@ -492,7 +492,7 @@ void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& opt
         const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
-            << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label) << "</code></p>\n";
+            << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label, true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
         write_value_groups(out, c, options, row);

@@ -1,5 +1,6 @@
 // JUnit XML for a CI system: per library a test suite, per row the standard fixes a test case, violations as failures.
 #include "baseline.h"
+#include "probe.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -49,6 +50,17 @@ std::string bracketed(const std::string* line)
     return line ? "[" + *line + "]" : std::string("no line");
 }
 
+// Whether a row is a test case: the first probe's rows whose result the standard fixes; of the extended
+// probe's, those a conforming result is held to, so every row that can be a violation.
+bool is_case(const LineRow& line, Reading reading)
+{
+    const Verdict& v = line.verdict(reading);
+    if (!v.pattern)
+        return v.standard == Standard::Fixed;
+    return v.standard == Standard::Fixed || v.standard == Standard::AnnexF ||
+           (v.standard != Standard::Undefined && v.standard != Standard::Recommended && !v.expected.empty());
+}
+
 struct Case {
     const LineRow* line;
     const Row* row;  // nullptr past the end of every transcript
@@ -63,13 +75,15 @@ enum class Outcome { Passed, Failed, Skipped };
 void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& options)
 {
     // The rows whose result the standard fixes, in run order, whether or not a transcript wrote them.
-    std::vector<const Row*> row_of(line_table().size(), nullptr);
+    const std::vector<LineRow>& table = line_table(c.probe);
+    const std::string probe_name(c.probe == Probe::Extended ? kExtendedHeader : std::string_view(kProbeName));
+    std::vector<const Row*> row_of(table.size(), nullptr);
     for (const Row& row : c.rows)
         if (row.line)
             row_of[static_cast<std::size_t>(row.line->run_order - 1)] = &row;
     std::vector<Case> cases;
-    for (const LineRow& line : line_table())
-        if (line.verdict(c.options.reading).standard == Standard::Fixed &&
+    for (const LineRow& line : table)
+        if (is_case(line, c.options.reading) &&
             (!c.options.group || line.group == *c.options.group))
             cases.push_back({&line, row_of[static_cast<std::size_t>(line.run_order - 1)]});
 
@@ -94,14 +108,14 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
     }
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<testsuites name=\"" << kProbeName << "\" tests=\"" << cases.size() * c.size() << "\" failures=\""
+        << "<testsuites name=\"" << probe_name << "\" tests=\"" << cases.size() * c.size() << "\" failures=\""
         << all_failures << "\" errors=\"0\" skipped=\"" << all_skipped << "\">\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
         out << "  <testsuite name=\"" << xml_text(c.library(k)) << "\" tests=\"" << cases.size() << "\" failures=\""
             << counts[k].first << "\" errors=\"0\" skipped=\"" << counts[k].second << "\">\n";
         for (const Case& test : cases) {
             const LineRow& line = *test.line;
-            out << "    <testcase classname=\"" << kProbeName << '.' << xml_escaped(group_name(line.group))
+            out << "    <testcase classname=\"" << probe_name << '.' << xml_escaped(group_name(line.group))
                 << "\" name=\"" << line.run_order << ' ' << xml_text(line.label) << "\"";
             const Outcome o = outcome(test, k);
             const UnstableLine* unstable = test.row ? c.unstable(*test.row, k) : nullptr;
@@ -115,7 +129,13 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
             } else if (!test.row || c.missing(*test.row, k)) {
                 out << "      <skipped message=\"missing (the transcript ends at row " << c.ends_at[k] << ")\"/>\n";
             } else {
+                // The extended probe's expectation is a pattern of the result: its line's result beside it.
                 const std::string* wrote = c.value(*test.row, k);
+                std::string result;
+                if (wrote && line.verdict(c.options.reading).pattern) {
+                    result = std::string(result_after_separator(*wrote, line.label.size(), line.separator));
+                    wrote = &result;
+                }
                 const std::string* expected = c.expected(*test.row, k);
                 const std::string summary = "wrote " + bracketed(wrote) + ", expected " + bracketed(expected);
                 const Verdict& v = line.verdict(c.options.reading);

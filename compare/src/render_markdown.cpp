@@ -13,9 +13,9 @@ namespace {
 
 // A code span keeps spaces and needs no escaping except the table's pipe;
 // its fence is one backtick longer than the longest run inside.
-std::string code_span(const std::string& raw)
+std::string code_span(const Comparison& c, const std::string& raw)
 {
-    std::string text = escape_visible(raw);
+    std::string text = escape_line(c, raw);
     std::string escaped;
     std::size_t run = 0, longest = 0;
     for (char ch : text) {
@@ -150,10 +150,10 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         if (!row_matters(c, row, options))
             continue;
         out << "| " << group_name(row.group) << " | " << (row.line ? std::to_string(row.line->run_order) : "")
-            << " | " << code_span(row.label) << " |";
+            << " | " << code_span(c, row.label) << " |";
         for (std::size_t k : heads) {
             std::optional<std::string> result = cell_result(c, row, k);
-            out << ' ' << (result ? code_span("[" + *result + "]") : std::string("*(none)*"));
+            out << ' ' << (result ? code_span(c, "[" + *result + "]") : std::string("*(none)*"));
             if (row.judgement(k) == Judgement::Violates)
                 out << " **violates**";
             else if (row.judgement(k) == Judgement::Undefined)
@@ -163,8 +163,8 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
             else if (row.judgement(k) == Judgement::NotJudged)
                 out << " *not judged here*";
             if (const UnstableLine* u = c.unstable(row, k))
-                out << " **unstable**: run 1 " << code_span("[" + u->runs[0] + "]") << ", run 2 "
-                    << code_span("[" + u->runs[1] + "]");
+                out << " **unstable**: run 1 " << code_span(c, "[" + u->runs[0] + "]") << ", run 2 "
+                    << code_span(c, "[" + u->runs[1] + "]");
             if (const std::string* from = row.borrowed_from(k))
                 out << " *from " << plain(*from) << "*";
             out << " |";

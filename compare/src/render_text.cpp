@@ -81,7 +81,7 @@ std::string record_marks(const Comparison& c, const Row& row, std::size_t k)
 std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 {
     std::optional<std::string> result = cell_result(c, row, k);
-    std::string cell = result ? "[" + escape_visible(*result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
+    std::string cell = result ? "[" + escape_line(c, *result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
     return cell + mark_of(row.judgement(k)) + record_marks(c, row, k);
 }
 
@@ -265,7 +265,7 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         name_width = std::max(name_width, display_width(escape_visible(c.library(heads[h]))));
     }
     for (const Row* row : shown) {
-        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_visible(row->label))));
+        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label))));
         for (std::size_t h = 0; h < n; ++h)
             widths[h] = std::max(widths[h], std::min(kMaxColumn, shown_cell_width(c, *row, heads[h])));
     }
@@ -285,7 +285,7 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
     for (const Row* shown_row : shown) {
         const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
-        const std::string label = escape_visible(row.label);
+        const std::string label = escape_line(c, row.label);
         std::string number = row_number(row);
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (stacked) {
@@ -326,9 +326,9 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             const std::string* wrote = c.value(row, k);
             const std::string* expected = c.expected(row, k);
             std::vector<Piece> line = {atom(escape_visible(column_title(c, options, k)), colour_of(kind)), prose(" wrote "),
-                                       wrote ? atom("[" + escape_visible(*wrote) + "]") : prose("no line")};
+                                       wrote ? atom("[" + escape_line(c, *wrote) + "]") : prose("no line")};
             if (expected)
-                line.insert(line.end(), {prose(", expected "), atom("[" + escape_visible(*expected) + "]")});
+                line.insert(line.end(), {prose(", expected "), atom("[" + escape_line(c, *expected) + "]")});
             else
                 line.push_back(prose(", which breaks: " + v->expected));
             out << style.wrap(line, 4, 6);
@@ -355,7 +355,7 @@ void write_record_findings(std::ostream& out, const Comparison& c, const Style& 
                     << '\n';
             any = true;
             out << "  row " << row_number(row) << ", " << escape_visible(c.library(k)) << " line " << u->line + 1
-                << ": run 1 [" << escape_visible(u->runs[0]) << "], run 2 [" << escape_visible(u->runs[1]) << "]\n";
+                << ": run 1 [" << escape_line(c, u->runs[0]) << "], run 2 [" << escape_line(c, u->runs[1]) << "]\n";
         }
     }
     for (std::size_t k = 0; k < c.size(); ++k) {
@@ -557,13 +557,13 @@ void write_porting(std::ostream& out, const Comparison& c, const RenderOptions& 
         if (!row_matters(c, *row, options))
             continue;
         out << style.wrap(row->line ? call_pieces("row " + row_number(*row) + ": ", row->line->call)
-                                    : std::vector<Piece>{prose("row - : "), atom(escape_visible(row->label))},
+                                    : std::vector<Piece>{prose("row - : "), atom(escape_line(c, row->label))},
                           2, 4);
         for (std::size_t k : {from, to}) {
             std::optional<std::string> result = cell_result(c, *row, k);
             const char* j = judgement_name(row->judgement(k));
             std::vector<Piece> line = {atom(escape_visible(c.library(k)) + ":"), prose(" "),
-                                       atom(result ? "[" + escape_visible(*result) + "]" : "(no line)",
+                                       atom(result ? "[" + escape_line(c, *result) + "]" : "(no line)",
                                             colour_of(row->judgement(k)))};
             if (j)
                 line.push_back(prose(std::string("  ") + j));
@@ -668,7 +668,7 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
     write_sizes(out, c, options, style);
     if (options.baseline) {
         out << '\n';
-        render_baseline_report(out, c, *options.baseline);
+        render_baseline_report(out, c, *options.baseline, options.width);
     }
 
     std::size_t differing = c.differing_rows();

@@ -21,6 +21,14 @@ void append_hex_escape(std::string& out, const char* prefix, unsigned value, int
         out += hex[(value >> (4 * d)) & 0xf];
 }
 
+// A byte as \xHH, or as \x{HH} beside text that writes its own \xHH (Backslash::AsWritten).
+void append_byte_escape(std::string& out, unsigned char b, bool beside_own_escapes)
+{
+    append_hex_escape(out, beside_own_escapes ? "\\x{" : "\\x", b, 2);
+    if (beside_own_escapes)
+        out += '}';
+}
+
 // "U+200B" style: upper-case hex, at least four digits.
 void append_code_point(std::string& out, const char* prefix, std::uint32_t cp, const char* suffix)
 {
@@ -116,12 +124,13 @@ bool is_valid_utf8(std::string_view s)
     return true;
 }
 
-std::string escape_visible(std::string_view s, InvisibleChars invisible)
+std::string escape_visible(std::string_view s, InvisibleChars invisible, Backslash backslash)
 {
+    const bool as_written = backslash == Backslash::AsWritten;
     // Most text is printable ASCII without a backslash, and comes back as it is.
     bool plain = true;
     for (char ch : s)
-        plain = plain && ch >= 0x20 && ch < 0x7f && ch != '\\';
+        plain = plain && ch >= 0x20 && ch < 0x7f && (ch != '\\' || as_written);
     if (plain)
         return std::string(s);
     std::string out;
@@ -130,17 +139,19 @@ std::string escape_visible(std::string_view s, InvisibleChars invisible)
         unsigned char b = byte_at(s, pos);
         std::size_t len = utf8_sequence_length(s, pos);
         if (len == 0) {
-            append_hex_escape(out, "\\x", b, 2);
+            append_byte_escape(out, b, as_written);
             ++pos;
             continue;
         }
-        if (len == 1) {
+        if (len == 1 && as_written && (b < 0x20 || b == 0x7f)) {
+            append_byte_escape(out, b, as_written);
+        } else if (len == 1) {
             switch (b) {
             case '\0': out += "\\0"; break;
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;
             case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
+            case '\\': out += as_written ? "\\" : "\\\\"; break;
             default:
                 if (b < 0x20 || b == 0x7f)
                     append_hex_escape(out, "\\x", b, 2);

@@ -27,7 +27,14 @@ enum class InvisibleChars { Escape, Keep };
 // UTF-8, \u00HH for C1 controls, \u{200B} for invisible code points (or
 // keeps those raw, for a caller that marks them its own way). Printable
 // text, non-ASCII included, stays.
-std::string escape_visible(std::string_view s, InvisibleChars invisible = InvisibleChars::Escape);
+//
+// Backslash::AsWritten is for text that escapes its own bytes, as the extended
+// probe's lines do (\x00, and \\ for a backslash): its backslashes are shown as
+// written, and a control byte, DEL or a byte that is not UTF-8 is written \x{HH},
+// which such text never holds, so that it cannot read as the text's own escapes.
+enum class Backslash { Double, AsWritten };
+std::string escape_visible(std::string_view s, InvisibleChars invisible = InvisibleChars::Escape,
+                           Backslash backslash = Backslash::Double);
 
 // escape_visible for each line of a message that is not ours (a library's
 // exception text), keeping its line breaks.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,15 @@ std::string replace_line(std::string text, const std::string& from, const std::s
 }
 
 // The first `lines` lines of a text.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string first_lines(const std::string& text, int lines)
 {
     std::size_t end = 0;
@@ -199,6 +209,47 @@ TEST(CliBaseline, RoundTripGivesNewKnownAndFixed)
     CommandResult json = compare({"--format", "json", "--baseline", baseline, "dietlibc-x86_64=" + with_new});
     EXPECT_TRUE(contains(json.err, ": 1 new, 4 known, 1 fixed")) << json.err;
     EXPECT_TRUE(nlohmann::json::accept(json.out)) << json.out.substr(0, 200);
+}
+
+// The baseline's report wraps at the text's width as the rest of the text does: no line wider than it
+// but a name or value that is wider alone, and nothing lost.
+TEST(CliBaseline, ReportWrapsAtTheTextsWidth)
+{
+    TempDir dir;
+    const std::string baseline = dir.path() + "/baseline.json";
+    ASSERT_EQ(compare({"--write-baseline", baseline, dietlibc}).status, 0);
+    std::string text = fixture("libraries/dietlibc-x86_64.txt");
+    text = replace_line(text, "%x s=     -123xyz     n=1 i=123", "%x s=     -123xyz     n=1 i=fffffedd");
+    const std::string with_new = dir.write("new.txt", replace_line(text, "atoi=0", "atoi=7"));
+    auto report_of = [&](const std::string& width) {
+        const CommandResult r = compare({"--width", width, "--baseline", baseline, "dietlibc-x86_64=" + with_new});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::size_t start = r.out.find("against baseline");
+        EXPECT_NE(start, std::string::npos) << r.out;
+        return lines_of(r.out.substr(start, r.out.find("\n\n", start) - start));
+    };
+    const std::vector<std::string> wide = report_of("0");
+    ASSERT_EQ(wide.size(), 1u + 5u + 1u) << "the heading, 1 new and 4 known, 1 fixed";
+    const std::size_t width = 40;
+    const std::vector<std::string> narrow = report_of(std::to_string(width));
+    EXPECT_GT(narrow.size(), wide.size());
+    std::string joined_wide, joined_narrow;
+    for (const std::string& line : narrow) {
+        const std::string words = line.substr(line.find_first_not_of(' '));
+        EXPECT_TRUE(line.size() <= width || words.find(' ') == std::string::npos) << "[" << line << "]";
+        joined_narrow += " " + words;
+    }
+    for (const std::string& line : wide)
+        joined_wide += " " + line.substr(line.find_first_not_of(' '));
+    auto squeezed = [](std::string s) {
+        s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
+        return s;
+    };
+    EXPECT_EQ(squeezed(joined_narrow), squeezed(joined_wide));
+    const auto found = std::find_if(narrow.begin(), narrow.end(),
+                                    [](const std::string& line) { return line.rfind("  new:", 0) == 0; });
+    ASSERT_TRUE(found != narrow.end() && found + 1 != narrow.end());
+    EXPECT_EQ(found[1].rfind("    ", 0), 0u) << "a finding's continuation hangs under it: " << found[1];
 }
 
 struct BadBaseline {

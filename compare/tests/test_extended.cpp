@@ -586,6 +586,78 @@ TEST(ExtendedCommand, EveryFormatCountsTheFindingsPerLibrary)
     EXPECT_EQ(r.status, c.summary[0].violations + c.summary[1].violations ? 1 : 0) << r.err;
 }
 
+// JUnit on extended transcripts: the extended table's rows, named after the extended probe, each
+// library's failures its violations, and a failure's message the result beside the pattern it is held to.
+TEST(ExtendedCommand, JunitNamesTheExtendedProbesRows)
+{
+    const Comparison c = compare_transcripts({extended("glibc-x86_64"), extended("dietlibc-x86_64")});
+    const CommandResult r =
+        compare({"--format", "junit", extended_path("glibc-x86_64"), extended_path("dietlibc-x86_64")});
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("<testsuites name=\"libc-probe-extended\""), std::string::npos) << r.out;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        EXPECT_NE(r.out.find("<testsuite name=\"" + c.library(k) + "\""), std::string::npos) << r.out;
+    const std::string extended_case = "<testcase classname=\"libc-probe-extended.";
+    std::size_t cases = 0, failures = 0;
+    for (std::size_t at = r.out.find("<testcase "); at != std::string::npos; at = r.out.find("<testcase ", at + 1)) {
+        ++cases;
+        EXPECT_EQ(r.out.compare(at, extended_case.size(), extended_case), 0) << r.out.substr(at, 120);
+    }
+    for (std::size_t at = r.out.find("<failure "); at != std::string::npos; at = r.out.find("<failure ", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, c.summary[0].violations + c.summary[1].violations);
+    EXPECT_GT(cases, 2 * 100u) << "every extended row held to a result is a case, in both suites";
+    // A row of the extended table by its number and label, and the result the pattern is matched on.
+    const LineRow* hex = row_labelled("sscanf(\"0x\", \"%x\", &a)");
+    ASSERT_TRUE(hex);
+    EXPECT_NE(r.out.find("name=\"" + std::to_string(hex->run_order) + " sscanf(&quot;0x&quot;, &quot;%x&quot;, &amp;a)\""),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote [errno=0 ret=1 a=0 guards=ok], expected [errno={*} ret=0 a=unset guards=ok]"),
+              std::string::npos) << r.out;
+}
+
+// The extended probe's lines escape their own bytes: every format shows them as written, and a byte
+// libc-compare must escape in such a line (a damaged one) as \x{HH}, which the probe never writes;
+// JSON carries the line exactly; the first probe's raw lines keep their backslashes doubled.
+TEST(ExtendedCommand, EveryFormatShowsTheProbesEscapesAsWritten)
+{
+    TempDir dir;
+    const std::string label = "snprintf(buf, sizeof buf, \"%f\", 0.0)";
+    const std::string damaged =
+        dir.write("damaged.extended.txt",
+                  join_lines(with_result(extended("glibc-x86_64"), label, "errno=0 ret=8 out=[\x01\\x00] guards=ok")));
+    struct Case {
+        const char* format;
+        std::string as_written, damaged;
+    };
+    const Case cases[] = {
+        {"text", "[errno=0 ret=8 out=[0.000000\\x00] guards=ok]", "[errno=0 ret=8 out=[\\x{01}\\x00] guards=ok]"},
+        {"markdown", "`[errno=0 ret=8 out=[0.000000\\x00] guards=ok]`", "`[errno=0 ret=8 out=[\\x{01}\\x00] guards=ok]`"},
+        {"html", "<code>[errno=0 ret=8 out=[0.000000\\x00] guards=ok]</code>",
+         "<code>[errno=0 ret=8 out=[\\x{01}\\x00] guards=ok]</code>"},
+    };
+    for (const Case& test : cases) {
+        const CommandResult r = compare({"--format", test.format, "--all", extended_path("glibc-x86_64"), damaged});
+        ASSERT_EQ(r.status, 1) << test.format << r.err;
+        EXPECT_NE(r.out.find(test.as_written), std::string::npos) << test.format << r.out;
+        EXPECT_NE(r.out.find(test.damaged), std::string::npos) << test.format << r.out;
+        EXPECT_EQ(r.out.find("\\\\x00"), std::string::npos) << test.format << ": a doubled backslash";
+    }
+    const CommandResult r = compare({"--format", "json", extended_path("glibc-x86_64"), damaged});
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find(" => errno=0 ret=8 out=[\\u0001\\\\x00] guards=ok\""), std::string::npos)
+        << "JSON's own escapes: the line exactly " << r.out;
+
+    // The first probe's lines are raw bytes: a backslash in one is doubled, so a reader tells it from an escape.
+    Transcript glibc = split_transcript(fixture("glibc.txt"));
+    std::string& atoi_line = glibc.lines[256];
+    ASSERT_EQ(atoi_line.rfind("atoi=", 0), 0u) << atoi_line;
+    atoi_line = "atoi=\\x00";
+    const std::string first = dir.write("backslash.txt", join_lines(glibc));
+    const CommandResult raw = compare({fixture_path("glibc.txt"), first});
+    EXPECT_NE(raw.out.find("[\\\\x00]"), std::string::npos) << raw.out;
+}
+
 TEST(ExtendedCommand, GroupsPortingAndRecords)
 {
     TempDir dir;

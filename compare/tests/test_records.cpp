@@ -3,6 +3,7 @@
 #include "judgement.h"
 #include "line_table.h"
 #include "reproducer.h"
+#include "sha256.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST(UnstableLines, MarkedInEveryFormatAndCountedApartFromJudgements)
     const std::string line_272 = lines_of(text).at(271);
     // Line 272 is fixed (and right as written); line 40 a classification line; 999 lies past the end, and
     // the extended block's entry belongs to the other transcript.
-    dir.write("shaky.json", R"({"schema_version": 1, "unstable": [
+    dir.write("shaky.json", R"({"schema_version": 1, "transcript": {"sha256": ")" + sha256_hex(text) + R"("}, "unstable": [
         {"line": 272, "runs": [")" + line_272 + R"(", "d    =:1946:"]},
         {"line": 40, "runs": ["i=27 isdigit=0 iscntrl=0 isprint=16384", "i=27 isdigit=0 iscntrl=1 isprint=16384"]},
         {"line": 999, "runs": ["a", "b"]}, {"line": "12", "runs": ["a", "b"]}],
@@ -200,12 +201,66 @@ TEST(UnstableLines, TheExtendedProbeReadsItsOwnBlock)
     const std::string glibc = dir.write("glibc.extended.txt", text);
     const std::string shaky = dir.write("shaky.extended.txt", text);
     const std::string header = lines_of(text).at(0);
-    dir.write("shaky.json", R"({"schema_version": 1, "unstable": [{"line": 2, "runs": ["a", "b"]}],
-        "extended": {"unstable": [{"line": 1, "runs": [")" + header + R"(", "libc-probe-extended 0"]}]}})");
+    const std::string digest = sha256_hex(text);
+    dir.write("shaky.json", R"({"schema_version": 1, "transcript": {"sha256": ")" + digest + R"("},
+        "unstable": [{"line": 2, "runs": ["a", "b"]}],
+        "extended": {"transcript": {"sha256": ")" + digest + R"("},
+                     "unstable": [{"line": 1, "runs": [")" + header + R"(", "libc-probe-extended 0"]}]}})");
     const json doc = judged({glibc, shaky});
     EXPECT_EQ(doc["summary"]["shaky"]["unstable"], 1);
     EXPECT_EQ(json_row(doc, 1)["unstable"][1]["runs"][1], "libc-probe-extended 0");
     EXPECT_FALSE(json_row(doc, 2).contains("unstable")) << "the top level is the first probe's";
+}
+
+// A record's unstable lines are numbers in the transcript it was written with: beside another transcript
+// (a later run's, say) they would mark the wrong lines, so they apply only where the record's digest of
+// its transcript (the extended block's for the extended probe) is that of the transcript beside it.
+TEST(UnstableLines, OnlyFromARecordOfTheTranscriptBesideIt)
+{
+    TempDir dir;
+    const std::string text = fixture("libraries/glibc-x86_64.txt");
+    const std::string extended_text = fixture("extended/glibc-x86_64.extended.txt");
+    const std::string glibc = dir.write("glibc.txt", text);
+    const std::string shaky = dir.write("shaky.txt", text);
+    const std::string glibc_extended = dir.write("glibc.extended.txt", extended_text);
+    const std::string shaky_extended = dir.write("shaky.extended.txt", extended_text);
+    const std::string entry = R"([{"line": 272, "runs": ["d    =:1945:", "d    =:1946:"]}])";
+    const std::string extended_entry = R"([{"line": 1, "runs": ["libc-probe-extended 1", "libc-probe-extended 0"]}])";
+    auto record = [&](const std::string& top_digest, const std::string& extended_digest) {
+        const std::string top = top_digest.empty() ? "" : R"("transcript": {"sha256": ")" + top_digest + R"("}, )";
+        const std::string ext = extended_digest.empty() ? "" : R"("transcript": {"sha256": ")" + extended_digest + R"("}, )";
+        dir.write("shaky.json", R"({"schema_version": 1, )" + top + R"("unstable": )" + entry +
+                                    R"(, "extended": {)" + ext + R"("unstable": )" + extended_entry + "}}");
+    };
+    struct Case {
+        const char* what;
+        std::string top, extended;  // the digests the record states, "" for none
+        int first_unstable, extended_unstable;
+    };
+    // The digest is SHA-256's, as the matrix writes it (FIPS 180-2's example), and a file's is its bytes'.
+    ASSERT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    ASSERT_EQ(file_sha256(shaky), sha256_hex(text));
+    const std::string stale = sha256_hex(text + "i=0\n");
+    const Case cases[] = {
+        {"both digests right", sha256_hex(text), sha256_hex(extended_text), 1, 1},
+        {"a record of another run", stale, stale, 0, 0},
+        {"no digest", "", "", 0, 0},
+        {"each block's own digest, crossed", sha256_hex(extended_text), sha256_hex(text), 0, 0},
+    };
+    for (const Case& test : cases) {
+        record(test.top, test.extended);
+        for (const bool extended : {false, true}) {
+            const std::string& mine = extended ? shaky_extended : shaky;
+            const CommandResult r = compare({"--format", "json", extended ? glibc_extended : glibc, mine});
+            ASSERT_LE(r.status, 1) << test.what << r.err;
+            const json doc = json::parse(r.out);
+            const int expected = extended ? test.extended_unstable : test.first_unstable;
+            EXPECT_EQ(doc["summary"]["shaky"].value("unstable", 0), expected) << test.what << extended;
+            const std::string warning = "libc-compare: warning: " + dir.path() + "/shaky.json: its " +
+                                        (extended ? "extended." : "") + "transcript.sha256 is not that of " + mine;
+            EXPECT_EQ(contains(r.err, warning), expected == 0) << test.what << extended << r.err;
+        }
+    }
 }
 
 TEST(BorrowedRoutines, RowsOfAnotherLibrarysRoutinesAreMarkedInTheirColumn)

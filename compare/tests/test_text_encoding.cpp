@@ -35,6 +35,25 @@ TEST(EscapeVisible, HidesNothingATerminalWouldSwallow)
         EXPECT_EQ(escape_visible(raw), shown);
 }
 
+// Text that escapes its own bytes keeps its backslashes; what is escaped here reads as no escape of its own.
+TEST(EscapeVisible, TextThatEscapesItselfKeepsItsBackslashes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"out=[hell\\x00]", "out=[hell\\x00]"},
+        {"out=[a\\\\b]", "out=[a\\\\b]"},  // the text's own escaped backslash
+        {"out=[\x01]", "out=[\\x{01}]"},
+        {"c=\0"s, "c=\\x{00}"},
+        {"a\tb\n", "a\\x{09}b\\x{0a}"},
+        {"\x7f", "\\x{7f}"},
+        {"\xe9", "\\x{e9}"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"\xc2\x85", "\\u0085"},
+        {"a\xe2\x80\x8b" "b", "a\\u{200B}b"},
+    };
+    for (const auto& [raw, shown] : cases)
+        EXPECT_EQ(escape_visible(raw, InvisibleChars::Escape, Backslash::AsWritten), shown) << shown;
+}
+
 // A code point, its UTF-8 bytes and what escape_visible shows of them, all written out as literals so
 // that no case is worked out by code that could share the escaping's mistakes: each end of every
 // range of invisible code points and the visible neighbours just outside. Where the shown text is

@@ -10,8 +10,10 @@ from pathlib import Path
 from .failure_steps import BINDINGS, DESCRIBE, OBJDUMP, READELF
 from .steps import Failure, Step
 
-ELF_MACHINES = {3: "i386", 8: "mips", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm", 62: "x86_64",
-                183: "aarch64", 243: "riscv"}
+# e_machine: the numbers of <elf.h>; Alpha's toolchain writes the unofficial 0x9026 that binutils and qemu
+# read, not EM_ALPHA (41); EM_SPARCV9 is 64-bit SPARC.
+ELF_MACHINES = {3: "i386", 4: "m68k", 8: "mips", 15: "hppa", 20: "powerpc", 21: "powerpc64", 22: "s390x", 40: "arm",
+                41: "alpha", 43: "sparc64", 62: "x86_64", 83: "avr", 183: "aarch64", 243: "riscv", 0x9026: "alpha"}
 PE_MACHINES = {0x14c: "i386", 0x8664: "x86_64", 0xaa64: "aarch64"}
 # A glibc loader's file name (ld-linux-*.so.N, ld64.so.N, ld.so.1), for its LD_DEBUG bindings.
 GLIBC_LOADER = re.compile(r"/ld(-linux[^/]*|64)?\.so\.[0-9]+$")
@@ -112,6 +114,19 @@ READELF_REPORTS = {}
 READELF_LOCK = threading.Lock()
 
 
+def cross_reference_entry(line):
+    """A symbol's line of a GNU ld map's cross-reference table, as (symbol, file or None). ld writes the
+    name and a blank, then pads to column 50, where the file starts; a longer name (a demangled C++ one,
+    with blanks and parentheses) is followed by one blank, so its file is the last word."""
+    if line[48:50] == "  ":
+        symbol, file = line[:50].rstrip(), line[50:].strip()
+    else:
+        symbol, _, file = line.rstrip().rpartition(" ")
+        if not symbol:
+            symbol, file = file, ""
+    return symbol, file or None
+
+
 def cross_references(map_file):
     """The linker map's cross-reference table: symbol -> (defining file, [referencing files])."""
     table, symbol, inside = {}, None, False
@@ -122,9 +137,8 @@ def cross_references(map_file):
         if not line.strip() or line.startswith("Symbol "):
             continue
         if not line[0].isspace():
-            parts = line.split(None, 1)
-            symbol = parts[0]
-            table[symbol] = [parts[1].strip()] if len(parts) > 1 else []
+            symbol, file = cross_reference_entry(line)
+            table[symbol] = [file] if file else []
         elif symbol is not None:
             table[symbol].append(line.strip())
     return table
@@ -244,6 +258,22 @@ class PackageVersions:
             if unasked:
                 self.known |= installed_versions(unasked)
         return {package: self.known[package] for package in packages}
+
+
+def foreign_package_versions(foreign):
+    """The packages of other architectures a library is built against, unpacked, not installed, by
+    scripts/unpack-foreign-packages (the registry's foreign_packages): "package:architecture" -> the version
+    its folder's .libc-probe-packages records ("package version" lines), None where it records none."""
+    versions = {}
+    for wanted in foreign:
+        try:
+            listed = Path(wanted["root"], ".libc-probe-packages").read_text(errors="replace").splitlines()
+        except OSError:
+            listed = []
+        found = (line.split(" ", 1) for line in listed)
+        versions[f"{wanted['package']}:{wanted['architecture']}"] = next(
+            (fields[1].strip() or None for fields in found if len(fields) == 2 and fields[0] == wanted["package"]), None)
+    return versions
 
 
 def installed_versions(packages):

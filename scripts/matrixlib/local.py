@@ -6,8 +6,8 @@ from pathlib import Path
 
 from . import extended, registry, sizes, unstable
 from .builds import build_library, detect
-from .describe import (compile_flags, elf_target, emulator_version, linked_facts, routine_origins,
-                       runtime_bindings)
+from .describe import (compile_flags, elf_target, emulator_version, foreign_package_versions, linked_facts,
+                       routine_origins, runtime_bindings)
 from .failure_steps import DESCRIBE, RUN
 from .record import ok_record
 from .results import sha256
@@ -90,7 +90,8 @@ class LocalKind:
         system = facts["cmake_system"]
         return ok_record(name, ctx, runs.first, {
             "version": facts["library_version"],
-            "debian_packages": ctx.packages.of(facts["debian_packages"]),
+            "debian_packages": ctx.packages.of(facts["debian_packages"])
+            | foreign_package_versions(registry.entry(ctx.source, name).get("foreign_packages", [])),
             "target": target | {"cmake_system": f"{system['name']} {system['processor']}"},
             **linked,
             "interposable": facts["interposable"],

@@ -4,7 +4,7 @@ import os
 import re
 from pathlib import Path
 
-from .describe import readelf
+from .describe import cross_reference_entry, readelf
 from .steps import Failure, Step
 
 # A GNU ld map's input-section line: " NAME ADDRESS SIZE FILE", or its second line "  ADDRESS SIZE FILE"
@@ -129,8 +129,7 @@ def map_inputs(text):
 
 def references(text):
     """Which files each file refers to, from a GNU ld map's cross-reference table: a file listed under a
-    symbol refers to the symbol's definer, the first listed. The file column starts at column 50, after a
-    short name's padding; a longer name (a demangled C++ one, with blanks) is followed by one blank."""
+    symbol refers to the symbol's definer, the first listed (cross_reference_entry reads its line)."""
     edges, definer = {}, None
     for line in text.split("\nCross Reference Table\n", 1)[-1].splitlines()[1:]:
         if not line.strip():
@@ -139,8 +138,8 @@ def references(text):
             if definer:
                 edges.setdefault(normal_file(line.strip()), set()).add(definer)
             continue
-        file = line[50:].strip() if line[48:50] == "  " else line.rsplit(None, 1)[-1]
-        definer = normal_file(file) if file and file != line.strip() else None
+        file = cross_reference_entry(line)[1]
+        definer = normal_file(file) if file else None
     return edges
 
 

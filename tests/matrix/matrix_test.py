@@ -504,6 +504,16 @@ class EveryLibrary(unittest.TestCase):
     def records(self):
         return {name: read_json(self.baseline / f"{name}.json") for name in sorted(self.baseline_ran)}
 
+    def test_each_record_names_its_target_and_its_foreign_packages_with_their_versions(self):
+        entries = {entry["name"]: entry for entry in registry_entries()}
+        for name, record in self.records().items():
+            with self.subTest(library=name):
+                self.assertNotRegex(record["target"]["architecture"], r"^(ELF|PE) machine ")
+                for package in entries[name]["foreign_packages"]:
+                    key = f"{package['package']}:{package['architecture']}"
+                    self.assertIn(key, record["debian_packages"])
+                    self.assertIsNotNone(record["debian_packages"][key], "unpacked, so its version is known")
+
     def test_each_routine_comes_from_where_the_library_kind_puts_it(self):
         self.assertTrue(self.baseline_ran, self.baseline_run.stdout)
         for name, record in self.records().items():
