@@ -68,7 +68,9 @@ function(libc_probe_check_all_present result)
     if(CMAKE_REQUIRED_INCLUDES)
         set(_includes "-DINCLUDE_DIRECTORIES:STRING=${CMAKE_REQUIRED_INCLUDES}")
     endif()
-    message(CHECK_START "Looking for every routine and header at once")
+    list(LENGTH _arg_ROUTINES _routine_count)
+    list(JOIN _headers ", " _named)
+    message(CHECK_START "Looking for ${_routine_count} routines and their headers at once (${_named})")
     try_compile(_present ${_sources} SOURCE_FROM_VAR main.c _main NO_CACHE
         COMPILE_DEFINITIONS ${CMAKE_REQUIRED_DEFINITIONS}
         ${_options}
