@@ -30,7 +30,8 @@ endif()
 
 # The width of int the toolchain file states (INT_BITS) is the compiler's.
 include(CheckTypeSize)
-check_type_size(int LIBC_PROBE_SIZEOF_INT LANGUAGE CXX)
+# int needs no header: one try-compile, not three header checks before it.
+check_type_size(int LIBC_PROBE_SIZEOF_INT BUILTIN_TYPES_ONLY LANGUAGE CXX)
 math(EXPR _int_bytes "${LIBC_PROBE_INT_BITS} / 8")
 if(NOT LIBC_PROBE_SIZEOF_INT EQUAL _int_bytes)
     message(FATAL_ERROR "cmake/toolchain-${LIBC_PROBE_LIBRARY}.cmake states INT_BITS ${LIBC_PROBE_INT_BITS}, "

@@ -4,6 +4,7 @@ import json
 import os
 from pathlib import Path
 
+from . import extended
 from .failure_steps import BUILD, COMPILER, CONFIGURE, DETECT
 from .steps import Failure, Step
 
@@ -99,7 +100,7 @@ def compiler_change(facts, found, steps):
 def build_library(source, name, build_dir, found, jobs=None, preset=None, defines=()):
     """Builds one library's probe (with at most <jobs> compilers at once); configures first when the
     tree has no facts file, and from scratch when a compiler changed since. Returns the steps that
-    ran, the facts and why it reconfigured. <preset> (the library's name by default) and <defines>
+    ran, the facts, why it reconfigured and whether its extended probe was built too. <preset> (the library's name by default) and <defines>
     configure the tree."""
     steps = []
     facts = read_facts(build_dir)
@@ -111,7 +112,16 @@ def build_library(source, name, build_dir, found, jobs=None, preset=None, define
         if reconfigured:
             configure(source, preset or name, build_dir, steps, fresh=True, defines=defines)
     parallel = ["--parallel", str(jobs)] if jobs else []
-    step = Step(BUILD, ["cmake", "--build", build_dir, "--target", "libc-probe", *parallel], cwd=source)
+    argv = ["cmake", "--build", build_dir, "--target", "libc-probe"]
+    # The extended probe is built by the same command where the tree has one: one check that both
+    # are up to date instead of two. When that build fails, the first probe is built alone, and the
+    # extended probe's own build step (extended.probe_extended) says why it failed.
+    facts = read_facts(build_dir)
+    with_extended = bool(facts and facts.get("extended") and not facts.get("extended_does_not_fit"))
+    step = Step(BUILD, argv + [extended.TARGET] * with_extended + parallel, cwd=source)
+    if not step.ok() and with_extended:
+        with_extended = False
+        step = Step(BUILD, argv + parallel, cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)
@@ -119,4 +129,4 @@ def build_library(source, name, build_dir, found, jobs=None, preset=None, define
     facts = read_facts(build_dir)
     if facts is None:
         raise Failure.plain(BUILD, f"{Path(build_dir) / FACTS_FILE} is missing after a successful build")
-    return steps, facts, reconfigured
+    return steps, facts, reconfigured, with_extended

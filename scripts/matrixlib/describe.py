@@ -7,6 +7,7 @@ import shlex
 import threading
 from pathlib import Path
 
+from . import bindings_cache
 from .failure_steps import BINDINGS, DESCRIBE, OBJDUMP, READELF
 from .steps import Failure, Step
 
@@ -146,9 +147,13 @@ def cross_references(map_file):
 
 def runtime_bindings(program, interpreter, timeout, emulator=(), arguments=()):
     """Which object glibc's loader binds each of the probe's imports to, asked of the loader itself
-    (through the build's emulator, which hands the environment to the program, run with <arguments>)."""
+    (through the build's emulator, which hands the environment to the program, run with <arguments>);
+    what an earlier run asked when neither the program nor the loader's files changed since."""
     if not interpreter or not GLIBC_LOADER.search(interpreter):
         return {}
+    kept = bindings_cache.read(program, interpreter, emulator, arguments)
+    if kept is not None:
+        return kept
     environment = dict(os.environ, LD_DEBUG="bindings", LD_BIND_NOW="1")
     step = Step(BINDINGS, [*emulator, program, *arguments], env=environment, timeout=timeout, binary_stdout=True)
     if not step.ok():
@@ -160,6 +165,7 @@ def runtime_bindings(program, interpreter, timeout, emulator=(), arguments=()):
             resolved[found.group(1)] = Path(found.group(1)).resolve()
         if resolved[found.group(1)] == target:
             bindings[found.group(3)] = found.group(2)
+    bindings_cache.write(program, interpreter, emulator, arguments, bindings)
     return bindings
 
 

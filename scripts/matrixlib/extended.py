@@ -84,10 +84,11 @@ def origins(facts, extended, program, ctx):
     return found, size
 
 
-def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
-    """Builds and runs the extended probe of one library build. Returns (its block of <name>.json,
-    its transcript or None, the steps that ran). A failure of its own is recorded in the block and
-    costs nothing else; RunStopped and WriteError go to the caller."""
+def probe_extended(source, name, build_dir, facts, ctx, jobs=None, built=False):
+    """Builds (unless <built>: the first probe's build step built it) and runs the extended probe of
+    one library build. Returns (its block of <name>.json, its transcript or None, the steps that ran).
+    A failure of its own is recorded in the block and costs nothing else; RunStopped and WriteError
+    go to the caller."""
     steps = []
     extended = facts.get("extended")
     if not extended:
@@ -96,10 +97,11 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None):
     if facts.get("extended_does_not_fit"):
         return {"status": "absent", "why": f"it does not fit this target: {facts['extended_does_not_fit']}"}, None, steps
     parallel = ["--parallel", str(jobs)] if jobs else []
-    build = Step(BUILD_EXTENDED, ["cmake", "--build", build_dir, "--target", TARGET, *parallel], cwd=source)
-    steps.append(build)
-    if not build.ok():
-        return failed(BUILD_EXTENDED, build.problem, build.argv, build.output(), ctx.relative), None, steps
+    if not built:
+        build = Step(BUILD_EXTENDED, ["cmake", "--build", build_dir, "--target", TARGET, *parallel], cwd=source)
+        steps.append(build)
+        if not build.ok():
+            return failed(BUILD_EXTENDED, build.problem, build.argv, build.output(), ctx.relative), None, steps
     program = Path(extended["probe"])
     runs_file = build_dir / "libc-probe-extended.runs.json"
     runs_file.unlink(missing_ok=True)

@@ -20,8 +20,10 @@ PREFIX_MARK = "libc-probe-prefix-folder"
 class Built:
     """A build tree ready to run: its facts file's contents and why it was configured afresh."""
 
-    def __init__(self, build_dir, facts, reconfigured):
+    def __init__(self, build_dir, facts, reconfigured, extended_built=False):
         self.build_dir, self.facts, self.reconfigured = build_dir, facts, reconfigured
+        # Whether the build step built the extended probe too (then it needs no build of its own).
+        self.extended_built = extended_built
         self.program = Path(facts["probe"])
 
 
@@ -45,10 +47,10 @@ class LocalKind:
 
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
-        built_steps, facts, reconfigured = build_library(self.ctx.source, name, build_dir, found,
+        built_steps, facts, reconfigured, extended_built = build_library(self.ctx.source, name, build_dir, found,
                                                          self.ctx.jobs_per_build)
         steps += built_steps
-        return Built(build_dir, facts, reconfigured)
+        return Built(build_dir, facts, reconfigured, extended_built)
 
     def run(self, name, built, steps):
         """The probe's two runs (Runs); a second run that fails fails the library."""
@@ -122,7 +124,8 @@ class LocalKind:
         """The extended probe's block and transcript (None when it has none); its own failure is in the
         block and costs the first probe nothing."""
         block, transcript, extended_steps = extended.probe_extended(
-            self.ctx.source, name, built.build_dir, built.facts, self.ctx, self.ctx.jobs_per_build)
+            self.ctx.source, name, built.build_dir, built.facts, self.ctx, self.ctx.jobs_per_build,
+            built.extended_built)
         steps += extended_steps
         return block, transcript
 
@@ -144,11 +147,11 @@ class PrefixKind(LocalKind):
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
         forget_other_prefix(build_dir, self.ctx.prefixes[name])
-        built_steps, facts, reconfigured = build_library(self.ctx.source, name, build_dir, found,
+        built_steps, facts, reconfigured, extended_built = build_library(self.ctx.source, name, build_dir, found,
                                                          self.ctx.jobs_per_build, preset="prefix",
                                                          defines=prefix_defines(self.ctx.prefixes[name]))
         steps += built_steps
-        return Built(build_dir, facts, reconfigured)
+        return Built(build_dir, facts, reconfigured, extended_built)
 
     def additions(self, name):
         return {"prefix": str(self.ctx.prefixes[name])}

@@ -1,5 +1,6 @@
 """A probe binary's size: text, data and bss from its sections, and from its linker map the C library's share."""
 
+import functools
 import os
 import re
 from pathlib import Path
@@ -84,9 +85,13 @@ def section_kinds(program, target, timeout, objdump=None):
     return None
 
 
+@functools.lru_cache(maxsize=None)
 def normal_file(name):
     """A map's file name as one spelling: an absolute path with its links and ".." resolved (an
-    archive's member kept as "(member)"), a relative one (the probe's objects) as it is."""
+    archive's member kept as "(member)"), a relative one (the probe's objects) as it is.
+
+    A map names the same few archives and objects thousands of times, and resolving a path takes a
+    system call per component, so each name is resolved once a run (a run changes none of them)."""
     found = re.match(r"^(.*)\(([^()]*)\)$", name)
     path, member = (found.group(1), found.group(2)) if found else (name, None)
     path = os.path.realpath(path) if os.path.isabs(path) else os.path.normpath(path)

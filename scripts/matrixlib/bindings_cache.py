@@ -1,0 +1,86 @@
+"""The loader's bindings of a probe kept beside it, so that a run whose program and loader are unchanged
+does not run the program once more to ask for them."""
+
+import hashlib
+import json
+import os
+from pathlib import Path
+
+# Beside the program: <program>.bindings.json.
+SUFFIX = ".bindings.json"
+# The environment that reaches the loader and can change what it binds.
+LOADER_ENVIRONMENT = ("LD_LIBRARY_PATH", "LD_PRELOAD", "QEMU_LD_PREFIX", "QEMU_SET_ENV")
+# Where the loader looks a needed object up first.
+LOADER_CACHE = "/etc/ld.so.cache"
+# The layout of the file; another one is run afresh.
+VERSION = 1
+
+
+def loader_roots(emulator):
+    """Where the loader's files are found for this emulator: the host's own folders for a native run
+    ("" first), a qemu user emulator's -L folder before them. None for any other emulator (one that
+    runs the program in a root of its own, whose files are not seen from here): never kept."""
+    if not emulator:
+        return [""]
+    words = [str(word) for word in emulator]
+    if os.path.basename(words[0]).startswith("qemu-") and "-L" in words[:-1]:
+        return [words[words.index("-L") + 1], ""]
+    return None
+
+
+def identity(path, roots):
+    """What tells a loader's file changed: each place it may be found, with its size and change time."""
+    found = []
+    for root in roots:
+        try:
+            stat = os.stat(root + path)
+        except OSError:
+            found.append([root + path, None])
+            continue
+        found.append([root + path, stat.st_size, stat.st_mtime_ns, stat.st_ino])
+    return found
+
+
+def key(program, interpreter, emulator, arguments, objects, roots):
+    """The digest of everything the bindings depend on: the program's bytes, the command and the
+    loader's environment, and the loader, its cache and every object it bound to, as files."""
+    digest = hashlib.sha256()
+    digest.update(Path(program).read_bytes())
+    parts = [VERSION, [str(word) for word in emulator], [str(word) for word in arguments], interpreter,
+             {name: os.environ.get(name) for name in LOADER_ENVIRONMENT},
+             [identity(path, roots) for path in sorted({interpreter, LOADER_CACHE, *objects})]]
+    digest.update(json.dumps(parts).encode())
+    return digest.hexdigest()
+
+
+def cache_path(program):
+    return Path(str(program) + SUFFIX)
+
+
+def read(program, interpreter, emulator, arguments):
+    """The bindings kept for this program, when nothing they depend on changed; else None."""
+    roots = loader_roots(emulator)
+    if roots is None:
+        return None
+    try:
+        kept = json.loads(cache_path(program).read_text())
+        if kept["key"] == key(program, interpreter, emulator, arguments, kept["bindings"].values(), roots):
+            return dict(kept["bindings"])
+    except (OSError, ValueError, KeyError, TypeError, AttributeError):
+        pass
+    return None
+
+
+def write(program, interpreter, emulator, arguments, bindings):
+    """Keeps <bindings> beside the program; a file that cannot be written only costs the next run a run."""
+    roots = loader_roots(emulator)
+    if roots is None:
+        return
+    path = cache_path(program)
+    temporary = path.with_name(f".{path.name}.tmp{os.getpid()}")
+    try:
+        temporary.write_text(json.dumps({"key": key(program, interpreter, emulator, arguments,
+                                                    bindings.values(), roots), "bindings": bindings}))
+        os.replace(temporary, path)
+    except OSError:
+        temporary.unlink(missing_ok=True)
