@@ -18,18 +18,10 @@ using test_support::run_command;
 using test_support::TempDir;
 using namespace std::string_literals;
 
+using test_support::compare;
+using test_support::contains;
+
 namespace {
-
-CommandResult compare(std::vector<std::string> args)
-{
-    args.insert(args.begin(), LIBC_COMPARE_EXE);
-    return run_command(args);
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
 
 TEST(Cli, ExitZeroWhenEveryRowAgrees)
 {

@@ -15,18 +15,10 @@ using test_support::fixture_path;
 using test_support::run_command;
 using test_support::TempDir;
 
+using test_support::compare;
+using test_support::contains;
+
 namespace {
-
-CommandResult compare(std::vector<std::string> args)
-{
-    args.insert(args.begin(), LIBC_COMPARE_EXE);
-    return run_command(args);
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
 
 const std::string glibc = fixture_path("libraries/glibc-x86_64.txt");
 const std::string dietlibc = fixture_path("libraries/dietlibc-x86_64.txt");

@@ -11,6 +11,8 @@ using test_support::CommandResult;
 using test_support::fixture_path;
 using test_support::run_command;
 
+using test_support::contains;
+
 namespace {
 
 std::string library(const std::string& name)
@@ -22,11 +24,6 @@ CommandResult compare(std::vector<std::string> args)
 {
     args.insert(args.begin(), {"/usr/bin/env", "-u", "COLUMNS", LIBC_COMPARE_EXE});
     return run_command(args);
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
 }
 
 // What an output says it counts: the rows that differ (in the porting view, the calls whose result

@@ -12,6 +12,8 @@ using test_support::CommandResult;
 using test_support::fixture_path;
 using test_support::run_command;
 
+using test_support::contains;
+
 namespace {
 
 std::string library(const std::string& name)
@@ -27,11 +29,6 @@ CommandResult compare(std::vector<std::string> args, const std::string& columns 
     if (!columns.empty())
         args.insert(args.begin() + 3, "COLUMNS=" + columns);
     return run_command(args);
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
 }
 
 TEST(CliFindings, DefaultShowsOnlyWhatMattersEachCellJudged)

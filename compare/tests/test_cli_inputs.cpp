@@ -11,17 +11,14 @@ using test_support::fixture;
 using test_support::run_command;
 using test_support::TempDir;
 
+using test_support::contains;
+
 namespace {
 
 CommandResult compare(std::vector<std::string> args)
 {
     args.insert(args.begin(), LIBC_COMPARE_EXE);
     return run_command(args, {"COLUMNS=1000"});
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
 }
 
 std::string crlf(const std::string& text)

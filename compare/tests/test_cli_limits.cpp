@@ -14,12 +14,9 @@ using test_support::read_file;
 using test_support::run_command;
 using test_support::TempDir;
 
-namespace {
+using test_support::contains;
 
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
+namespace {
 
 // The files libc-compare's -o leaves in a folder besides the ones named here.
 std::vector<std::string> leftovers(const std::string& dir)

@@ -16,6 +16,8 @@
 using namespace libc_compare;
 using namespace test_support;
 
+using test_support::compare;
+
 namespace {
 
 Transcript extended(const std::string& name)
@@ -493,12 +495,6 @@ TEST(TellingProbesApart, ByTheFirstLine)
     EXPECT_EQ(column_name_for("/m/glibc-x86_64.extended.txt", Probe::Extended), "glibc-x86_64");
     EXPECT_EQ(column_name_for("/m/glibc-x86_64.extended.txt", Probe::First), "glibc-x86_64.extended");
     EXPECT_EQ(column_name_for("/m/musl.txt", Probe::Extended), "musl");
-}
-
-CommandResult compare(std::vector<std::string> args)
-{
-    args.insert(args.begin(), LIBC_COMPARE_EXE);
-    return run_command(args);
 }
 
 TEST(TellingProbesApart, RefusesMixedProbesAndOtherVersionsNamingTheFiles)

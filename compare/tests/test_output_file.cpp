@@ -20,12 +20,9 @@ using test_support::fixture;
 using test_support::run_command;
 using test_support::TempDir;
 
-namespace {
+using test_support::contains;
 
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
+namespace {
 
 struct stat stat_of(const std::string& path)
 {

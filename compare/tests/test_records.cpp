@@ -15,18 +15,10 @@ using namespace libc_compare;
 using namespace test_support;
 using nlohmann::json;
 
+using test_support::compare;
+using test_support::contains;
+
 namespace {
-
-CommandResult compare(std::vector<std::string> args)
-{
-    args.insert(args.begin(), LIBC_COMPARE_EXE);
-    return run_command(args);
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
-}
 
 const LineRow& first_row(int run_order)
 {

@@ -11,6 +11,8 @@
 using namespace libc_compare;
 using namespace std::string_literals;
 
+using test_support::contains;
+
 namespace {
 
 // Two libraries: one agreeing row per group shape, and rows that differ by
@@ -30,11 +32,6 @@ std::string render_to_string(const Comparison& c, Format f, RenderOptions o = {}
     std::ostringstream out;
     render(out, c, f, o);
     return out.str();
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
 }
 
 TEST(RenderText, CountsPerGroupAndShowsOnlyDifferingRowsBracketed)

@@ -11,6 +11,8 @@ using test_support::fixture_path;
 using test_support::run_command;
 using test_support::TempDir;
 
+using test_support::contains;
+
 namespace {
 
 std::string line_of(const std::string& text, int number)
@@ -20,11 +22,6 @@ std::string line_of(const std::string& text, int number)
     for (int k = 0; k < number && std::getline(in, line); ++k) {
     }
     return line;
-}
-
-bool contains(const std::string& haystack, const std::string& needle)
-{
-    return haystack.find(needle) != std::string::npos;
 }
 
 // Rows of each kind of call: the predicates, atoi, printf of strings and integers, an undefined

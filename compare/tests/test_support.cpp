@@ -92,4 +92,15 @@ std::optional<std::string> value_of(const libc_compare::Comparison& c, const lib
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
+CommandResult compare(std::vector<std::string> args)
+{
+    args.insert(args.begin(), LIBC_COMPARE_EXE);
+    return run_command(args);
+}
+
+bool contains(const std::string& haystack, const std::string& needle)
+{
+    return haystack.find(needle) != std::string::npos;
+}
+
 }  // namespace test_support

@@ -47,4 +47,10 @@ struct CommandResult {
 // `env` entries (NAME=VALUE) replace or add to the inherited environment.
 CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
+// Runs the libc-compare this build made with these arguments.
+CommandResult compare(std::vector<std::string> args);
+
+// Whether `needle` occurs in `haystack`.
+bool contains(const std::string& haystack, const std::string& needle);
+
 }  // namespace test_support
