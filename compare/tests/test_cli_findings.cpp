@@ -13,13 +13,9 @@ using test_support::fixture_path;
 using test_support::run_command;
 
 using test_support::contains;
+using test_support::library;
 
 namespace {
-
-std::string library(const std::string& name)
-{
-    return fixture_path("libraries/" + name + ".txt");
-}
 
 CommandResult compare(std::vector<std::string> args, const std::string& columns = "")
 {

@@ -103,4 +103,9 @@ bool contains(const std::string& haystack, const std::string& needle)
     return haystack.find(needle) != std::string::npos;
 }
 
+std::string library(const std::string& name)
+{
+    return fixture_path("libraries/" + name + ".txt");
+}
+
 }  // namespace test_support

@@ -36,6 +36,8 @@ std::optional<std::string> value_of(const libc_compare::Comparison& c, const lib
 std::string read_file(const std::string& path);
 std::string fixture(const std::string& name);  // contents of tests/fixtures/<name>
 std::string fixture_path(const std::string& name);
+// The path of a library's transcript among the fixtures (tests/fixtures/libraries/NAME.txt).
+std::string library(const std::string& name);
 
 struct CommandResult {
     int status = -1;  // exit status, or 128 + signal
