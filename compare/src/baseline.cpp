@@ -22,7 +22,7 @@ const char* reading_name(Reading r)
     return r == Reading::Posix ? "posix" : "strict-c";
 }
 
-std::string json_text(const std::string& raw)
+std::string json_text(std::string_view raw)
 {
     bool ignored = false;
     return to_json_text(raw, ignored);
@@ -39,7 +39,7 @@ nlohmann::json baseline_document(const Comparison& c)
         for (const Row& row : c.rows) {
             if (row.judgement(k) != Judgement::Violates)
                 continue;
-            const std::string* written = c.value(row, k);
+            const std::string_view* written = c.value(row, k);
             violations.push_back({{"library", json_text(c.library(k))},
                                   {"label", json_text(row.label)},
                                   {"call", row.line->call},
@@ -172,7 +172,7 @@ void render_baseline_report(std::ostream& out, const Comparison& c, const Baseli
         out << ", " << unjudged << " not judged";
     out << '\n';
     for (const BaselineFinding& f : report.findings) {
-        const std::string* wrote = c.value(*f.row, f.library);
+        const std::string_view* wrote = c.value(*f.row, f.library);
         out << "  " << (f.status == BaselineStatus::New ? "new:   " : "known: ") << escape_visible(c.library(f.library))
             << ", row " << f.row->line->run_order << " '" << escape_visible(f.row->label)
             << "': wrote " << (wrote ? "[" + escape_visible(*wrote) + "]" : std::string("no line")) << '\n';

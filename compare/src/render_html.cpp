@@ -323,8 +323,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             continue;
         std::vector<std::string> key;
         for (const Row* row : violated[k]) {
-            const std::string* wrote = c.value(*row, k);
-            key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + *wrote : std::string(" none")));
+            const std::string_view* wrote = c.value(*row, k);
+            key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + std::string(*wrote) : std::string(" none")));
         }
         auto [at, fresh] = set_index.try_emplace(key, sets.size());
         if (fresh)
@@ -341,13 +341,13 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
-            const std::string* wrote = c.value(*row, k);
+            const std::string_view* wrote = c.value(*row, k);
             const std::string* expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
             out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
                 << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
-                << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote") << "\n<p class=\"lbl\">expected</p>"
+                << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote") << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected")
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"

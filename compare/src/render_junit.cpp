@@ -49,6 +49,11 @@ std::string bracketed(const std::string* line)
     return line ? "[" + *line + "]" : std::string("no line");
 }
 
+std::string bracketed(const std::string_view* line)
+{
+    return line ? "[" + std::string(*line) + "]" : std::string("no line");
+}
+
 struct Case {
     const LineRow* line;
     const Row* row;  // nullptr past the end of every transcript
@@ -115,7 +120,7 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
             } else if (!test.row || c.missing(*test.row, k)) {
                 out << "      <skipped message=\"missing (the transcript ends at row " << c.ends_at[k] << ")\"/>\n";
             } else {
-                const std::string* wrote = c.value(*test.row, k);
+                const std::string_view* wrote = c.value(*test.row, k);
                 const std::string* expected = c.expected(*test.row, k);
                 const std::string summary = "wrote " + bracketed(wrote) + ", expected " + bracketed(expected);
                 const Verdict& v = line.verdict(c.options.reading);
