@@ -621,7 +621,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
         for (std::size_t k : column_heads(c, options)) {
             std::string pattern;
             for (std::size_t code = 0; code < 256; ++code) {
-                const std::string t = truth_in(c, rows[code], k);
+                const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
                 pattern += t.empty() ? 'n' : t[p];
                 auto repeat = repeated.find({k, code});
                 if (repeat != repeated.end())
@@ -658,11 +658,14 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     << "</small>";
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+            // The 256 cells are the bulk of the page: each grid row is built in one string and written once.
+            constexpr char kHex[] = "0123456789abcdef";
+            std::string tr;
             for (int hi = 0; hi < 16; ++hi) {
-                out << "<tr>";
+                tr.assign("<tr>");
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
-                    const std::string t = truth_in(c, rows[code], k);
+                    const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
@@ -671,27 +674,33 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     const bool differs =
                         !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
-                    char hex[3];
-                    std::snprintf(hex, sizeof hex, "%02x", static_cast<int>(code));
-                    std::string value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
-                    std::string title = "0x" + std::string(hex) + ": " + value;
+                    const char hex[3] = {kHex[hi], kHex[lo], '\0'};
+                    const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
                     auto repeat = repeated.find({k, code});
+                    tr.append("<td class=\"").append(cls);
+                    if (differs)
+                        tr.append(" differs");
+                    if (repeat != repeated.end())
+                        tr.append(" conflict");
+                    tr.append("\" data-code=\"").append(hex).append("\" data-value=\"").append(value);
+                    tr.append("\" title=\"0x").append(hex).append(": ").append(value);
                     if (repeat != repeated.end()) {
                         const char other = repeat->second.first[p];
-                        title += "; written again at line " + std::to_string(repeat->second.second + 1) + ": " +
-                                 (other == '1' ? "true" : other == '0' ? "false" : "damaged");
+                        tr.append("; written again at line ")
+                            .append(std::to_string(repeat->second.second + 1))
+                            .append(": ")
+                            .append(other == '1' ? "true" : other == '0' ? "false" : "damaged");
                     }
-                    out << "<td class=\"" << cls << (differs ? " differs" : "")
-                        << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
-                        << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
+                    tr.append("\">");
                     // Every differing cell's row is on the page: above, or among the summarised ones.
                     if (differs && row)
-                        out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
+                        tr.append("<a href=\"#").append(row_id(c, *row)).append("\">").append(hex).append("</a>");
                     else
-                        out << hex;
-                    out << "</td>";
+                        tr.append(hex);
+                    tr.append("</td>");
                 }
-                out << "</tr>\n";
+                tr.append("</tr>\n");
+                out << tr;
             }
             out << "</table></figure>\n";
         }
