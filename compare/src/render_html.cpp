@@ -19,18 +19,35 @@ namespace {
 
 // `marks`: invisible characters become marked spans; inside <title>, where
 // no markup is read, they are escaped as in the text output instead.
-std::string html_escape(const std::string& raw, bool marks = true)
+// Appends text with what HTML itself reads escaped, a run of ordinary characters at a time.
+void append_html_escaped(std::string& out, std::string_view text)
 {
-    std::string out;
-    for (char ch : escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape)) {
-        switch (ch) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t special = text.find_first_of("&<>\"", start);
+        out.append(text.substr(start, special - start));
+        if (special == std::string_view::npos)
+            break;
+        switch (text[special]) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
+        default: out += "&quot;"; break;
         }
+        start = special + 1;
     }
+}
+
+std::string html_escape(const std::string& raw, bool marks = true)
+{
+    std::string out;
+    // Printable ASCII without a backslash, most text, is as escape_visible leaves it and holds no
+    // invisible character to mark.
+    if (std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; })) {
+        out.reserve(raw.size());
+        append_html_escaped(out, raw);
+        return out;
+    }
+    append_html_escaped(out, escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape));
     return marks ? html_visible_marks(out) : out;
 }
 
@@ -38,15 +55,8 @@ std::string html_escape(const std::string& raw, bool marks = true)
 std::string html_code(const std::string& source)
 {
     std::string out;
-    for (char ch : source) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
+    out.reserve(source.size());
+    append_html_escaped(out, source);
     return out;
 }
 
