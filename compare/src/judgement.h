@@ -4,6 +4,7 @@
 #include "line_table.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace libc_compare {
 // The extended probe's lines may also depart from recommended practice (counted apart, never a violation),
 // be not judged on a target (every alternative of the row's expectation is for other targets' facts), or
 // name a routine the library lacks.
-enum class Judgement { None, Conforms, Violates, Undefined, Departs, NotJudged, Absent };
+enum class Judgement : std::uint8_t { None, Conforms, Violates, Undefined, Departs, NotJudged, Absent };
 
 // "conforms", "violates", "undefined", "departs", "not-judged", "absent", or nullptr for None.
 const char* judgement_name(Judgement j);
