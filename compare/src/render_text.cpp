@@ -282,6 +282,7 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         }
         out << style.paint(header, kBold) << '\n';
     }
+    std::string line;
     for (const Row* shown_row : shown) {
         const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
@@ -298,12 +299,22 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
             continue;
         }
         out << pad(label, label_width);
+        // The row's cells built in one string and written at once: with many inputs a row has thousands.
+        line.clear();
         for (std::size_t h = 0; h < n; ++h) {
             const std::string cell = shown_cell(c, row, heads[h]);
-            out << "  " << style.paint(cell, colour_of(row.judgement(heads[h])))
-                << (h + 1 < n ? pad(cell, widths[h]) : "");
+            const char* colour = colour_of(row.judgement(heads[h]));
+            line += "  ";
+            if (style.on && colour)
+                line.append("\x1b[").append(colour).append("m").append(cell).append("\x1b[m");
+            else
+                line += cell;
+            if (h + 1 < n)
+                if (const std::size_t w = display_width(cell); w < widths[h])
+                    line.append(widths[h] - w, ' ');
         }
-        out << '\n';
+        line += '\n';
+        out << line;
     }
 }
 
