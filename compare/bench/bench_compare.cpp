@@ -151,7 +151,7 @@ std::vector<std::vector<LabelId>> label_sequences(const std::vector<Transcript>&
     std::vector<std::vector<LabelId>> labels;
     for (const Transcript& t : transcripts) {
         labels.emplace_back();
-        for (const std::string& line : t.lines) {
+        for (std::string_view line : t.lines) {
             LineShape shape = classify_line(line);
             std::string key(1, static_cast<char>('0' + static_cast<int>(shape.group)));
             key.append(shape.label);
@@ -385,7 +385,7 @@ int main(int argc, char** argv)
     for (unsigned k = 0; k < 100; ++k) {
         std::string path = (dir / ("lib" + std::to_string(k) + ".txt")).string();
         std::ofstream f(path, std::ios::binary);
-        for (const std::string& line : k == 0 ? base.lines : make_variant(base.lines, k))
+        for (const std::string& line : k == 0 ? line_strings(base) : make_variant(line_strings(base), k))
             f << line << '\n';
         paths.push_back(path);
     }
@@ -431,7 +431,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(dir / "edited");
         for (unsigned k = 1; k < 10000; ++k) {
             edited.push_back((dir / "edited" / ("v" + std::to_string(k) + ".txt")).string());
-            write_lines(edited.back(), make_variant(base.lines, 1000 + k));
+            write_lines(edited.back(), make_variant(line_strings(base), 1000 + k));
         }
         beside_diff("10,000 edited transcripts (about 2% of values changed, a line or two added or removed):",
                     compare_exe, edited, dir);

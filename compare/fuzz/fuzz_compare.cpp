@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Transcript t = split_transcript(text);
         std::string joined;
         for (std::size_t l = 0; l < t.lines.size(); ++l)
-            joined += t.lines[l] + (l + 1 < t.lines.size() || t.ends_with_newline ? (t.crlf ? "\r\n" : "\n") : "");
+            joined.append(t.lines[l]).append(l + 1 < t.lines.size() || t.ends_with_newline ? (t.crlf ? "\r\n" : "\n") : "");
         check(joined == text, "split loses or adds bytes");
         t.name = "lib" + std::to_string(k);
         transcripts.push_back(std::move(t));
@@ -53,17 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // transcripts of both probes, or of another version of the extended one: refused, as they should be
     }
     for (std::size_t k = 0; k < count; ++k) {
-        std::vector<std::string> column;
+        std::vector<std::string_view> column;
         for (const Row& row : c.rows)
-            if (const std::string* v = c.value(row, k))
+            if (const std::string_view* v = c.value(row, k))
                 column.push_back(*v);
         check(column == transcripts[k].lines, "a column is not its input, line for line, in order");
     }
     for (const Row& row : c.rows) {
         bool any = false, unequal = false;
-        const std::string* first = c.value(row, 0);
+        const std::string_view* first = c.value(row, 0);
         for (std::size_t k = 0; k < count; ++k) {
-            const std::string* v = c.value(row, k);
+            const std::string_view* v = c.value(row, k);
             if (!v) {
                 unequal = true;
                 continue;
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < c.rows.size(); ++r)
         for (std::size_t k = 0; k < count; ++k) {
             const auto& v = doc["rows"][r]["values"][k];
-            const std::string* value = c.value(c.rows[r], k);
+            const std::string_view* value = c.value(c.rows[r], k);
             if (v.is_null()) {
                 check(!value, "JSON null for a present line");
                 continue;
@@ -120,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count >= 2) {
         std::unordered_map<std::string, LabelId> ids;
         std::vector<LabelId> a, b;
-        for (const std::string& line : transcripts[0].lines)
-            a.push_back(ids.try_emplace(line, static_cast<LabelId>(ids.size())).first->second);
-        for (const std::string& line : transcripts[1].lines)
-            b.push_back(ids.try_emplace(line, static_cast<LabelId>(ids.size())).first->second);
+        for (std::string_view line : transcripts[0].lines)
+            a.push_back(ids.try_emplace(std::string(line), static_cast<LabelId>(ids.size())).first->second);
+        for (std::string_view line : transcripts[1].lines)
+            b.push_back(ids.try_emplace(std::string(line), static_cast<LabelId>(ids.size())).first->second);
         for (std::size_t bound : {0, 1}) {
             auto pairs = common_subsequence(a, b, bound);
             for (std::size_t p = 0; p < pairs.size(); ++p) {

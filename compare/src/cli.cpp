@@ -186,13 +186,14 @@ int run_cli(int argc, char** argv)
                  "Exit status: 0 if every row agrees, 1 if any differs (or, with --fail-on=violations,\n"
                  "if any library violates; with --baseline too, if any violation is new), 2 on trouble.",
                  "libc-compare"};
-    {
+    // Built only when the help is printed: the coverage sentence reads the whole line table. CLI11 puts
+    // a newline after a footer that a function gives.
+    app.footer([] {
         std::string footer = "The summary's columns:";
         for (const SummaryColumn& column : summary_columns())
             footer += std::string("\n  ") + column.name + ": " + column.meaning + ".";
-        footer += "\nThe transcripts cover " + coverage_sentence(coverage_of(line_table())) + ".\n";
-        app.footer(footer);
-    }
+        return footer + "\nThe transcripts cover " + coverage_sentence(coverage_of(line_table())) + ".";
+    });
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;
     bool all = false, raw = false, strict = false, no_group = false;

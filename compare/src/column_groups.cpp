@@ -32,7 +32,7 @@ std::size_t hash_of(const Transcript& t, bool annex_f)
 {
     std::size_t h = std::hash<std::size_t>{}(t.lines.size()) ^ (t.ends_with_newline ? 0x9e3779b9u : 0u) ^
                     (annex_f ? 0x7f4a7c15u : 0u);
-    for (const std::string& line : t.lines)
+    for (std::string_view line : t.lines)
         h = h * 1099511628211u ^ std::hash<std::string_view>{}(line);
     return h;
 }

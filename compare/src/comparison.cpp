@@ -62,7 +62,7 @@ std::size_t cell_of(const Row& row, std::size_t k)
 
 }  // namespace
 
-const std::string* Comparison::value(const Row& row, std::size_t k) const
+const std::string_view* Comparison::value(const Row& row, std::size_t k) const
 {
     const std::size_t cell = cell_of(row, k);
     return cell == kNoCell ? nullptr : &transcripts[k].lines[row.cells[cell].second];
@@ -99,8 +99,8 @@ const std::string* Comparison::expected(const Row& row, std::size_t k) const
 
 bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const
 {
-    const std::string* x = value(row, a);
-    const std::string* y = value(row, b);
+    const std::string_view* x = value(row, a);
+    const std::string_view* y = value(row, b);
     if (!x || !y)
         return (x == nullptr) != (y == nullptr);
     // Truths that differ come from lines that differ; equal ones decide alone unless one is unreadable.

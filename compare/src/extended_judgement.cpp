@@ -27,7 +27,7 @@ Facts facts_of(const Transcript& t)
 {
     Facts facts;
     constexpr std::string_view kFact = "fact ", kArrow = " => ";
-    for (const std::string& line : t.lines) {
+    for (std::string_view line : t.lines) {
         if (!starts_with(line, kFact))
             continue;
         const std::size_t arrow = line.find(kArrow);

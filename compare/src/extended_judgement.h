@@ -14,7 +14,7 @@ namespace libc_compare {
 
 // What a line says of its call besides a result: it crashed the probe (`LABEL => crashed HOW`), hung
 // (`crashed hung past N s`), or the library lacks its routine (`LABEL => absent ROUTINE`).
-enum class CallFinding { None, Crashed, Hung, Absent };
+enum class CallFinding : std::uint8_t { None, Crashed, Hung, Absent };
 
 // The finding a line's result (the text after " => ") states.
 CallFinding call_finding(std::string_view result);

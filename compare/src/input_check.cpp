@@ -12,7 +12,7 @@ namespace {
 
 // A line of either probe's transcript: the extended probe's are told apart from the first probe's by
 // the transcript's first line, and each is looked up in its own table.
-bool is_probe_line(const std::string& line, Probe probe)
+bool is_probe_line(std::string_view line, Probe probe)
 {
     return classify_line(line, probe).group != Group::Other;
 }
@@ -28,16 +28,16 @@ void refuse_non_transcript(const Transcript& t, const std::string& shown)
 {
     if (t.lines.empty())
         throw InputError(shown + ": is empty, not a transcript of libc-probe");
-    if (std::all_of(t.lines.begin(), t.lines.end(), [](const std::string& line) { return line.empty(); }))
+    if (std::all_of(t.lines.begin(), t.lines.end(), [](std::string_view line) { return line.empty(); }))
         throw InputError(shown + ": has only blank lines, not a transcript of libc-probe");
     // A binary can hold a few strings that start like the probe's lines (libc-compare's own
     // holds the line table), so one that is mostly not the probe's is refused. A transcript may
     // carry a NUL byte where a library printed one, on lines that are still the probe's.
     const Probe probe = probe_of(t).probe;
-    const auto probe_line = [probe](const std::string& line) { return is_probe_line(line, probe); };
+    const auto probe_line = [probe](std::string_view line) { return is_probe_line(line, probe); };
     const std::string program(program_name(probe));
     const bool has_nul = std::any_of(t.lines.begin(), t.lines.end(),
-                                     [](const std::string& line) { return line.find('\0') != std::string::npos; });
+                                     [](std::string_view line) { return line.find('\0') != std::string::npos; });
     if (has_nul) {
         const auto probe_lines = static_cast<std::size_t>(std::count_if(t.lines.begin(), t.lines.end(), probe_line));
         if (probe_lines * 2 < t.lines.size())

@@ -98,8 +98,8 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
                 continue;
             c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + row.label +
                                  "') written twice, at lines " + std::to_string(placed + 1) + " and " +
-                                 std::to_string(extra + 1) + ": [" + c.transcripts[k].lines[placed] + "] and [" +
-                                 c.transcripts[k].lines[extra] + "]");
+                                 std::to_string(extra + 1) + ": [" + std::string(c.transcripts[k].lines[placed]) + "] and [" +
+                                 std::string(c.transcripts[k].lines[extra]) + "]");
         }
     }
     for (std::size_t k = 0; k < n; ++k)

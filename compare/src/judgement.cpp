@@ -28,13 +28,9 @@ std::optional<long long> decimal_at(std::string_view line, std::size_t pos)
     return digits > pos ? -value : value;
 }
 
-// "isdigit=0 iscntrl=nonzero isprint=any; not both iscntrl and isprint"
-struct TruthRule {
-    std::array<char, 3> want{'?', '?', '?'};  // '0', '1' (nonzero) or '?' (any)
-    bool cntrl_print_exclusive = false;
-};
+}  // namespace
 
-TruthRule parse_rule(std::string_view text)
+TruthRule parse_truth_rule(std::string_view text)
 {
     TruthRule rule;
     std::size_t semi = text.find(';');
@@ -53,7 +49,15 @@ TruthRule parse_rule(std::string_view text)
     return rule;
 }
 
-}  // namespace
+Judgement judge_truth(const TruthRule& rule, std::string_view truth)
+{
+    for (std::size_t p = 0; p < truth.size(); ++p)
+        if (truth[p] == '?' || (rule.want[p] != '?' && rule.want[p] != truth[p]))
+            return Judgement::Violates;
+    if (rule.cntrl_print_exclusive && truth[1] == '1' && truth[2] == '1')
+        return Judgement::Violates;
+    return Judgement::Conforms;
+}
 
 const char* judgement_name(Judgement j)
 {
@@ -182,14 +186,7 @@ Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, c
     case Standard::Locale: {
         if (!line)
             return Judgement::Violates;
-        TruthRule rule = parse_rule(v.expected);
-        std::string truth = truth_of(*line);
-        for (std::size_t p = 0; p < truth.size(); ++p)
-            if (truth[p] == '?' || (rule.want[p] != '?' && rule.want[p] != truth[p]))
-                return Judgement::Violates;
-        if (rule.cntrl_print_exclusive && truth[1] == '1' && truth[2] == '1')
-            return Judgement::Violates;
-        return Judgement::Conforms;
+        return judge_truth(parse_truth_rule(v.expected), truth_of(*line));
     }
     }
     return Judgement::None;

@@ -4,6 +4,7 @@
 #include "line_table.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace libc_compare {
 // The extended probe's lines may also depart from recommended practice (counted apart, never a violation),
 // be not judged on a target (every alternative of the row's expectation is for other targets' facts), or
 // name a routine the library lacks.
-enum class Judgement { None, Conforms, Violates, Undefined, Departs, NotJudged, Absent };
+enum class Judgement : std::uint8_t { None, Conforms, Violates, Undefined, Departs, NotJudged, Absent };
 
 // "conforms", "violates", "undefined", "departs", "not-judged", "absent", or nullptr for None.
 const char* judgement_name(Judgement j);
@@ -41,6 +42,16 @@ bool depends_on_earlier_cell(const Verdict& v);
 
 // Whether the verdict's expected text depends on the width of the target's int.
 bool depends_on_int_width(const Verdict& v);
+
+// An unspecified or locale verdict's rule: "isdigit=0 iscntrl=nonzero isprint=any; not both iscntrl and isprint".
+struct TruthRule {
+    std::array<char, kPredicates.size()> want{'?', '?', '?'};  // '0', '1' (nonzero) or '?' (any)
+    bool cntrl_print_exclusive = false;
+};
+TruthRule parse_truth_rule(std::string_view text);
+
+// A line's truths (truth_of) under a truth rule: what judge() gives a line under that rule's verdict.
+Judgement judge_truth(const TruthRule& rule, std::string_view truth);
 
 // Judges `line` (nullopt: the library wrote no line) under the verdict. For fixed verdicts
 // `expected` is the line expected_line() gave.

@@ -169,7 +169,7 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
 {
     Placement p;
     p.ids.reserve(t.lines.size());
-    for (const std::string& line : t.lines) {
+    for (std::string_view line : t.lines) {
         LineShape shape = classify_line(line, probe);
         auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
         if (fresh) {

@@ -36,12 +36,12 @@ ProbeOf probe_of(const Transcript& t)
         of.known = false;
         return of;
     }
-    const std::string& first = t.lines.front();
+    const std::string_view first = t.lines.front();
     if (first.compare(0, kExtendedHeader.size(), kExtendedHeader) != 0 ||
         (first.size() > kExtendedHeader.size() && first[kExtendedHeader.size()] != ' '))
         return of;
     of.probe = Probe::Extended;
-    const std::string number = first.substr(std::min(first.size(), kExtendedHeader.size() + 1));
+    const std::string number(first.substr(std::min(first.size(), kExtendedHeader.size() + 1)));
     if (!number.empty() && number.size() <= 9 && number.find_first_not_of("0123456789") == std::string::npos)
         of.version = std::stoll(number);
     return of;

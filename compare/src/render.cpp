@@ -7,13 +7,13 @@ namespace libc_compare {
 
 std::optional<std::string> cell_result(const Comparison& c, const Row& row, std::size_t k)
 {
-    const std::string* value = c.value(row, k);
+    const std::string_view* value = c.value(row, k);
     if (!value)
         return std::nullopt;
     // Every line of a row starts with the row's label, unless the row is a line of no known shape.
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
     if (label_size == value->size())
-        return *value;
+        return std::string(*value);
     return std::string(result_after_label(*value, label_size, c.probe));
 }
 

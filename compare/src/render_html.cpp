@@ -18,20 +18,37 @@ namespace libc_compare {
 
 namespace {
 
+// Appends text with what HTML itself reads escaped, a run of ordinary characters at a time.
+void append_html_escaped(std::string& out, std::string_view text)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t special = text.find_first_of("&<>\"", start);
+        out.append(text.substr(start, special - start));
+        if (special == std::string_view::npos)
+            break;
+        switch (text[special]) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += "&quot;"; break;
+        }
+        start = special + 1;
+    }
+}
+
 // `marks`: invisible characters become marked spans; inside <title>, where
 // no markup is read, they are escaped as in the text output instead.
 std::string html_escape(const std::string& raw, bool marks = true, Backslash backslash = Backslash::Double)
 {
     std::string out;
-    for (char ch : escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape, backslash)) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
+    // Printable ASCII without a backslash, most text, is as escape_visible leaves it and holds no
+    // invisible character to mark.
+    if (std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; })) {
+        out.reserve(raw.size());
+        append_html_escaped(out, raw);
+        return out;
     }
+    append_html_escaped(out, escape_visible(raw, marks ? InvisibleChars::Keep : InvisibleChars::Escape, backslash));
     return marks ? html_visible_marks(out) : out;
 }
 
@@ -39,15 +56,8 @@ std::string html_escape(const std::string& raw, bool marks = true, Backslash bac
 std::string html_code(const std::string& source)
 {
     std::string out;
-    for (char ch : source) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
+    out.reserve(source.size());
+    append_html_escaped(out, source);
     return out;
 }
 
@@ -325,8 +335,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             continue;
         std::vector<std::string> key;
         for (const Row* row : violated[k]) {
-            const std::string* wrote = c.value(*row, k);
-            key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + *wrote : std::string(" none")));
+            const std::string_view* wrote = c.value(*row, k);
+            key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + std::string(*wrote) : std::string(" none")));
         }
         auto [at, fresh] = set_index.try_emplace(key, sets.size());
         if (fresh)
@@ -343,13 +353,13 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
-            const std::string* wrote = c.value(*row, k);
+            const std::string_view* wrote = c.value(*row, k);
             const std::string* expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
             out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
                 << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
-                << value_box(wrote ? "[" + *wrote + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
+                << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected", line_backslashes(c))
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
@@ -623,7 +633,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
         for (std::size_t k : column_heads(c, options)) {
             std::string pattern;
             for (std::size_t code = 0; code < 256; ++code) {
-                const std::string t = truth_in(c, rows[code], k);
+                const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
                 pattern += t.empty() ? 'n' : t[p];
                 auto repeat = repeated.find({k, code});
                 if (repeat != repeated.end())
@@ -660,11 +670,14 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     << "</small>";
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+            // The 256 cells are the bulk of the page: each grid row is built in one string and written once.
+            constexpr char kHex[] = "0123456789abcdef";
+            std::string tr;
             for (int hi = 0; hi < 16; ++hi) {
-                out << "<tr>";
+                tr.assign("<tr>");
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
-                    const std::string t = truth_in(c, rows[code], k);
+                    const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
@@ -673,27 +686,33 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     const bool differs =
                         !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
-                    char hex[3];
-                    std::snprintf(hex, sizeof hex, "%02x", static_cast<int>(code));
-                    std::string value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
-                    std::string title = "0x" + std::string(hex) + ": " + value;
+                    const char hex[3] = {kHex[hi], kHex[lo], '\0'};
+                    const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
                     auto repeat = repeated.find({k, code});
+                    tr.append("<td class=\"").append(cls);
+                    if (differs)
+                        tr.append(" differs");
+                    if (repeat != repeated.end())
+                        tr.append(" conflict");
+                    tr.append("\" data-code=\"").append(hex).append("\" data-value=\"").append(value);
+                    tr.append("\" title=\"0x").append(hex).append(": ").append(value);
                     if (repeat != repeated.end()) {
                         const char other = repeat->second.first[p];
-                        title += "; written again at line " + std::to_string(repeat->second.second + 1) + ": " +
-                                 (other == '1' ? "true" : other == '0' ? "false" : "damaged");
+                        tr.append("; written again at line ")
+                            .append(std::to_string(repeat->second.second + 1))
+                            .append(": ")
+                            .append(other == '1' ? "true" : other == '0' ? "false" : "damaged");
                     }
-                    out << "<td class=\"" << cls << (differs ? " differs" : "")
-                        << (repeat != repeated.end() ? " conflict" : "") << "\" data-code=\"" << hex
-                        << "\" data-value=\"" << value << "\" title=\"" << title << "\">";
+                    tr.append("\">");
                     // Every differing cell's row is on the page: above, or among the summarised ones.
                     if (differs && row)
-                        out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
+                        tr.append("<a href=\"#").append(row_id(c, *row)).append("\">").append(hex).append("</a>");
                     else
-                        out << hex;
-                    out << "</td>";
+                        tr.append(hex);
+                    tr.append("</td>");
                 }
-                out << "</tr>\n";
+                tr.append("</tr>\n");
+                out << tr;
             }
             out << "</table></figure>\n";
         }

@@ -23,23 +23,47 @@ void indent(std::ostream& out, int depth)
     out.write(spaces.data(), 2 * depth);
 }
 
-// A string as JSON; plain text is written as it is, which is what nlohmann would write for it.
+// A string as JSON, escaped as nlohmann's dump() escapes it, a run of ordinary characters at a time, and
+// written at once. Text with bytes beyond ASCII goes to nlohmann, which also checks that it is UTF-8.
 void write_string(std::ostream& out, const std::string& text)
 {
-    bool plain = true;
-    for (char ch : text)
-        if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x80 || ch == '"' || ch == '\\') {
-            plain = false;
-            break;
-        }
-    if (plain)
-        out << '"' << text << '"';
-    else
+    if (std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
         out << json(text).dump();
+        return;
+    }
+    const auto special = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\'; };
+    std::string escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += '"';
+    for (auto at = text.begin(); at != text.end();) {
+        const auto next = std::find_if(at, text.end(), special);
+        escaped.append(at, next);
+        if (next == text.end())
+            break;
+        switch (*next) {
+        case '"': escaped += "\\\""; break;
+        case '\\': escaped += "\\\\"; break;
+        case '\b': escaped += "\\b"; break;
+        case '\f': escaped += "\\f"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\t': escaped += "\\t"; break;
+        default: {
+            constexpr char kHex[] = "0123456789abcdef";
+            const auto code = static_cast<unsigned char>(*next);
+            escaped += "\\u00";
+            escaped += kHex[code >> 4];
+            escaped += kHex[code & 0xf];
+        }
+        }
+        at = next + 1;
+    }
+    escaped += '"';
+    out.write(escaped.data(), static_cast<std::streamsize>(escaped.size()));
 }
 
 // A line that need not be UTF-8, as to_json_text carries it.
-void write_line(std::ostream& out, const std::string& line)
+void write_line(std::ostream& out, std::string_view line)
 {
     bool ignored;
     write_string(out, to_json_text(line, ignored));
@@ -90,10 +114,11 @@ public:
     Members(std::ostream& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
     std::ostream& key(const char* name)
     {
-        out_ << (first_ ? "\n" : ",\n");
+        // Built whole and written at once: a row has a dozen keys, the document thousands of rows.
+        text_.assign(first_ ? "\n" : ",\n");
         first_ = false;
-        indent(out_, depth_ + 1);
-        out_ << '"' << name << "\": ";
+        text_.append(2 * static_cast<std::size_t>(depth_ + 1), ' ').append(1, '"').append(name).append("\": ");
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
         return out_;
     }
     void close()
@@ -109,6 +134,7 @@ private:
     std::ostream& out_;
     int depth_;
     bool first_ = true;
+    std::string text_;
 };
 
 const char* boolean(bool b)
@@ -126,7 +152,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (const std::string* value = c.value(row, k))
+        if (const std::string_view* value = c.value(row, k))
             any_latin1 = !is_valid_utf8(*value);
 
     Members entry(out, depth);
@@ -175,7 +201,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     write_line(entry.key("label"), row.label);
     if (any_latin1)
         write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
-            const std::string* value = c.value(row, k);
+            const std::string_view* value = c.value(row, k);
             out << boolean(value && !is_valid_utf8(*value));
         });
     if (row.line)
@@ -204,7 +230,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
             out << "]}";
         });
     write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
-        const std::string* value = c.value(row, k);
+        const std::string_view* value = c.value(row, k);
         if (value)
             write_line(out, *value);
         else

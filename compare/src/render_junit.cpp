@@ -50,6 +50,11 @@ std::string bracketed(const std::string* line)
     return line ? "[" + *line + "]" : std::string("no line");
 }
 
+std::string bracketed(const std::string_view* line)
+{
+    return line ? "[" + std::string(*line) + "]" : std::string("no line");
+}
+
 // Whether a row is a test case: the first probe's rows whose result the standard fixes; of the extended
 // probe's, those a conforming result is held to, so every row that can be a violation.
 bool is_case(const LineRow& line, Reading reading)
@@ -130,10 +135,10 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
                 out << "      <skipped message=\"missing (the transcript ends at row " << c.ends_at[k] << ")\"/>\n";
             } else {
                 // The extended probe's expectation is a pattern of the result: its line's result beside it.
-                const std::string* wrote = c.value(*test.row, k);
-                std::string result;
+                const std::string_view* wrote = c.value(*test.row, k);
+                std::string_view result;
                 if (wrote && line.verdict(c.options.reading).pattern) {
-                    result = std::string(result_after_separator(*wrote, line.label.size(), line.separator));
+                    result = result_after_separator(*wrote, line.label.size(), line.separator);
                     wrote = &result;
                 }
                 const std::string* expected = c.expected(*test.row, k);

@@ -88,7 +88,7 @@ std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 // The columns shown_cell() takes, without building it where the result is plain ASCII.
 std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
 {
-    const std::string* value = c.value(row, k);
+    const std::string_view* value = c.value(row, k);
     if (!value)
         return shown_cell(c, row, k).size();
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
@@ -282,6 +282,7 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         }
         out << style.paint(header, kBold) << '\n';
     }
+    std::string line;
     for (const Row* shown_row : shown) {
         const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
@@ -298,12 +299,22 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
             continue;
         }
         out << pad(label, label_width);
+        // The row's cells built in one string and written at once: with many inputs a row has thousands.
+        line.clear();
         for (std::size_t h = 0; h < n; ++h) {
             const std::string cell = shown_cell(c, row, heads[h]);
-            out << "  " << style.paint(cell, colour_of(row.judgement(heads[h])))
-                << (h + 1 < n ? pad(cell, widths[h]) : "");
+            const char* colour = colour_of(row.judgement(heads[h]));
+            line += "  ";
+            if (style.on && colour)
+                line.append("\x1b[").append(colour).append("m").append(cell).append("\x1b[m");
+            else
+                line += cell;
+            if (h + 1 < n)
+                if (const std::size_t w = display_width(cell); w < widths[h])
+                    line.append(widths[h] - w, ' ');
         }
-        out << '\n';
+        line += '\n';
+        out << line;
     }
 }
 
@@ -323,7 +334,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         for (std::size_t k : column_heads(c, options)) {
             if (row.judgement(k) != kind)
                 continue;
-            const std::string* wrote = c.value(row, k);
+            const std::string_view* wrote = c.value(row, k);
             const std::string* expected = c.expected(row, k);
             std::vector<Piece> line = {atom(escape_visible(column_title(c, options, k)), colour_of(kind)), prose(" wrote "),
                                        wrote ? atom("[" + escape_line(c, *wrote) + "]") : prose("no line")};

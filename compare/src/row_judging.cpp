@@ -25,7 +25,7 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (per_target)
             row.expected.push_back(applicable_expectation(*pattern, facts[k]));
-        const std::string* v = c.value(row, k);
+        const std::string_view* v = c.value(row, k);
         if (!v)
             continue;
         row.judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
@@ -41,6 +41,8 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
     const std::size_t n = c.size();
     // Per table row: the cell a call before it set, and the conforming run's cell before it.
     std::vector<std::optional<long long>> set_before(table.size()), conforming_before(table.size());
+    // Per table row judged by truth: its rule, read once for every library's line.
+    std::vector<std::optional<TruthRule>> rules(table.size());
     std::optional<long long> i_conforming;
     for (std::size_t g = 0; g < table.size(); ++g) {
         const LineRow& line = table[g];
@@ -56,6 +58,8 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         const Verdict& verdict = line.verdict(c.options.reading);
         if (depends_on_earlier_cell(verdict) || depends_on_int_width(verdict))
             row.expected.resize(n);
+        if (verdict.standard == Standard::Unspecified || verdict.standard == Standard::Locale)
+            rules[g] = parse_truth_rule(verdict.expected);
         if (verdict.standard == Standard::Fixed)
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
                 i_conforming = conforming;
@@ -72,15 +76,22 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
             Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
             const Verdict& verdict = line.verdict(c.options.reading);
             const bool dependent = !row.expected.empty();
-            const std::string* v = c.value(row, k);
+            const std::string_view* v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
             if (dependent)
                 row.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
             const std::string& expected = dependent ? row.expected[k] : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
-            row.judgements[k] = !shown && line.run_order > c.ends_at[k] ? Judgement::None
-                                                                       : judge(verdict, shown, expected);
+            if (!shown && line.run_order > c.ends_at[k]) {
+                row.judgements[k] = Judgement::None;
+            } else if (rules[g] && shown) {
+                // judge() without reading the rule and the line again: the truths were read once.
+                const std::string_view read = c.truth(row, k);
+                row.judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
+            } else {
+                row.judgements[k] = judge(verdict, shown, expected);
+            }
             i_shown = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
         }
     }

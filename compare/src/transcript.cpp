@@ -14,19 +14,21 @@
 
 namespace libc_compare {
 
-Transcript split_transcript(std::string_view text)
+Transcript split_owned_transcript(std::string owned)
 {
     Transcript t;
+    t.text = std::make_shared<const std::string>(std::move(owned));
+    const std::string_view text = *t.text;
     t.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
-            t.lines.emplace_back(text.substr(start));
+            t.lines.push_back(text.substr(start));
             t.ends_with_newline = false;
             break;
         }
-        t.lines.emplace_back(text.substr(start, end - start));
+        t.lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     const std::size_t terminated = t.ends_with_newline ? t.lines.size() : t.lines.size() - 1;
@@ -35,10 +37,40 @@ Transcript split_transcript(std::string_view text)
         crlf = !t.lines[k].empty() && t.lines[k].back() == '\r';
     if (crlf) {
         for (std::size_t k = 0; k < terminated; ++k)
-            t.lines[k].pop_back();
+            t.lines[k].remove_suffix(1);
         t.crlf = true;
     }
     return t;
+}
+
+Transcript split_transcript(std::string_view text)
+{
+    return split_owned_transcript(std::string(text));
+}
+
+void set_lines(Transcript& t, const std::vector<std::string>& lines)
+{
+    std::string text;
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size();
+    text.reserve(size);
+    for (const std::string& line : lines)
+        text += line;
+    auto buffer = std::make_shared<const std::string>(std::move(text));
+    t.lines.clear();
+    t.lines.reserve(lines.size());
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        t.lines.push_back(std::string_view(*buffer).substr(at, line.size()));
+        at += line.size();
+    }
+    t.text = std::move(buffer);
+}
+
+std::vector<std::string> line_strings(const Transcript& t)
+{
+    return {t.lines.begin(), t.lines.end()};
 }
 
 Transcript read_transcript(const std::string& path)
@@ -81,7 +113,7 @@ Transcript read_transcript(const std::string& path)
     }
     if (!standard_input)
         close(fd);
-    return split_transcript(text);
+    return split_owned_transcript(std::move(text));
 }
 
 void check_column_names(const std::vector<Transcript>& transcripts)

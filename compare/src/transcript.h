@@ -3,6 +3,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ struct UnstableLine {
 };
 
 struct Transcript {
-    std::string name;                // column name shown in every output format
-    std::vector<std::string> lines;  // without their terminators
+    std::string name;  // column name shown in every output format
+    // The lines without their terminators, as views into `text`: one buffer a transcript rather than a
+    // string a line, so that memory stays near the inputs' size. Copies share the buffer.
+    std::vector<std::string_view> lines;
+    std::shared_ptr<const std::string> text;
     bool ends_with_newline = true;   // false when the last line had no '\n' after it
     bool crlf = false;               // every line ended in "\r\n", and the '\r' was taken off
     // What the record beside the transcript says of its build (library_facts.h reads it), or the
@@ -39,6 +43,12 @@ public:
 // '\n' is still a line. When every line ends in "\r\n" (a text-mode stream,
 // as on Windows) the '\r' is a terminator and comes off; otherwise it is content.
 Transcript split_transcript(std::string_view text);
+Transcript split_owned_transcript(std::string text);  // the same, keeping the text itself rather than a copy
+
+// Gives t these lines, in a buffer of its own, keeping everything else (for edited transcripts).
+void set_lines(Transcript& t, const std::vector<std::string>& lines);
+// The lines as strings of their own, to edit and give back with set_lines.
+std::vector<std::string> line_strings(const Transcript& t);
 
 // The path that stands for standard input.
 constexpr const char* kStandardInput = "-";

@@ -387,7 +387,7 @@ TEST_P(CliBadInput, EveryLineComesBackInTheJson)
     }
     libc_compare::Transcript expected = libc_compare::split_transcript(bytes);
     EXPECT_EQ(restored.size(), expected.lines.size());
-    EXPECT_TRUE(restored == expected.lines) << "lines lost, changed or reordered";
+    EXPECT_TRUE(restored == libc_compare::line_strings(expected)) << "lines lost, changed or reordered";
     EXPECT_EQ(doc["ends_with_newline"][1].get<bool>(), expected.ends_with_newline);
 }
 

@@ -62,7 +62,7 @@ TEST(CompareTranscripts, EditedFixtureDiffersExactlyWhereItWasEdited)
 TEST(CompareTranscripts, SecondCallOfARowDiffersAlone)
 {
     Transcript other = glibc();
-    for (std::string& line : other.lines)
+    for (std::string_view& line : other.lines)
         if (line == "05d  =:-1945:")
             line = "05d  =:-01945:";
     other.name = "other";
@@ -151,7 +151,7 @@ TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
         const Row* row = find_row(c, "print %d 128");
         ASSERT_NE(row, nullptr) << wrote;
         for (std::size_t k = 0; k < wrote.size(); ++k) {
-            const std::string* value = c.value(*row, k);
+            const std::string_view* value = c.value(*row, k);
             if (wrote[k] == '1') {
                 ASSERT_NE(value, nullptr) << wrote << " library " << k;
                 EXPECT_EQ(*value, "print %d 128 = " + std::to_string(k)) << wrote;

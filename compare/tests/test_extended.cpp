@@ -35,19 +35,21 @@ std::string extended_path(const std::string& name)
 std::string join_lines(const Transcript& t)
 {
     std::string text;
-    for (const std::string& line : t.lines)
-        text += line + "\n";
+    for (std::string_view line : t.lines)
+        text.append(line).append("\n");
     return text;
 }
 
 // The transcript with the line of `label` giving `result` instead.
 Transcript with_result(Transcript t, const std::string& label, const std::string& result)
 {
-    auto line = std::find_if(t.lines.begin(), t.lines.end(),
+    std::vector<std::string> lines = line_strings(t);
+    auto line = std::find_if(lines.begin(), lines.end(),
                              [&](const std::string& l) { return l.rfind(label + " => ", 0) == 0; });
-    EXPECT_NE(line, t.lines.end()) << label;
-    if (line != t.lines.end())
+    EXPECT_NE(line, lines.end()) << label;
+    if (line != lines.end())
         *line = label + " => " + result;
+    set_lines(t, lines);
     return t;
 }
 
@@ -302,9 +304,9 @@ TEST(ExtendedComparison, ThirtyTwoBitTargetTakesItsOwnAlternative)
         }
     // The 64-bit answer on the 32-bit target is a violation there, and only there.
     const Transcript x86_64 = extended("glibc-x86_64");
-    const std::string wide = std::find_if(x86_64.lines.begin(), x86_64.lines.end(), [&](const std::string& l) {
+    const std::string wide(std::find_if(x86_64.lines.begin(), x86_64.lines.end(), [&](std::string_view l) {
                                  return l.rfind(std::string(rows[0]) + " => ", 0) == 0;
-                             })->substr(std::string(rows[0]).size() + 4);
+                             })->substr(std::string(rows[0]).size() + 4));
     const Comparison wrong =
         compare_transcripts({extended("glibc-x86_64"), with_result(extended("glibc-i386"), rows[0], wide)});
     if (const Row* row = comparison_row(wrong, rows[0])) {
@@ -327,7 +329,7 @@ TEST(ExtendedComparison, ThirtyTwoBitTargetTakesItsOwnAlternative)
 std::size_t lines_saying(const Transcript& t, const std::string& word)
 {
     std::size_t n = 0;
-    for (const std::string& line : t.lines) {
+    for (std::string_view line : t.lines) {
         const std::size_t arrow = line.find(" => " + word + " ");
         if (arrow == std::string::npos)
             continue;
@@ -377,7 +379,7 @@ TEST(ExtendedComparison, ALostRestIsCountedNotJudgedRowByRow)
 {
     Transcript cut = extended("glibc-x86_64");
     const auto sscanf_line = std::find_if(cut.lines.begin(), cut.lines.end(),
-                                          [](const std::string& l) { return l.rfind("sscanf(", 0) == 0; });
+                                          [](std::string_view l) { return l.rfind("sscanf(", 0) == 0; });
     ASSERT_NE(sscanf_line, cut.lines.end());
     cut.lines.erase(sscanf_line, cut.lines.end());
     cut.lines.push_back("rest-lost => call 250 crashed (signal 11 (SIGSEGV)) and the runner passed no argument: the "
@@ -443,7 +445,7 @@ TEST(ExtendedComparison, LocaleRowsThatDifferAreListed)
     for (const LineRow& row : line_table(Probe::Extended)) {
         if (locale || row.posix.standard != Standard::Locale)
             continue;
-        for (const std::string& line : glibc.lines) {
+        for (const std::string& line : line_strings(glibc)) {
             const std::size_t open = line.rfind('['), close = line.rfind(']');
             if (line.rfind(row.label + " => ", 0) != 0 || open == std::string::npos || close < open)
                 continue;
@@ -502,7 +504,9 @@ TEST(TellingProbesApart, RefusesMixedProbesAndOtherVersionsNamingTheFiles)
     TempDir dir;
     const int version = extended_table_version();
     Transcript later = extended("glibc-x86_64");
-    later.lines[0] = std::string(kExtendedHeader) + " " + std::to_string(version + 1);
+    std::vector<std::string> lines = line_strings(later);
+    lines[0] = std::string(kExtendedHeader) + " " + std::to_string(version + 1);
+    set_lines(later, lines);
     const std::string later_path = dir.write("later.extended.txt", join_lines(later));
     CommandResult r = compare({extended_path("glibc-x86_64"), later_path});
     EXPECT_EQ(r.status, 2) << r.err;

@@ -175,7 +175,7 @@ TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
 {
     Transcript twice = library("glibc-x86_64");
     twice.name = "twice";
-    const std::vector<std::string> once = twice.lines;
+    const std::vector<std::string_view> once = twice.lines;
     twice.lines.insert(twice.lines.end(), once.begin(), once.end());
     Comparison c = compare_transcripts({library("glibc-x86_64"), twice});
     EXPECT_EQ(c.differing_rows(), 350u);
@@ -227,7 +227,7 @@ std::uint32_t line_on_row(const Comparison& c, int run_order, std::size_t k)
 
 TEST(Findings, ATwinRowTakesTheLineThatMatchesItsCallAndRepeatsAreNamedByTheirOwnRow)
 {
-    const Lines glibc = library("glibc-x86_64").lines;
+    const Lines glibc = line_strings(library("glibc-x86_64"));
     const std::string ten = "('10d  =:') written twice, at lines 301 and ";
     const std::string minus = "[10d  =:     -1945:]";
     struct Case {
@@ -287,7 +287,7 @@ Lines shuffled(Lines lines, std::vector<int>& run_order_of_line)
 
 TEST(Findings, ReorderedTranscriptsAreWarnedAboutAsOutOfOrder)
 {
-    const Lines glibc = library("glibc-x86_64").lines;
+    const Lines glibc = line_strings(library("glibc-x86_64"));
     const std::string prefix = "edited: most lines are the probe's but out of order: ";
 
     // Reversed: only the three %2d scans, one label, stay matched in order.

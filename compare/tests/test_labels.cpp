@@ -77,7 +77,7 @@ TEST(ClassifyLine, EveryGlibcLineFallsInItsProbeGroup)
 {
     Transcript t = read_transcript(test_support::fixture_path("glibc.txt"));
     std::map<Group, int> counts;
-    for (const std::string& line : t.lines)
+    for (std::string_view line : t.lines)
         ++counts[classify_line(line).group];
     EXPECT_EQ(counts[Group::Classification], 256);
     EXPECT_EQ(counts[Group::Parse], 1);

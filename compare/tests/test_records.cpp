@@ -27,7 +27,7 @@ const LineRow& first_row(int run_order)
 
 std::vector<std::string> lines_of(const std::string& text)
 {
-    return split_transcript(text).lines;
+    return line_strings(split_transcript(text));
 }
 
 std::string joined(const std::vector<std::string>& lines)

@@ -82,13 +82,13 @@ libc_compare::Transcript named(const std::string& name, std::vector<std::string>
 {
     libc_compare::Transcript t;
     t.name = name;
-    t.lines = std::move(lines);
+    libc_compare::set_lines(t, lines);
     return t;
 }
 
 std::optional<std::string> value_of(const libc_compare::Comparison& c, const libc_compare::Row& row, std::size_t k)
 {
-    const std::string* value = c.value(row, k);
+    const std::string_view* value = c.value(row, k);
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 

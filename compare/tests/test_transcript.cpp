@@ -23,7 +23,7 @@ TEST_P(SplitTranscript, KeepsEveryByteOfEveryLine)
 {
     const SplitCase& c = GetParam();
     Transcript t = split_transcript(c.text);
-    EXPECT_EQ(t.lines, c.lines);
+    EXPECT_EQ(line_strings(t), c.lines);
     EXPECT_EQ(t.ends_with_newline, c.ends_with_newline);
 }
 
