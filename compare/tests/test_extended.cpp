@@ -650,9 +650,10 @@ TEST(ExtendedCommand, EveryFormatShowsTheProbesEscapesAsWritten)
 
     // The first probe's lines are raw bytes: a backslash in one is doubled, so a reader tells it from an escape.
     Transcript glibc = split_transcript(fixture("glibc.txt"));
-    std::string& atoi_line = glibc.lines[256];
-    ASSERT_EQ(atoi_line.rfind("atoi=", 0), 0u) << atoi_line;
-    atoi_line = "atoi=\\x00";
+    std::vector<std::string> lines = line_strings(glibc);
+    ASSERT_EQ(lines[256].rfind("atoi=", 0), 0u) << lines[256];
+    lines[256] = "atoi=\\x00";
+    set_lines(glibc, lines);
     const std::string first = dir.write("backslash.txt", join_lines(glibc));
     const CommandResult raw = compare({fixture_path("glibc.txt"), first});
     EXPECT_NE(raw.out.find("[\\\\x00]"), std::string::npos) << raw.out;
