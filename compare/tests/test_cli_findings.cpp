@@ -339,7 +339,10 @@ TEST(CliFindings, TheExtendedProbesCoverageNamesOnlyTheLibrarysRoutines)
         {"counts and sizes", {"snprintf", "sprintf", "printf"}},
         {"end", nlohmann::json::array()},
     };
-    for (const auto& [name, routines] : groups) {
+    for (const auto& entry : groups) {
+        // Not a structured binding: C++17 lets no lambda capture one.
+        const char* const name = entry.first;
+        const nlohmann::json& routines = entry.second;
         const auto group = std::find_if(coverage["groups"].begin(), coverage["groups"].end(),
                                         [&](const nlohmann::json& g) { return g["group"] == name; });
         ASSERT_NE(group, coverage["groups"].end()) << name;
