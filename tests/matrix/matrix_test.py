@@ -649,6 +649,13 @@ class EveryLibrary(unittest.TestCase):
         versions = [v for r in self.records().values() for v in r["debian_packages"].values()]
         self.assertTrue(any(versions), "dpkg-query gave no package version at all")
 
+    def test_the_report_holds_both_probes(self):
+        # Made again from the folder once matrix.json names what was compared: a section for each probe.
+        page = (self.baseline / "report.html").read_text()
+        self.assertIn('<h2 class="probe">libc-probe: ', page)
+        self.assertIn('<h2 class="probe">libc-probe-extended: ', page)
+        self.assertNotIn("report.html compares the first probe only", self.baseline_run.stdout)
+
     def test_manifest_lists_what_ran(self):
         # Every registered library, each ok one with a record of its own beside it, each skipped one without.
         listed = subprocess.run([sys.executable, ARGS.matrix, "--list-libraries"], capture_output=True, text=True,
