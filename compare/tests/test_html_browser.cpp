@@ -182,16 +182,25 @@ std::string edited_glibc()
     return text;
 }
 
-TEST(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
-{
-    if (const char* off = std::getenv("LIBC_COMPARE_NO_BROWSER"); off && std::string(off) == "1")
-        GTEST_SKIP() << "LIBC_COMPARE_NO_BROWSER=1: headless browser check skipped";
-    const std::string chromium = find_chromium();
-    ASSERT_FALSE(chromium.empty()) << "chromium not found on PATH (install Debian's chromium, or set "
-                                      "LIBC_COMPARE_CHROMIUM=/path/to/chromium; LIBC_COMPARE_NO_BROWSER=1 skips)";
-    const std::string timeout = find_on_path("timeout");
-    ASSERT_FALSE(timeout.empty()) << "coreutils timeout not found on PATH";
+// Finds the browser and coreutils' timeout for each test, or skips it where LIBC_COMPARE_NO_BROWSER=1.
+class HtmlInBrowser : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* off = std::getenv("LIBC_COMPARE_NO_BROWSER"); off && std::string(off) == "1")
+            GTEST_SKIP() << "LIBC_COMPARE_NO_BROWSER=1: headless browser check skipped";
+        chromium = find_chromium();
+        ASSERT_FALSE(chromium.empty()) << "chromium not found on PATH (install Debian's chromium, or set "
+                                          "LIBC_COMPARE_CHROMIUM=/path/to/chromium; LIBC_COMPARE_NO_BROWSER=1 skips)";
+        timeout = find_on_path("timeout");
+        ASSERT_FALSE(timeout.empty()) << "coreutils timeout not found on PATH";
+    }
 
+    std::string chromium, timeout;
+};
+
+TEST_F(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
+{
     TempDir dir;
     const std::string edited = dir.write("edited.txt", edited_glibc());
     // The facts a matrix run leaves beside a transcript.
@@ -249,18 +258,10 @@ TEST(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
 
 // 25 transcripts as the matrix has them: the seven libraries' fixtures, copies under the names of
 // the builds that write the same, and glibc with 'A' not printable (a difference the rows list).
-class HtmlAt25Libraries : public testing::TestWithParam<int> {};
+class HtmlAt25Libraries : public HtmlInBrowser, public testing::WithParamInterface<int> {};
 
 TEST_P(HtmlAt25Libraries, FindingsFirstNothingWiderThanTheScreenEveryMarkedCellALink)
 {
-    if (const char* off = std::getenv("LIBC_COMPARE_NO_BROWSER"); off && std::string(off) == "1")
-        GTEST_SKIP() << "LIBC_COMPARE_NO_BROWSER=1: headless browser check skipped";
-    const std::string chromium = find_chromium();
-    ASSERT_FALSE(chromium.empty()) << "chromium not found on PATH (install Debian's chromium, or set "
-                                      "LIBC_COMPARE_CHROMIUM=/path/to/chromium; LIBC_COMPARE_NO_BROWSER=1 skips)";
-    const std::string timeout = find_on_path("timeout");
-    ASSERT_FALSE(timeout.empty()) << "coreutils timeout not found on PATH";
-
     TempDir dir;
     const std::pair<const char*, std::vector<const char*>> copies[] = {
         {"glibc-x86_64", {"glibc-i386", "glibc-aarch64", "glibc-arm", "glibc-riscv64", "glibc-ppc64le", "glibc-s390x",
