@@ -1,5 +1,6 @@
 // Tests of the extended probe's comparison: its pattern language, its verdict classes, cases from the standard's
 // text on its table, telling the two probes apart, crashed, hung and absent calls, and every output format.
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "expected_pattern.h"
 #include "extended_judgement.h"

@@ -1,4 +1,5 @@
 // Tests of the findings on the seven libraries' real transcripts (compare/samples/libraries).
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "render.h"
 #include "test_support.h"

@@ -1,4 +1,5 @@
 // Tests of the four output formats on a small comparison built for each fault.
+#include "compare_transcripts.h"
 #include "render.h"
 #include "test_support.h"
 #include "text_encoding.h"
