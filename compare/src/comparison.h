@@ -1,5 +1,5 @@
-// The aligned, judged comparison of several transcripts that every output format renders (built by
-// compare_transcripts.h, from the parts below it).
+// The aligned, judged comparison of several transcripts that every output format renders. The parts that
+// place, judge, diagnose and summarise fill it in; compare_transcripts.h, above them, builds one.
 #pragma once
 
 #include "extended_judgement.h"
