@@ -472,9 +472,13 @@ macro(libc_probe_release_root release)
     libc_probe_require_program(_chroot chroot coreutils)
     execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${release}
         OUTPUT_VARIABLE _root OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${_root}/.libc-probe-complete")
-        libc_probe_missing("${_root}/.libc-probe-complete"
-            "debootstrap (scripts/install-libraries builds the ${release} root)")
+    if(NOT LIBC_PROBE_LIST_ONLY)
+        execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --is-complete ${release}
+            RESULT_VARIABLE _incomplete)
+        if(_incomplete)
+            libc_probe_missing("a complete ${release} root at ${_root}"
+                "debootstrap (scripts/install-libraries builds the ${release} root)")
+        endif()
     endif()
     # Every root has a C compiler and glibc's headers: the wrappers below, the check programs.
     set(LIBC_PROBE_RELEASE_PACKAGES gcc g++ libc6-dev)

@@ -1,5 +1,6 @@
 // Times reading, aligning and rendering 2, 10 and 100 transcript variants, then large inputs beside diff; prints the figures.
 #include "align.h"
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "labels.h"
 #include "render.h"

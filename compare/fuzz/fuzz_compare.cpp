@@ -3,6 +3,7 @@
 #include "align.h"
 #include "baseline.h"
 #include "column_groups.h"
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "render.h"
 #include "text_encoding.h"

@@ -3,6 +3,7 @@
 
 #include "baseline.h"
 #include "column_groups.h"
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "coverage.h"
 #include "input_check.h"

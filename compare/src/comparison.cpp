@@ -1,14 +1,8 @@
-// Builds the comparison in four steps: placing lines on rows, judging them, diagnosing the inputs
-// and summarising; and the one rule of which lines differ.
+// What a comparison answers of its rows (a library's line, its truths, its expected line) and the one
+// rule of which lines differ, which the parts that build it and every renderer use.
 #include "comparison.h"
 
-#include "comparison_summary.h"
-#include "input_diagnosis.h"
-#include "placement.h"
-#include "probe.h"
 #include "record_marks.h"
-#include "row_judging.h"
-#include "text_encoding.h"
 
 #include <algorithm>
 
@@ -144,39 +138,6 @@ const Row* Comparison::table_row(int run_order) const
         if (row.line && row.line->run_order == run_order)
             return &row;
     return nullptr;
-}
-
-Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options)
-{
-    Comparison c;
-    c.probe = common_probe(transcripts, {});
-    check_column_names(transcripts);
-    c.options = options;
-    c.transcripts = std::move(transcripts);
-    const std::size_t n = c.transcripts.size();
-    if (c.options.reference >= n)
-        c.options.reference = 0;
-    const std::vector<LineRow>& table = line_table(c.probe);
-    c.annex_f.assign(n, false);
-    for (const std::string& name : c.options.annex_f) {
-        std::size_t k = 0;
-        while (k < n && c.transcripts[k].name != name)
-            ++k;
-        if (k == n)
-            throw InputError("--annex-f " + escape_visible(name) + ": no such column");
-        c.annex_f[k] = true;
-    }
-
-    Layout layout = place_lines(c, table);
-    lay_out_rows(c, table, layout);
-    judge_rows(c, table, layout);
-    diagnose_inputs(c, table, layout);
-    if (options.group)
-        c.rows.erase(std::remove_if(c.rows.begin(), c.rows.end(),
-                                    [&](const Row& row) { return row.group != *options.group; }),
-                     c.rows.end());
-    summarise(c, table, layout);
-    return c;
 }
 
 }  // namespace libc_compare

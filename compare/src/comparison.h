@@ -1,4 +1,5 @@
-// The aligned, judged comparison of several transcripts that every output format renders.
+// The aligned, judged comparison of several transcripts that every output format renders. The parts that
+// place, judge, diagnose and summarise fill it in; compare_transcripts.h, above them, builds one.
 #pragma once
 
 #include "extended_judgement.h"
@@ -134,9 +135,5 @@ struct Comparison {
     // A row of the line table and its index in rows, by run order; nullptr if not present.
     const Row* table_row(int run_order) const;
 };
-
-// Throws InputError when two columns have the same name, when the transcripts mix the two probes, when an
-// extended transcript is of another table version, or when options.annex_f names no column.
-Comparison compare_transcripts(std::vector<Transcript> transcripts, const CompareOptions& options = {});
 
 }  // namespace libc_compare

@@ -10,8 +10,8 @@
 #include <sstream>
 
 using test_support::CommandResult;
-using test_support::fixture;
-using test_support::fixture_path;
+using test_support::sample;
+using test_support::sample_path;
 using test_support::run_command;
 using test_support::TempDir;
 
@@ -20,8 +20,8 @@ using test_support::contains;
 
 namespace {
 
-const std::string glibc = fixture_path("libraries/glibc-x86_64.txt");
-const std::string dietlibc = fixture_path("libraries/dietlibc-x86_64.txt");
+const std::string glibc = sample_path("libraries/glibc-x86_64.txt");
+const std::string dietlibc = sample_path("libraries/dietlibc-x86_64.txt");
 
 // The text with line `from` (whole) replaced by `to`; the line must be there.
 std::string replace_line(std::string text, const std::string& from, const std::string& to)
@@ -88,7 +88,7 @@ TEST(CliAlone, OneTranscriptIsJudgedOnItsOwn)
 TEST(CliAlone, AFixedLineLeftOutIsAViolation)
 {
     TempDir dir;
-    std::string text = fixture("libraries/glibc-x86_64.txt");
+    std::string text = sample("libraries/glibc-x86_64.txt");
     text.erase(text.find("\natoi=0\n") + 1, std::string("atoi=0\n").size());
     const std::string gap = dir.write("gap.txt", text);
     CommandResult r = compare({gap});
@@ -101,7 +101,7 @@ TEST(CliAlone, AFixedLineLeftOutIsAViolation)
 TEST(CliCutShort, RowsAfterTheEndAreMissingNotViolated)
 {
     TempDir dir;
-    const std::string cut = dir.write("cut.txt", first_lines(fixture("libraries/glibc-x86_64.txt"), 300));
+    const std::string cut = dir.write("cut.txt", first_lines(sample("libraries/glibc-x86_64.txt"), 300));
     for (const std::vector<std::string>& args : {std::vector<std::string>{glibc, cut}, std::vector<std::string>{cut}}) {
         CommandResult r = compare(args);
         EXPECT_TRUE(contains(r.out, ", 0 violations")) << r.out;
@@ -121,7 +121,7 @@ TEST(CliCutShort, RowsAfterTheEndAreMissingNotViolated)
     EXPECT_EQ(doc["summary"]["cut"]["violations"], 0);
     EXPECT_EQ(doc["summary"]["cut"]["missing"], 50);
     // A violation before the end still counts.
-    const std::string wrong = dir.write("wrong.txt", replace_line(first_lines(fixture("libraries/glibc-x86_64.txt"), 300),
+    const std::string wrong = dir.write("wrong.txt", replace_line(first_lines(sample("libraries/glibc-x86_64.txt"), 300),
                                                                   "atoi=0", "atoi=7"));
     CommandResult violated = compare({"--fail-on=violations", wrong});
     EXPECT_EQ(violated.status, 1);
@@ -132,7 +132,7 @@ TEST(CliCutShort, RowsAfterTheEndAreMissingNotViolated)
 TEST(CliNotes, GoToStandardErrorInEveryFormat)
 {
     TempDir dir;
-    const std::string text = fixture("libraries/glibc-x86_64.txt");
+    const std::string text = sample("libraries/glibc-x86_64.txt");
     const std::string cut = dir.write("cut.txt", first_lines(text, 300));
     std::string crlf;
     for (char ch : text)
@@ -174,7 +174,7 @@ TEST(CliBaseline, RoundTripGivesNewKnownAndFixed)
                               {"call", "printf(\"#x    =:%#x:\\n\", -1945)"},
                               {"written", "#x    =:0xf867:"}}));
 
-    std::string text = fixture("libraries/dietlibc-x86_64.txt");
+    std::string text = sample("libraries/dietlibc-x86_64.txt");
     text = replace_line(text, "%x s=     -123xyz     n=1 i=123", "%x s=     -123xyz     n=1 i=fffffedd");  // fixed
     const std::string fixed_only = dir.write("fixed.txt", text);
     const std::string with_new = dir.write("new.txt", replace_line(text, "atoi=0", "atoi=7"));  // new
@@ -210,7 +210,7 @@ TEST(CliBaseline, ReportWrapsAtTheTextsWidth)
     TempDir dir;
     const std::string baseline = dir.path() + "/baseline.json";
     ASSERT_EQ(compare({"--write-baseline", baseline, dietlibc}).status, 0);
-    std::string text = fixture("libraries/dietlibc-x86_64.txt");
+    std::string text = sample("libraries/dietlibc-x86_64.txt");
     text = replace_line(text, "%x s=     -123xyz     n=1 i=123", "%x s=     -123xyz     n=1 i=fffffedd");
     const std::string with_new = dir.write("new.txt", replace_line(text, "atoi=0", "atoi=7"));
     auto report_of = [&](const std::string& width) {
@@ -313,7 +313,7 @@ TEST(CliMessages, SayWhatIsMeant)
     EXPECT_TRUE(contains(many.out, ": 101 calls change their result (95 only as the locale allows, summarised)\n"))
         << many.out;
     CommandResult one = compare({"--from", "glibc-x86_64", "--to", "musl-x86_64", glibc,
-                                 fixture_path("libraries/musl-x86_64.txt")});
+                                 sample_path("libraries/musl-x86_64.txt")});
     EXPECT_TRUE(contains(one.out, ": 1 call changes its result\n")) << one.out;
 
     CommandResult group = compare({"--group", "scan", glibc});

@@ -217,7 +217,7 @@ TEST(CliFilters, SummariesAndBaselineAreOfTheGroup)
     test_support::TempDir dir;
     std::string cut;
     {
-        const std::string whole = test_support::fixture("libraries/dietlibc-x86_64.txt");
+        const std::string whole = test_support::sample("libraries/dietlibc-x86_64.txt");
         std::size_t end = 0;
         for (int line = 0; line < 300; ++line)
             end = whole.find('\n', end) + 1;

@@ -9,7 +9,7 @@
 #include <sstream>
 
 using test_support::CommandResult;
-using test_support::fixture_path;
+using test_support::sample_path;
 using test_support::run_command;
 
 using test_support::contains;
@@ -326,8 +326,8 @@ TEST(CliFindings, EveryOutputSaysWhatTheTranscriptsCoverAndWhatTheColumnsCount)
 // coverage names only the C library's routines, and a group of the probe's own lines names none.
 TEST(CliFindings, TheExtendedProbesCoverageNamesOnlyTheLibrarysRoutines)
 {
-    const std::vector<std::string> inputs = {fixture_path("extended/glibc-x86_64.extended.txt"),
-                                             fixture_path("extended/musl-x86_64.extended.txt")};
+    const std::vector<std::string> inputs = {sample_path("extended/glibc-x86_64.extended.txt"),
+                                             sample_path("extended/musl-x86_64.extended.txt")};
     CommandResult json = compare({"--format", "json", inputs[0], inputs[1]});
     ASSERT_EQ(json.status, 1) << json.err;
     const nlohmann::json coverage = nlohmann::json::parse(json.out)["coverage"];

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 using test_support::CommandResult;
-using test_support::fixture;
+using test_support::sample;
 using test_support::run_command;
 using test_support::TempDir;
 
@@ -48,8 +48,8 @@ struct FiveLibraries {
     std::vector<std::string> args;
     FiveLibraries()
     {
-        const std::string glibc = fixture("libraries/glibc-x86_64.txt");
-        const std::string diet = fixture("libraries/dietlibc-x86_64.txt");
+        const std::string glibc = sample("libraries/glibc-x86_64.txt");
+        const std::string diet = sample("libraries/dietlibc-x86_64.txt");
         args = {dir.write("glibc-x86_64.txt", glibc), dir.write("glibc-arm.txt", glibc),
                 dir.write("mingw.txt", crlf(glibc)), dir.write("dietlibc-x86_64.txt", diet),
                 dir.write("dietlibc-i386.txt", diet)};
@@ -118,13 +118,13 @@ TEST(GroupedColumns, IdenticalTranscriptsShareAColumnWhileTotalsAndSummariesStay
 TEST(GroupedColumns, OnlyTheSameTranscriptsJudgedAlikeShareAColumn)
 {
     TempDir dir;
-    const std::string glibc = fixture("libraries/glibc-x86_64.txt");
+    const std::string glibc = sample("libraries/glibc-x86_64.txt");
     // A missing newline at the end is a difference (as diff has it), not a line end.
     CommandResult cut = compare({"--format", "json", dir.write("a.txt", glibc),
                                  dir.write("b.txt", glibc.substr(0, glibc.size() - 1))});
     EXPECT_EQ(nlohmann::json::parse(cut.out)["groups"], (nlohmann::json{{"a"}, {"b"}})) << cut.err;
     // Two equal extended transcripts, one of them held to Annex F, are judged apart.
-    const std::string extended = fixture("extended/glibc-x86_64.extended.txt");
+    const std::string extended = sample("extended/glibc-x86_64.extended.txt");
     const std::vector<std::string> pair = {"x=" + dir.write("x.extended.txt", extended),
                                            "y=" + dir.write("y.extended.txt", extended)};
     CommandResult alike = compare({"--format", "json", pair[0], pair[1]});
@@ -140,12 +140,12 @@ struct MatrixFolder {
     MatrixFolder()
     {
         for (const char* name : {"dietlibc-x86_64", "glibc-x86_64", "musl-x86_64"}) {
-            dir.write(std::string(name) + ".txt", fixture(std::string("libraries/") + name + ".txt"));
-            dir.write(std::string(name) + ".extended.txt", fixture(std::string("extended/") + name + ".extended.txt"));
+            dir.write(std::string(name) + ".txt", sample(std::string("libraries/") + name + ".txt"));
+            dir.write(std::string(name) + ".extended.txt", sample(std::string("extended/") + name + ".extended.txt"));
         }
-        dir.write("glibc-arm.txt", fixture("libraries/glibc-x86_64.txt"));
+        dir.write("glibc-arm.txt", sample("libraries/glibc-x86_64.txt"));
         // A transcript the run did not list as intact is not compared.
-        dir.write("stale.txt", fixture("libraries/newlib-arm.txt"));
+        dir.write("stale.txt", sample("libraries/newlib-arm.txt"));
         dir.write("glibc-x86_64.json", R"({"schema_version": 1, "library": "glibc-x86_64", "version": "2.36-test"})");
         manifest(R"({"manifest_version": 1, "compared": ["dietlibc-x86_64", "glibc-x86_64", "glibc-arm", "musl-x86_64"],
                      "compared_extended": ["dietlibc-x86_64", "glibc-x86_64", "musl-x86_64"],
@@ -211,8 +211,8 @@ TEST(MatrixFolderInput, TextAndHtmlShowBothProbesInTurnTheOtherFormatsOne)
 TEST(MatrixFolderInput, WithoutAManifestTheTextSaysWhichColumnIsTheReference)
 {
     TempDir dir;
-    const std::vector<std::string> files = {dir.write("musl.txt", fixture("libraries/musl-x86_64.txt")),
-                                            dir.write("glibc.txt", fixture("libraries/glibc-x86_64.txt"))};
+    const std::vector<std::string> files = {dir.write("musl.txt", sample("libraries/musl-x86_64.txt")),
+                                            dir.write("glibc.txt", sample("libraries/glibc-x86_64.txt"))};
     CommandResult text = compare(files);
     EXPECT_TRUE(contains(text.out, "\nreference musl (the first column; --reference NAME picks another); ")) << text.out;
     CommandResult chosen = compare({"--reference", "glibc", files[0], files[1]});

@@ -9,7 +9,7 @@
 #include <sstream>
 
 using test_support::CommandResult;
-using test_support::fixture_path;
+using test_support::sample_path;
 using test_support::read_file;
 using test_support::run_command;
 using test_support::TempDir;
@@ -133,9 +133,9 @@ TEST(CliLimits, BuildFactsTheMatrixDidNotWriteAreAWarningAndLeftOutOfThePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string good = dir.write("good.txt", test_support::fixture("libraries/glibc-x86_64.txt"));
+        const std::string good = dir.write("good.txt", test_support::sample("libraries/glibc-x86_64.txt"));
         dir.write("good.json", R"({"schema_version": 1, "version": "9.99", "linkage": "dynamic"})");
-        const std::string bad = dir.write("bad.txt", test_support::fixture("libraries/musl-x86_64.txt"));
+        const std::string bad = dir.write("bad.txt", test_support::sample("libraries/musl-x86_64.txt"));
         dir.write("bad.json", c.facts);
         CommandResult r = run_command({LIBC_COMPARE_EXE, "--format", "html", good, bad});
         ASSERT_EQ(r.status, 1) << r.err;
@@ -149,9 +149,9 @@ TEST(CliLimits, BuildFactsTheMatrixDidNotWriteAreAWarningAndLeftOutOfThePage)
 
     // A folder where the file would be is not one either.
     TempDir dir;
-    const std::string a = dir.write("a.txt", test_support::fixture("libraries/glibc-x86_64.txt"));
+    const std::string a = dir.write("a.txt", test_support::sample("libraries/glibc-x86_64.txt"));
     std::filesystem::create_directory(dir.path() + "/a.json");
-    CommandResult r = run_command({LIBC_COMPARE_EXE, "--format", "html", a, fixture_path("libraries/musl-x86_64.txt")});
+    CommandResult r = run_command({LIBC_COMPARE_EXE, "--format", "html", a, sample_path("libraries/musl-x86_64.txt")});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, "/a.json: not a regular file;")) << r.err;
 }

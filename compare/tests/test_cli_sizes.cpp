@@ -83,9 +83,9 @@ TEST(CliSizes, EachLibrarysProbeSizeAsItsRecordHasIt)
     TempDir dir;
     std::vector<std::string> files;
     for (const char* name : kLibraries) {
-        // mingw's transcript is not among the fixtures; glibc's stands in for it.
+        // mingw's transcript is not among the samples; glibc's stands in for it.
         const std::string transcript = std::string(name) == "mingw-x86_64" ? "glibc-x86_64" : name;
-        files.push_back(dir.write(std::string(name) + ".txt", test_support::fixture("libraries/" + transcript + ".txt")));
+        files.push_back(dir.write(std::string(name) + ".txt", test_support::sample("libraries/" + transcript + ".txt")));
         dir.write(std::string(name) + ".json", record(name).dump());
     }
     for (const std::string format : {"text", "markdown", "html"}) {
@@ -125,9 +125,9 @@ TEST(CliSizes, EachLibrarysProbeSizeAsItsRecordHasIt)
 TEST(CliSizes, TheExtendedProbesOwnSizeAndRecordsWithout)
 {
     TempDir dir;
-    const std::string glibc = dir.write("glibc-x86_64.extended.txt", test_support::fixture("extended/glibc-x86_64.extended.txt"));
+    const std::string glibc = dir.write("glibc-x86_64.extended.txt", test_support::sample("extended/glibc-x86_64.extended.txt"));
     const std::string diet =
-        dir.write("dietlibc-x86_64.extended.txt", test_support::fixture("extended/dietlibc-x86_64.extended.txt"));
+        dir.write("dietlibc-x86_64.extended.txt", test_support::sample("extended/dietlibc-x86_64.extended.txt"));
     dir.write("dietlibc-x86_64.json", record("dietlibc-x86_64").dump());
     CommandResult r = run_command({LIBC_COMPARE_EXE, glibc, diet});
     ASSERT_EQ(r.status, 1) << r.err;
@@ -145,8 +145,8 @@ TEST(CliSizes, TheExtendedProbesOwnSizeAndRecordsWithout)
     nlohmann::json without = record("dietlibc-x86_64");
     without["size"] = nullptr;  // a remote host's record
     dir.write("dietlibc-x86_64.json", without.dump());
-    const std::string first = dir.write("dietlibc-x86_64.txt", test_support::fixture("libraries/dietlibc-x86_64.txt"));
-    const std::string other = dir.write("glibc-x86_64.txt", test_support::fixture("libraries/glibc-x86_64.txt"));
+    const std::string first = dir.write("dietlibc-x86_64.txt", test_support::sample("libraries/dietlibc-x86_64.txt"));
+    const std::string other = dir.write("glibc-x86_64.txt", test_support::sample("libraries/glibc-x86_64.txt"));
     for (const char* format : {"text", "markdown", "html"}) {
         r = run_command({LIBC_COMPARE_EXE, "--format", format, first, other});
         EXPECT_EQ(r.status, 1) << r.err;

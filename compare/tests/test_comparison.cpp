@@ -1,4 +1,5 @@
 // Tests of comparing real and edited transcripts: rows, groups and what differs.
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "test_support.h"
 

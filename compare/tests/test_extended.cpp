@@ -1,5 +1,6 @@
 // Tests of the extended probe's comparison: its pattern language, its verdict classes, cases from the standard's
 // text on its table, telling the two probes apart, crashed, hung and absent calls, and every output format.
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "expected_pattern.h"
 #include "extended_judgement.h"
@@ -22,14 +23,14 @@ namespace {
 
 Transcript extended(const std::string& name)
 {
-    Transcript t = split_transcript(fixture("extended/" + name + ".extended.txt"));
+    Transcript t = split_transcript(sample("extended/" + name + ".extended.txt"));
     t.name = name;
     return t;
 }
 
 std::string extended_path(const std::string& name)
 {
-    return fixture_path("extended/" + name + ".extended.txt");
+    return sample_path("extended/" + name + ".extended.txt");
 }
 
 std::string join_lines(const Transcript& t)
@@ -515,7 +516,7 @@ TEST(TellingProbesApart, RefusesMixedProbesAndOtherVersionsNamingTheFiles)
     EXPECT_NE(r.err.find("version " + std::to_string(version)), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());
 
-    const std::string first = fixture_path("libraries/glibc-x86_64.txt");
+    const std::string first = sample_path("libraries/glibc-x86_64.txt");
     r = compare({first, extended_path("musl-x86_64"), extended_path("glibc-x86_64")});
     EXPECT_EQ(r.status, 2) << r.err;
     for (const std::string& file : {first, extended_path("musl-x86_64"), extended_path("glibc-x86_64")})
@@ -528,7 +529,7 @@ TEST(TellingProbesApart, RefusesMixedProbesAndOtherVersionsNamingTheFiles)
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(empty + ": is empty"), std::string::npos) << r.err;
 
-    r = compare({"--annex-f", "glibc-x86_64", first, fixture_path("libraries/musl-x86_64.txt")});
+    r = compare({"--annex-f", "glibc-x86_64", first, sample_path("libraries/musl-x86_64.txt")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--annex-f"), std::string::npos) << r.err;
     r = compare({"--annex-f", "nobody", extended_path("glibc-x86_64"), extended_path("musl-x86_64")});

@@ -1,4 +1,5 @@
-// Tests of the findings on the seven libraries' real transcripts (tests/fixtures/libraries).
+// Tests of the findings on the seven libraries' real transcripts (compare/samples/libraries).
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "render.h"
 #include "test_support.h"
@@ -19,7 +20,7 @@ const char* const kLibraries[] = {"glibc-x86_64", "glibc-i386", "musl-x86_64", "
 
 Transcript library(const std::string& name)
 {
-    Transcript t = split_transcript(test_support::fixture("libraries/" + name + ".txt"));
+    Transcript t = split_transcript(test_support::sample("libraries/" + name + ".txt"));
     t.name = name;
     return t;
 }
@@ -100,7 +101,7 @@ TEST(Findings, TrueValuesAndLocaleClassesAreSummarisedPerLibrary)
 
 TEST(Findings, CrlfComparesEqualToLfWithANote)
 {
-    std::string text = test_support::fixture("libraries/glibc-x86_64.txt"), dos;
+    std::string text = test_support::sample("libraries/glibc-x86_64.txt"), dos;
     for (char ch : text)
         dos += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     Transcript windows = split_transcript(dos);

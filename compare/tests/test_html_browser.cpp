@@ -256,7 +256,7 @@ TEST_F(HtmlInBrowser, GridsByTruthMarkAndLinkWhatDiffersOnANarrowPage)
     EXPECT_LE(seen["page_width"].get<int>(), seen["window_width"].get<int>()) << "the page scrolls sideways";
 }
 
-// 25 transcripts as the matrix has them: the seven libraries' fixtures, copies under the names of
+// 25 transcripts as the matrix has them: the seven libraries' sample transcripts, copies under the names of
 // the builds that write the same, and glibc with 'A' not printable (a difference the rows list).
 class HtmlAt25Libraries : public HtmlInBrowser, public testing::WithParamInterface<int> {};
 
@@ -274,7 +274,7 @@ TEST_P(HtmlAt25Libraries, FindingsFirstNothingWiderThanTheScreenEveryMarkedCellA
     };
     std::vector<std::string> args = {LIBC_COMPARE_EXE, "--format", "html", "-o", dir.path() + "/report.html"};
     for (const auto& [library, names] : copies) {
-        const std::string text = test_support::fixture("libraries/" + std::string(library) + ".txt");
+        const std::string text = test_support::sample("libraries/" + std::string(library) + ".txt");
         args.push_back(dir.write(std::string(library) + ".txt", text));
         for (const char* name : names)
             args.push_back(dir.write(std::string(name) + ".txt", text));

@@ -1,4 +1,5 @@
 // Tests of the verdicts: one transcript line edited at a time, judged under each reading.
+#include "compare_transcripts.h"
 #include "comparison.h"
 #include "test_support.h"
 

@@ -41,7 +41,7 @@ std::string joined(const std::vector<std::string>& lines)
 // glibc's transcript with the five lines a 16-bit int changes written as avr-libc writes them.
 std::string sixteen_bit_transcript()
 {
-    std::vector<std::string> lines = lines_of(fixture("libraries/glibc-x86_64.txt"));
+    std::vector<std::string> lines = lines_of(sample("libraries/glibc-x86_64.txt"));
     lines.at(319) = "x    =:f867:";
     lines.at(321) = "+x    =:f867:";
     lines.at(323) = " x    =:f867:";
@@ -106,7 +106,7 @@ TEST(IntWidth, TheRecordStatesTheWidthATranscriptIsJudgedAt)
 {
     TempDir dir;
     const std::string avr = dir.write("avr.txt", sixteen_bit_transcript());
-    const std::string glibc = dir.write("glibc.txt", fixture("libraries/glibc-x86_64.txt"));
+    const std::string glibc = dir.write("glibc.txt", sample("libraries/glibc-x86_64.txt"));
     const std::vector<int> changed = {320, 322, 324, 326, 332};
     auto violated_rows = [](const json& doc, const std::string& name) {
         std::vector<int> rows;
@@ -138,7 +138,7 @@ TEST(IntWidth, TheRecordStatesTheWidthATranscriptIsJudgedAt)
 TEST(UnstableLines, MarkedInEveryFormatAndCountedApartFromJudgements)
 {
     TempDir dir;
-    const std::string text = fixture("libraries/glibc-x86_64.txt");
+    const std::string text = sample("libraries/glibc-x86_64.txt");
     const std::string glibc = dir.write("glibc.txt", text);
     const std::string shaky = dir.write("shaky.txt", text);
     const std::string line_272 = lines_of(text).at(271);
@@ -189,7 +189,7 @@ TEST(UnstableLines, MarkedInEveryFormatAndCountedApartFromJudgements)
 TEST(UnstableLines, TheExtendedProbeReadsItsOwnBlock)
 {
     TempDir dir;
-    const std::string text = fixture("extended/glibc-x86_64.extended.txt");
+    const std::string text = sample("extended/glibc-x86_64.extended.txt");
     const std::string glibc = dir.write("glibc.extended.txt", text);
     const std::string shaky = dir.write("shaky.extended.txt", text);
     const std::string header = lines_of(text).at(0);
@@ -210,8 +210,8 @@ TEST(UnstableLines, TheExtendedProbeReadsItsOwnBlock)
 TEST(UnstableLines, OnlyFromARecordOfTheTranscriptBesideIt)
 {
     TempDir dir;
-    const std::string text = fixture("libraries/glibc-x86_64.txt");
-    const std::string extended_text = fixture("extended/glibc-x86_64.extended.txt");
+    const std::string text = sample("libraries/glibc-x86_64.txt");
+    const std::string extended_text = sample("extended/glibc-x86_64.extended.txt");
     const std::string glibc = dir.write("glibc.txt", text);
     const std::string shaky = dir.write("shaky.txt", text);
     const std::string glibc_extended = dir.write("glibc.extended.txt", extended_text);
@@ -258,7 +258,7 @@ TEST(UnstableLines, OnlyFromARecordOfTheTranscriptBesideIt)
 TEST(BorrowedRoutines, RowsOfAnotherLibrarysRoutinesAreMarkedInTheirColumn)
 {
     TempDir dir;
-    const std::string text = fixture("libraries/glibc-x86_64.txt");
+    const std::string text = sample("libraries/glibc-x86_64.txt");
     const std::string glibc = dir.write("glibc.txt", text);
     const std::string mixed = dir.write("mixed.txt", text);
     dir.write("mixed.json", R"({"schema_version": 1, "routine_sources": {
@@ -304,7 +304,7 @@ TEST(BorrowedRoutines, RowsOfAnotherLibrarysRoutinesAreMarkedInTheirColumn)
 
     // The extended transcript takes its block's sources: LLVM libc's overlay falls through to glibc for
     // setlocale, and a header's inline ("not linked") is the library's own.
-    const std::string ext = fixture("extended/glibc-x86_64.extended.txt");
+    const std::string ext = sample("extended/glibc-x86_64.extended.txt");
     const std::string glibc_ext = dir.write("glibc.extended.txt", ext);
     const std::string overlay = dir.write("overlay.extended.txt", ext);
     dir.write("overlay.json", R"({"schema_version": 1, "routine_sources": {"libc.so.6": ["sscanf"]},

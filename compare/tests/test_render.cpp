@@ -1,4 +1,5 @@
 // Tests of the four output formats on a small comparison built for each fault.
+#include "compare_transcripts.h"
 #include "render.h"
 #include "test_support.h"
 #include "text_encoding.h"
@@ -156,7 +157,7 @@ TEST(RenderJson, WrittenInTheLayoutNlohmannGivesTheSameDocument)
 {
     std::vector<Transcript> libraries;
     for (const char* name : {"glibc-x86_64", "musl-x86_64", "dietlibc-x86_64", "newlib-arm"}) {
-        libraries.push_back(split_transcript(test_support::fixture("libraries/"s + name + ".txt")));
+        libraries.push_back(split_transcript(test_support::sample("libraries/"s + name + ".txt")));
         libraries.back().name = name;
     }
     libraries.push_back(libraries[0]);

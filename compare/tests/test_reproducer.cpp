@@ -7,7 +7,7 @@
 #include <sstream>
 
 using test_support::CommandResult;
-using test_support::fixture_path;
+using test_support::sample_path;
 using test_support::run_command;
 using test_support::TempDir;
 
@@ -42,7 +42,7 @@ TEST_P(ReproducerOnHostGlibc, WritesGlibcsLineForTheRow)
     ASSERT_EQ(built.status, 0) << built.err << "\n" << program.out;
     CommandResult ran = run_command({binary});
     ASSERT_EQ(ran.status, 0) << ran.err;
-    const std::string glibc = test_support::fixture("libraries/glibc-x86_64.txt");
+    const std::string glibc = test_support::sample("libraries/glibc-x86_64.txt");
     EXPECT_EQ(ran.out, line_of(glibc, row) + "\n") << program.out;
 }
 
@@ -54,10 +54,10 @@ TEST(Reproducer, TakesTheCellsAsTheReferenceLeftThem)
 {
     // Before row 337 glibc's %0d scan left i at 123, dietlibc's (which assigns nothing) at 0.
     CommandResult glibc = run_command({LIBC_COMPARE_EXE, "--reproducer", "337",
-                                       fixture_path("libraries/glibc-x86_64.txt")});
+                                       sample_path("libraries/glibc-x86_64.txt")});
     CommandResult diet = run_command({LIBC_COMPARE_EXE, "--reproducer", "337",
-                                      fixture_path("libraries/dietlibc-x86_64.txt"),
-                                      fixture_path("libraries/glibc-x86_64.txt")});
+                                      sample_path("libraries/dietlibc-x86_64.txt"),
+                                      sample_path("libraries/glibc-x86_64.txt")});
     ASSERT_EQ(glibc.status, 0) << glibc.err;
     ASSERT_EQ(diet.status, 0) << diet.err;
     EXPECT_TRUE(contains(glibc.out, "    int i = 123;\n")) << glibc.out;

@@ -56,6 +56,16 @@ std::string fixture(const std::string& name)
     return read_file(fixture_path(name));
 }
 
+std::string sample_path(const std::string& name)
+{
+    return std::string(LIBC_COMPARE_SAMPLES) + "/" + name;
+}
+
+std::string sample(const std::string& name)
+{
+    return read_file(sample_path(name));
+}
+
 CommandResult run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     child_options options;
@@ -105,7 +115,7 @@ bool contains(const std::string& haystack, const std::string& needle)
 
 std::string library(const std::string& name)
 {
-    return fixture_path("libraries/" + name + ".txt");
+    return sample_path("libraries/" + name + ".txt");
 }
 
 }  // namespace test_support

@@ -36,7 +36,10 @@ std::optional<std::string> value_of(const libc_compare::Comparison& c, const lib
 std::string read_file(const std::string& path);
 std::string fixture(const std::string& name);  // contents of tests/fixtures/<name>
 std::string fixture_path(const std::string& name);
-// The path of a library's transcript among the fixtures (tests/fixtures/libraries/NAME.txt).
+// Real libraries' transcripts, which the benchmarks time too: contents and path of compare/samples/<name>.
+std::string sample(const std::string& name);
+std::string sample_path(const std::string& name);
+// The path of a library's first-probe transcript among the samples (compare/samples/libraries/NAME.txt).
 std::string library(const std::string& name);
 
 struct CommandResult {

@@ -1347,11 +1347,11 @@ class TranscriptGroups(unittest.TestCase):
         import contextlib
         import io
         matrix = self.load_matrix()
-        fixtures = SOURCE_TREE / "compare" / "tests" / "fixtures" / "libraries"
+        samples = SOURCE_TREE / "compare" / "samples" / "libraries"
         with tempfile.TemporaryDirectory(prefix="matrix-test-") as scratch:
             folder = Path(scratch)
-            glibc = (fixtures / "glibc-x86_64.txt").read_bytes()
-            files = {"glibc-x86_64": glibc, "musl-x86_64": (fixtures / "musl-x86_64.txt").read_bytes(),
+            glibc = (samples / "glibc-x86_64.txt").read_bytes()
+            files = {"glibc-x86_64": glibc, "musl-x86_64": (samples / "musl-x86_64.txt").read_bytes(),
                      "glibc-arm": glibc, "mingw-x86_64": glibc.replace(b"\n", b"\r\n")}
             for name, data in files.items():
                 (folder / f"{name}.txt").write_bytes(data)

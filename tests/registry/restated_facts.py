@@ -37,10 +37,10 @@ ALLOWED = {
         "start-up code for that library alone, whose comments name the library it works around",
     ("probes/extended/CMakeLists.txt", "avr-libc"):
         "a comment giving an example of a routine declared but not defined",
-    ("scripts/bench-compare", "glibc-x86_64"): "names the fixture transcripts it times, by their file names",
-    ("scripts/bench-compare", "musl-x86_64"): "names the fixture transcripts it times, by their file names",
-    ("scripts/bench-compare-builds", "glibc-x86_64"): "times the same fixture pair as bench-compare first",
-    ("scripts/bench-compare-builds", "musl-x86_64"): "times the same fixture pair as bench-compare first",
+    ("scripts/bench-compare", "glibc-x86_64"): "names the sample transcripts it times, by their file names",
+    ("scripts/bench-compare", "musl-x86_64"): "names the sample transcripts it times, by their file names",
+    ("scripts/bench-compare-builds", "glibc-x86_64"): "times the same sample pair as bench-compare first",
+    ("scripts/bench-compare-builds", "musl-x86_64"): "times the same sample pair as bench-compare first",
     ("scripts/make-source-builds", "uclibc-source"):
         "its recipe for that source package (where the tarball lies, how it is configured)",
     ("scripts/make-source-builds", "newlib-source"):

@@ -16,8 +16,8 @@ import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import ssh_server  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+from testbed import ssh_server  # noqa: E402
 
 SOURCE, PROBE, PROBE_TESTS = (Path(a).resolve() for a in sys.argv[1:4]) if len(sys.argv) >= 4 else (None,) * 3
 del sys.argv[1:4]

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads libc-compare's JUnit XML with junitparser, as a CI system would, and holds it to the JSON output.
 
-Usage: junit_consumer_test.py LIBC-COMPARE FIXTURES-DIR (the transcripts in tests/fixtures/libraries)."""
+Usage: junit_consumer_test.py LIBC-COMPARE SAMPLES-DIR (the transcripts in compare/samples/libraries)."""
 import json
 import os
 import subprocess
@@ -12,7 +12,7 @@ import unittest
 from junitparser import Failure, JUnitXml, Skipped
 
 COMPARE = sys.argv[1] if len(sys.argv) > 1 else ""
-FIXTURES = sys.argv[2] if len(sys.argv) > 2 else ""
+SAMPLES = sys.argv[2] if len(sys.argv) > 2 else ""
 
 
 def run(*args, expect=None):
@@ -23,7 +23,7 @@ def run(*args, expect=None):
 
 
 def fixture(name):
-    return os.path.join(FIXTURES, name + ".txt")
+    return os.path.join(SAMPLES, name + ".txt")
 
 
 def results(case):
@@ -33,7 +33,7 @@ def results(case):
 
 class JunitReport(unittest.TestCase):
     def test_one_suite_per_library_one_case_per_fixed_row_and_failures_as_in_the_json(self):
-        inputs = sorted(os.path.join(FIXTURES, f) for f in os.listdir(FIXTURES) if f.endswith(".txt"))
+        inputs = sorted(os.path.join(SAMPLES, f) for f in os.listdir(SAMPLES) if f.endswith(".txt"))
         xml = JUnitXml.fromstring(run("--format", "junit", *inputs, expect=1).stdout)
         doc = json.loads(run("--format", "json", *inputs).stdout)
         fixed = [row for row in doc["rows"] if row["standard"] == "fixed"]

@@ -1,0 +1,1 @@
+"""Throwaway servers and accounts on this machine that the tests and the benchmarks both stand up."""
