@@ -1,6 +1,7 @@
 // Writes the violations found as a baseline, reads one back and sorts this run's violations into new and known.
 #include "baseline.h"
 
+#include "probe.h"
 #include "text_encoding.h"
 #include "text_wrap.h"
 #include "transcript.h"
@@ -47,12 +48,12 @@ nlohmann::json baseline_document(const Comparison& c)
                                   {"written", written ? nlohmann::json(json_text(*written)) : nlohmann::json(nullptr)}});
         }
     return {{"baseline_version", kBaselineVersion},
-            {"probe", kProbeName},
+            {"probe", std::string(program_name(c.probe))},
             {"reading", reading_name(c.options.reading)},
             {"violations", std::move(violations)}};
 }
 
-Baseline read_baseline(const std::string& path, Reading reading)
+Baseline read_baseline(const std::string& path, Reading reading, Probe probe)
 {
     Baseline b;
     b.shown = escape_visible(path);
@@ -71,9 +72,10 @@ Baseline read_baseline(const std::string& path, Reading reading)
     if (doc["baseline_version"] != kBaselineVersion)
         throw InputError(prefix + "baseline_version " + doc["baseline_version"].dump() + ", this libc-compare reads " +
                          std::to_string(kBaselineVersion));
-    if (doc.value("probe", nlohmann::json()) != kProbeName)
+    const std::string program(program_name(probe));
+    if (doc.value("probe", nlohmann::json()) != program)
         throw InputError(prefix + "a baseline of probe " + doc.value("probe", nlohmann::json()).dump() + ", not " +
-                         kProbeName);
+                         program);
     const nlohmann::json written_under = doc.value("reading", nlohmann::json());
     if (written_under != reading_name(reading))
         throw InputError(prefix + "written under reading " + written_under.dump() + ", this run reads " +

@@ -13,7 +13,6 @@
 namespace libc_compare {
 
 constexpr int kBaselineVersion = 1;
-constexpr const char* kProbeName = "libc-probe";
 
 // One accepted violation, keyed by library and call (a row's number moves when the table changes).
 struct BaselineEntry {
@@ -26,13 +25,14 @@ struct Baseline {
     std::vector<BaselineEntry> violations;
 };
 
-// {"baseline_version": 1, "probe": "libc-probe", "reading": ..., "violations": [...]}: every
-// violation of the comparison, by library in column order, then in run order.
+// {"baseline_version": 1, "probe": PROGRAM, "reading": ..., "violations": [...]}: every violation of
+// the comparison, by library in column order, then in run order; PROGRAM is the probe that wrote
+// the transcripts ("libc-probe" or "libc-probe-extended"), since calls are keys only within one probe.
 nlohmann::json baseline_document(const Comparison& c);
 
 // Reads a baseline file; throws InputError naming it when it is not JSON, not a baseline of
-// this version and probe, or was written under another reading than `reading`.
-Baseline read_baseline(const std::string& path, Reading reading);
+// this version and of `probe`, or was written under another reading than `reading`.
+Baseline read_baseline(const std::string& path, Reading reading, Probe probe);
 
 enum class BaselineStatus { New, Known };
 

@@ -459,7 +459,7 @@ int run_cli(int argc, char** argv)
                 }
             }
             if (!baseline_path.empty() && !baseline)
-                baseline = read_baseline(baseline_path, compare_options.reading);
+                baseline = read_baseline(baseline_path, compare_options.reading, probe);
             for (const Transcript& t : transcripts)
                 if (annex_f.count(t.name))
                     compare_options.annex_f.push_back(t.name);

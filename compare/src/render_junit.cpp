@@ -81,7 +81,7 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
 {
     // The rows whose result the standard fixes, in run order, whether or not a transcript wrote them.
     const std::vector<LineRow>& table = line_table(c.probe);
-    const std::string probe_name(c.probe == Probe::Extended ? kExtendedHeader : std::string_view(kProbeName));
+    const std::string probe_name(program_name(c.probe));
     std::vector<const Row*> row_of(table.size(), nullptr);
     for (const Row& row : c.rows)
         if (row.line)

@@ -253,6 +253,30 @@ struct BadBaseline {
 
 void PrintTo(const BadBaseline& c, std::ostream* os) { *os << c.name; }
 
+// A baseline of extended transcripts names that probe, holds against them, and is refused beside the
+// first probe's transcripts (whose calls it cannot name).
+TEST(CliBaseline, ExtendedTranscriptsGiveAnExtendedBaseline)
+{
+    TempDir dir;
+    const std::string baseline = dir.path() + "/extended.json";
+    const std::string extended = fixture_path("extended/dietlibc-x86_64.extended.txt");
+    CommandResult written = compare({"--write-baseline", baseline, extended});
+    ASSERT_EQ(written.status, 0) << written.err;
+    nlohmann::json doc = nlohmann::json::parse(test_support::read_file(baseline));
+    EXPECT_EQ(doc["probe"], "libc-probe-extended");
+    ASSERT_FALSE(doc["violations"].empty());
+
+    CommandResult again = compare({"--baseline", baseline, "--fail-on=violations", extended});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(contains(again.out, ": 0 new, " + std::to_string(doc["violations"].size()) + " known, 0 fixed"))
+        << again.out;
+
+    CommandResult first = compare({"--baseline", baseline, dietlibc});
+    EXPECT_EQ(first.status, 2) << first.out;
+    EXPECT_TRUE(contains(first.err, "a baseline of probe \"libc-probe-extended\", not libc-probe")) << first.err;
+}
+
+
 class CliBadBaseline : public ::testing::TestWithParam<BadBaseline> {};
 
 TEST_P(CliBadBaseline, IsTroubleNamingTheFile)
