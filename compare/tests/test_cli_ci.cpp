@@ -259,7 +259,7 @@ TEST(CliBaseline, ExtendedTranscriptsGiveAnExtendedBaseline)
 {
     TempDir dir;
     const std::string baseline = dir.path() + "/extended.json";
-    const std::string extended = fixture_path("extended/dietlibc-x86_64.extended.txt");
+    const std::string extended = sample_path("extended/dietlibc-x86_64.extended.txt");
     CommandResult written = compare({"--write-baseline", baseline, extended});
     ASSERT_EQ(written.status, 0) << written.err;
     nlohmann::json doc = nlohmann::json::parse(test_support::read_file(baseline));
