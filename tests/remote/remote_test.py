@@ -262,6 +262,35 @@ class RemoteFolder(Scratch):
                     process.stderr.close()
 
 
+    def test_gone_after_a_kill_while_the_output_goes_to_a_device(self):
+        # Output to a device that is neither a terminal nor /dev/null passes through tee, which must hold
+        # none of ssh's input, or the remote side never sees this side go.
+        where = self.scratch / "folder"
+        program = self.scratch / "tells-its-folder"
+        program.write_text(f"#!/bin/sh\nprintf '%s' \"${{0%/*}}\" >'{where}.part'\nmv '{where}.part' '{where}'\n"
+                           "exec sleep 30\n")
+        program.chmod(0o755)
+        os.chmod(self.scratch, 0o777)
+        with open("/dev/full", "wb") as device:
+            process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, program],
+                                       stdin=subprocess.DEVNULL, stdout=device, stderr=subprocess.DEVNULL)
+        try:
+            started = time.monotonic()
+            while not where.exists() and time.monotonic() - started < 20:
+                time.sleep(0.05)
+            folder = Path(where.read_text())
+            self.assertTrue(folder.name.startswith("libc-probe."), folder)
+            process.kill()
+            process.wait(timeout=RUN_TIMEOUT)
+            killed = time.monotonic()
+            while folder.exists() and time.monotonic() - killed < 20:
+                time.sleep(0.05)
+            self.assertFalse(folder.exists(), f"{folder} left behind after SIGKILL with the output to /dev/full")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=RUN_TIMEOUT)
+
     def test_gone_after_the_connection_drops(self):
         process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program, "wait", "30"],
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
