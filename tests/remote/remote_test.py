@@ -6,6 +6,7 @@ when OpenSSH's server is missing; every wait is bounded."""
 
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -53,12 +54,23 @@ def tearDownModule():
         SERVER.stop()
 
 
-def run_ssh(*arguments, ssh=None, env=None, timeout=RUN_TIMEOUT, host=None):
+def run_ssh(*arguments, ssh=None, env=None, timeout=RUN_TIMEOUT, host=None, shell=()):
+    """cmake/run-ssh on the test server; `shell` runs it under another shell than its own #! line."""
     ssh = ssh or SERVER.ssh_command
     environment = dict(os.environ if env is None else env)
     environment.pop("LIBC_PROBE_SSH", None)
-    return subprocess.run([RUN_SSH, f"--ssh={ssh}", host or SERVER.host, *arguments], env=environment,
+    return subprocess.run([*shell, RUN_SSH, f"--ssh={ssh}", host or SERVER.host, *arguments], env=environment,
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+
+# bash makes an empty here-document /dev/null, not a pipe, so run-ssh under bash takes the way it
+# has where /proc gives no second end of a pipe: FIFOs, made and removed here.
+BASH = shutil.which("bash")
+
+
+def shells():
+    """(name, the words before run-ssh) for each way run-ssh makes its pipes that this machine has."""
+    return [("sh", ())] + ([("bash", (BASH,))] if BASH else [])
 
 
 class Scratch(unittest.TestCase):
@@ -124,6 +136,56 @@ class RunsLikeLocally(Scratch):
         self.assertEqual(run.stdout, subprocess.run([PROBE], capture_output=True, timeout=RUN_TIMEOUT).stdout)
 
 
+class StandardError(Scratch):
+    """The program's standard error arrives whole, after the program has ended, under either way of
+    making run-ssh's pipes."""
+
+    def test_whole_lines_a_last_piece_and_more_than_a_pipe_holds(self):
+        # 4000 lines of 100 bytes: more than a pipe holds, on either side, before anyone reads it.
+        many = "i=0; while [ $i -lt 4000 ]; do printf '%099d\\n' $i; i=$((i + 1)); done >&2"
+        cases = [("printf 'two\\nlines\\n' >&2; exit 0", 0, b"two\nlines\n"),
+                 ("printf 'no newline at the end' >&2; exit 6", 6, b"no newline at the end"),
+                 ("printf 'a line\\nand a piece' >&2; kill -s SEGV $$", 128 + signal.SIGSEGV,
+                  b"a line\nand a piece"),
+                 (many + "; printf end >&2; exit 2", 2,
+                  b"".join(b"%099d\n" % i for i in range(4000)) + b"end")]
+        for name, shell in shells():
+            for body, status, expected in cases:
+                with self.subTest(shell=name, program=body[:40]):
+                    program = self.scratch / "writes-stderr"
+                    program.write_text(f"#!/bin/sh\necho out\n{body}\n")
+                    program.chmod(0o755)
+                    run = run_ssh(program, shell=shell)
+                    self.assertEqual(run.returncode, status, run.stderr[-300:])
+                    self.assertEqual(run.stdout, b"out\n")
+                    self.assertTrue(run.stderr == expected, f"standard error differs: {run.stderr[-300:]!r}")
+
+    def test_held_back_until_the_program_ends(self):
+        go = self.scratch / "go"
+        program = self.scratch / "waits"
+        program.write_text(f"#!/bin/sh\necho early >&2\necho started\n"
+                           f"while [ ! -e '{go}' ]; do sleep 0.05; done\necho late >&2\nexit 4\n")
+        program.chmod(0o755)
+        for name, shell in shells():
+            with self.subTest(shell=name):
+                go.unlink(missing_ok=True)
+                process = subprocess.Popen([*shell, RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, program],
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    self.assertEqual(process.stdout.readline(), b"started\n")
+                    readable, _, _ = select.select([process.stderr], [], [], 1.0)
+                    self.assertEqual(readable, [], "standard error arrived while the program ran")
+                    go.touch()
+                    self.assertEqual(process.wait(timeout=RUN_TIMEOUT), 4)
+                    self.assertEqual(process.stderr.read(), b"early\nlate\n")
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait(timeout=RUN_TIMEOUT)
+                    process.stdout.close()
+                    process.stderr.close()
+
+
 class RemoteFolder(Scratch):
     """The server is this machine, so the remote folder can be looked at directly."""
 
@@ -164,9 +226,10 @@ class RemoteFolder(Scratch):
         self.assertEqual(os.listdir(under), [])
 
     def test_gone_after_a_local_interrupt_or_kill(self):
-        for how in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
-            with self.subTest(signal=how.name):
-                process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program,
+        for how, (name, shell) in [(how, way) for how in (signal.SIGINT, signal.SIGTERM, signal.SIGKILL)
+                                   for way in shells()]:
+            with self.subTest(signal=how.name, shell=name):
+                process = subprocess.Popen([*shell, RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program,
                                             "wait", "30"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                            stderr=subprocess.PIPE)
                 try:
@@ -198,6 +261,35 @@ class RemoteFolder(Scratch):
                     process.stdout.close()
                     process.stderr.close()
 
+
+    def test_gone_after_a_kill_while_the_output_goes_to_a_device(self):
+        # Output to a device that is neither a terminal nor /dev/null passes through tee, which must hold
+        # none of ssh's input, or the remote side never sees this side go.
+        where = self.scratch / "folder"
+        program = self.scratch / "tells-its-folder"
+        program.write_text(f"#!/bin/sh\nprintf '%s' \"${{0%/*}}\" >'{where}.part'\nmv '{where}.part' '{where}'\n"
+                           "exec sleep 30\n")
+        program.chmod(0o755)
+        os.chmod(self.scratch, 0o777)
+        with open("/dev/full", "wb") as device:
+            process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, program],
+                                       stdin=subprocess.DEVNULL, stdout=device, stderr=subprocess.DEVNULL)
+        try:
+            started = time.monotonic()
+            while not where.exists() and time.monotonic() - started < 20:
+                time.sleep(0.05)
+            folder = Path(where.read_text())
+            self.assertTrue(folder.name.startswith("libc-probe."), folder)
+            process.kill()
+            process.wait(timeout=RUN_TIMEOUT)
+            killed = time.monotonic()
+            while folder.exists() and time.monotonic() - killed < 20:
+                time.sleep(0.05)
+            self.assertFalse(folder.exists(), f"{folder} left behind after SIGKILL with the output to /dev/full")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait(timeout=RUN_TIMEOUT)
 
     def test_gone_after_the_connection_drops(self):
         process = subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, self.program, "wait", "30"],
