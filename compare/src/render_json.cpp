@@ -4,6 +4,7 @@
 // which readers of schema 2 have always been given; nlohmann escapes each single string.
 #include "probe.h"
 #include "coverage.h"
+#include "output_writer.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -17,59 +18,41 @@ namespace {
 
 using nlohmann::json;
 
-void indent(std::ostream& out, int depth)
+void indent(Writer& out, int depth)
 {
-    static const std::string spaces(16, ' ');
-    out.write(spaces.data(), 2 * depth);
+    out.put_spaces(2 * static_cast<std::size_t>(depth));
 }
 
-// A string as JSON, escaped as nlohmann's dump() escapes it, a run of ordinary characters at a time, and
-// written at once. Text with bytes beyond ASCII goes to nlohmann, which also checks that it is UTF-8.
-void write_string(std::ostream& out, const std::string& text)
+bool is_ascii(std::string_view text)
 {
-    if (std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
-        out << json(text).dump();
+    return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// A string as JSON, escaped as nlohmann's dump() escapes it, a run of ordinary characters at a time.
+// Text with bytes beyond ASCII goes to nlohmann, which also checks that it is UTF-8.
+void write_string(Writer& out, std::string_view text)
+{
+    if (!is_ascii(text)) {
+        out << json(std::string(text)).dump();
         return;
     }
-    const auto special = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\'; };
-    std::string escaped;
-    escaped.reserve(text.size() + 2);
-    escaped += '"';
-    for (auto at = text.begin(); at != text.end();) {
-        const auto next = std::find_if(at, text.end(), special);
-        escaped.append(at, next);
-        if (next == text.end())
-            break;
-        switch (*next) {
-        case '"': escaped += "\\\""; break;
-        case '\\': escaped += "\\\\"; break;
-        case '\b': escaped += "\\b"; break;
-        case '\f': escaped += "\\f"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\t': escaped += "\\t"; break;
-        default: {
-            constexpr char kHex[] = "0123456789abcdef";
-            const auto code = static_cast<unsigned char>(*next);
-            escaped += "\\u00";
-            escaped += kHex[code >> 4];
-            escaped += kHex[code & 0xf];
-        }
-        }
-        at = next + 1;
-    }
-    escaped += '"';
-    out.write(escaped.data(), static_cast<std::streamsize>(escaped.size()));
+    out.put('"');
+    out.put_json_escaped(text);
+    out.put('"');
 }
 
-// A line that need not be UTF-8, as to_json_text carries it.
-void write_line(std::ostream& out, std::string_view line)
+// A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is).
+void write_line(Writer& out, std::string_view line)
 {
+    if (is_ascii(line)) {
+        write_string(out, line);
+        return;
+    }
     bool ignored;
     write_string(out, to_json_text(line, ignored));
 }
 
-void write_nullable(std::ostream& out, const std::string* text)
+void write_nullable(Writer& out, const std::string* text)
 {
     if (text)
         write_string(out, *text);
@@ -78,20 +61,20 @@ void write_nullable(std::ostream& out, const std::string* text)
 }
 
 // A small value (a scalar, the summary) dumped whole, its lines indented to where it stands.
-void write_nested(std::ostream& out, const json& value, int depth)
+void write_nested(Writer& out, const json& value, int depth)
 {
     const std::string text = value.dump(2);
     std::size_t start = 0;
     for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos; start = newline + 1) {
-        out.write(text.data() + start, static_cast<std::streamsize>(newline + 1 - start));
+        out.put(text.data() + start, newline + 1 - start);
         indent(out, depth);
     }
-    out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+    out.put(text.data() + start, text.size() - start);
 }
 
 // An array of n elements at `depth`; element(k) writes the k-th.
 template <typename Element>
-void write_array(std::ostream& out, int depth, std::size_t n, Element element)
+void write_array(Writer& out, int depth, std::size_t n, Element element)
 {
     if (n == 0) {
         out << "[]";
@@ -111,14 +94,13 @@ void write_array(std::ostream& out, int depth, std::size_t n, Element element)
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
-    Members(std::ostream& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
-    std::ostream& key(const char* name)
+    Members(Writer& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
+    Writer& key(const char* name)
     {
-        // Built whole and written at once: a row has a dozen keys, the document thousands of rows.
-        text_.assign(first_ ? "\n" : ",\n");
+        out_ << (first_ ? "\n" : ",\n");
         first_ = false;
-        text_.append(2 * static_cast<std::size_t>(depth_ + 1), ' ').append(1, '"').append(name).append("\": ");
-        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        indent(out_, depth_ + 1);
+        out_ << '"' << name << "\": ";
         return out_;
     }
     void close()
@@ -131,10 +113,9 @@ public:
     }
 
 private:
-    std::ostream& out_;
+    Writer& out_;
     int depth_;
     bool first_ = true;
-    std::string text_;
 };
 
 const char* boolean(bool b)
@@ -143,7 +124,7 @@ const char* boolean(bool b)
 }
 
 // One element of "rows", an object at depth 2.
-void write_row(std::ostream& out, const Comparison& c, const Row& row)
+void write_row(Writer& out, const Comparison& c, const Row& row)
 {
     constexpr int depth = 2;
     const std::size_t n = c.size();
@@ -274,8 +255,9 @@ json porting_document(const Comparison& c, const RenderOptions& options)
 
 }  // namespace
 
-void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void render_json(std::ostream& stream, const Comparison& c, const RenderOptions& options)
 {
+    Writer out(stream);
     const std::size_t n = c.size();
     bool any_library_latin1 = false;
     for (std::size_t k = 0; k < n; ++k)

@@ -1,0 +1,110 @@
+// The buffered writer the output formats share: pieces appended to one buffer, escaped a run at a time.
+#pragma once
+
+#include <charconv>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace libc_compare {
+
+// Gathers what a renderer writes in a buffer of its own and hands it to the stream in large blocks:
+// an ostream call per piece (a sentry, a virtual call, a check of the stream's state each time) was
+// most of the cost of writing a large page. The stream sees the same bytes in the same order, so
+// write errors stay where they were (the stream's state, and ferror below it). Flushed when full,
+// by flush(), and when the writer goes.
+class Writer {
+public:
+    explicit Writer(std::ostream& out) : out_(out) {}
+    ~Writer() { flush(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void put(const char* data, std::size_t size)
+    {
+        if (size > sizeof buffer_ - used_) {
+            flush();
+            if (size >= sizeof buffer_) {
+                out_.write(data, static_cast<std::streamsize>(size));
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, data, size);
+        used_ += size;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char ch)
+    {
+        if (used_ == sizeof buffer_)
+            flush();
+        buffer_[used_++] = ch;
+    }
+    // Decimal, as an ostream writes an integer.
+    template <typename Integer>
+    void put_number(Integer value)
+    {
+        static_assert(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, char>);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(digits, static_cast<std::size_t>(end - digits));
+    }
+    // Spaces, for indenting.
+    void put_spaces(std::size_t count)
+    {
+        static constexpr char kSpaces[] = "                                ";
+        for (; count > sizeof kSpaces - 1; count -= sizeof kSpaces - 1)
+            put(kSpaces, sizeof kSpaces - 1);
+        put(kSpaces, count);
+    }
+
+    // Text with what HTML itself reads (& < > ") escaped.
+    void put_html_escaped(std::string_view text);
+    // Text as a JSON string's contents, escaped as nlohmann's dump() escapes ASCII; bytes beyond ASCII
+    // are the caller's to handle (they are copied as they are).
+    void put_json_escaped(std::string_view text);
+
+    // Hands the buffered bytes to the stream.
+    void flush()
+    {
+        if (used_)
+            out_.write(buffer_, static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+private:
+    std::ostream& out_;
+    std::size_t used_ = 0;
+    char buffer_[1 << 16];
+};
+
+inline Writer& operator<<(Writer& out, std::string_view text)
+{
+    out.put(text);
+    return out;
+}
+inline Writer& operator<<(Writer& out, const char* text)
+{
+    out.put(std::string_view(text));
+    return out;
+}
+inline Writer& operator<<(Writer& out, const std::string& text)
+{
+    out.put(text.data(), text.size());
+    return out;
+}
+inline Writer& operator<<(Writer& out, char ch)
+{
+    out.put(ch);
+    return out;
+}
+template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> &&
+                                                        !std::is_same_v<Integer, char>>>
+Writer& operator<<(Writer& out, Integer value)
+{
+    out.put_number(value);
+    return out;
+}
+
+}  // namespace libc_compare
