@@ -61,9 +61,9 @@ public:
 
     // Text with what HTML itself reads (& < > ") escaped.
     void put_html_escaped(std::string_view text);
-    // Text as a JSON string's contents, escaped as nlohmann's dump() escapes ASCII; bytes beyond ASCII
-    // are the caller's to handle (they are copied as they are).
-    void put_json_escaped(std::string_view text);
+    // ASCII text as a JSON string, quoted and escaped as nlohmann's dump() escapes it, in one pass; false,
+    // with nothing written, where the text has a byte beyond ASCII (the caller's to write otherwise).
+    bool put_json_string_if_ascii(std::string_view text);
 
     // Hands the buffered bytes to the stream.
     void flush()
@@ -74,6 +74,16 @@ public:
     }
 
 private:
+    // Room for `size` bytes at the end of the buffer (flushed first where they would not fit), which the
+    // caller fills and then keeps with keep(); `size` is at most the buffer's size.
+    char* room(std::size_t size)
+    {
+        if (size > sizeof buffer_ - used_)
+            flush();
+        return buffer_ + used_;
+    }
+    void keep(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
     std::ostream& out_;
     std::size_t used_ = 0;
     char buffer_[1 << 16];

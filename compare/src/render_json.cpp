@@ -23,33 +23,22 @@ void indent(Writer& out, int depth)
     out.put_spaces(2 * static_cast<std::size_t>(depth));
 }
 
-bool is_ascii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-}
-
-// A string as JSON, escaped as nlohmann's dump() escapes it, a run of ordinary characters at a time.
-// Text with bytes beyond ASCII goes to nlohmann, which also checks that it is UTF-8.
+// A string as JSON, escaped as nlohmann's dump() escapes it. Text with bytes beyond ASCII goes to
+// nlohmann, which also checks that it is UTF-8.
 void write_string(Writer& out, std::string_view text)
 {
-    if (!is_ascii(text)) {
+    if (!out.put_json_string_if_ascii(text))
         out << json(std::string(text)).dump();
-        return;
-    }
-    out.put('"');
-    out.put_json_escaped(text);
-    out.put('"');
 }
 
 // A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is).
 void write_line(Writer& out, std::string_view line)
 {
-    if (is_ascii(line)) {
-        write_string(out, line);
+    if (out.put_json_string_if_ascii(line))
         return;
-    }
     bool ignored;
-    write_string(out, to_json_text(line, ignored));
+    const std::string text = to_json_text(line, ignored);
+    out << json(text).dump();
 }
 
 void write_nullable(Writer& out, const std::string* text)
@@ -94,13 +83,16 @@ void write_array(Writer& out, int depth, std::size_t n, Element element)
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
-    Members(Writer& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
-    Writer& key(const char* name)
+    Members(Writer& out, int depth) : out_(out), depth_(depth), separator_(",\n")
     {
-        out_ << (first_ ? "\n" : ",\n");
+        separator_.append(2 * static_cast<std::size_t>(depth + 1), ' ');
+        out_ << '{';
+    }
+    Writer& key(std::string_view name)
+    {
+        // The first key has no comma before it.
+        out_ << std::string_view(separator_).substr(first_ ? 1 : 0) << '"' << name << "\": ";
         first_ = false;
-        indent(out_, depth_ + 1);
-        out_ << '"' << name << "\": ";
         return out_;
     }
     void close()
@@ -115,6 +107,7 @@ public:
 private:
     Writer& out_;
     int depth_;
+    std::string separator_;  // ",\n" and the key's indent
     bool first_ = true;
 };
 
