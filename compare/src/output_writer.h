@@ -15,6 +15,12 @@ namespace libc_compare {
 // most of the cost of writing a large page. The stream sees the same bytes in the same order, so
 // write errors stay where they were (the stream's state, and ferror below it). Flushed when full,
 // by flush(), and when the writer goes.
+// The integer types an ostream writes as decimal numbers (not bool, not the character types).
+template <typename T>
+constexpr bool is_number = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                           !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char> &&
+                           !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
+
 class Writer {
 public:
     explicit Writer(std::ostream& out) : out_(out) {}
@@ -45,7 +51,7 @@ public:
     template <typename Integer>
     void put_number(Integer value)
     {
-        static_assert(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, char>);
+        static_assert(is_number<Integer>);
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         put(digits, static_cast<std::size_t>(end - digits));
@@ -109,8 +115,7 @@ inline Writer& operator<<(Writer& out, char ch)
     out.put(ch);
     return out;
 }
-template <typename Integer, typename = std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> &&
-                                                        !std::is_same_v<Integer, char>>>
+template <typename Integer, typename = std::enable_if_t<is_number<Integer>>>
 Writer& operator<<(Writer& out, Integer value)
 {
     out.put_number(value);

@@ -4,6 +4,7 @@
 #include "probe.h"
 #include "record_marks.h"
 #include "render.h"
+#include "output_writer.h"
 #include "reproducer.h"
 #include "text_encoding.h"
 
@@ -18,32 +19,32 @@ namespace libc_compare {
 
 namespace {
 
-// Appends text with what HTML itself reads escaped, a run of ordinary characters at a time.
+// Printable ASCII without a backslash, most text, is as escape_visible leaves it and holds no invisible
+// character to mark: only what HTML itself reads needs escaping.
+bool plain_ascii(std::string_view raw)
+{
+    return std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; });
+}
+
+// Appends text with what HTML itself reads escaped.
 void append_html_escaped(std::string& out, std::string_view text)
 {
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t special = text.find_first_of("&<>\"", start);
-        out.append(text.substr(start, special - start));
-        if (special == std::string_view::npos)
-            break;
-        switch (text[special]) {
+    for (char ch : text)
+        switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += "&quot;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
         }
-        start = special + 1;
-    }
 }
 
 // `marks`: invisible characters become marked spans; inside <title>, where
 // no markup is read, they are escaped as in the text output instead.
-std::string html_escape(const std::string& raw, bool marks = true, Backslash backslash = Backslash::Double)
+std::string html_escape(std::string_view raw, bool marks = true, Backslash backslash = Backslash::Double)
 {
     std::string out;
-    // Printable ASCII without a backslash, most text, is as escape_visible leaves it and holds no
-    // invisible character to mark.
-    if (std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; })) {
+    if (plain_ascii(raw)) {
         out.reserve(raw.size());
         append_html_escaped(out, raw);
         return out;
@@ -52,12 +53,36 @@ std::string html_escape(const std::string& raw, bool marks = true, Backslash bac
     return marks ? html_visible_marks(out) : out;
 }
 
-// C source text (a call, a program) as it is: only what HTML itself reads is escaped.
-std::string html_code(const std::string& source)
+// What html_escape() gives, written where it stands in a chain of <<, without a string of its own
+// where the text is plain.
+struct Escaped {
+    std::string_view raw;
+    bool marks;
+    Backslash backslash;
+};
+
+Escaped escaped(std::string_view raw, bool marks = true, Backslash backslash = Backslash::Double)
 {
-    std::string out;
-    out.reserve(source.size());
-    append_html_escaped(out, source);
+    return {raw, marks, backslash};
+}
+
+Writer& operator<<(Writer& out, const Escaped& text)
+{
+    if (plain_ascii(text.raw))
+        out.put_html_escaped(text.raw);
+    else
+        out << html_escape(text.raw, text.marks, text.backslash);
+    return out;
+}
+
+// C source text (a call, a program) as it is: only what HTML itself reads is escaped.
+struct Code {
+    std::string_view source;
+};
+
+Writer& operator<<(Writer& out, const Code& code)
+{
+    out.put_html_escaped(code.source);
     return out;
 }
 
@@ -89,7 +114,7 @@ std::string row_id(const Comparison& c, const Row& row)
 }
 
 // The extended probe's findings per library: a table of their own under the summary.
-void write_extended_summary(std::ostream& out, const Comparison& c)
+void write_extended_summary(Writer& out, const Comparison& c)
 {
     out << "<h3>The extended probe's findings</h3>\n<table class=\"summary\" id=\"extended-findings\">\n<thead><tr><th>library</th>"
            "<th>held to Annex F</th><th>departs from recommended practice</th><th>crashed</th><th>hung</th>"
@@ -126,24 +151,54 @@ std::string shown_line(const Comparison& c, const Row& row, std::size_t k)
 }
 
 // A value in a box that scrolls on its own where the value is wider than the screen.
-std::string value_box(const std::string& raw, const char* extra_class = "", Backslash backslash = Backslash::Double)
+struct ValueBox {
+    std::string_view raw;
+    const char* extra_class = "";
+    Backslash backslash = Backslash::Double;
+};
+
+ValueBox value_box(std::string_view raw, const char* extra_class = "", Backslash backslash = Backslash::Double)
 {
-    return std::string("<div class=\"valuebox") + (*extra_class ? " " : "") + extra_class + "\"><code>" +
-           html_escape(raw, true, backslash) + "</code></div>";
+    return {raw, extra_class, backslash};
+}
+
+Writer& operator<<(Writer& out, const ValueBox& box)
+{
+    return out << "<div class=\"valuebox" << (*box.extra_class ? " " : "") << box.extra_class << "\"><code>"
+               << escaped(box.raw, true, box.backslash) << "</code></div>";
 }
 
 // A call of the line table, as C.
-std::string call_box(const std::string& call)
+struct CallBox {
+    std::string_view call;
+};
+
+CallBox call_box(std::string_view call)
 {
-    return "<div class=\"valuebox call\"><code>" + html_code(call) + "</code></div>";
+    return {call};
 }
 
-std::string library_list(const Comparison& c, const std::vector<std::size_t>& members)
+Writer& operator<<(Writer& out, const CallBox& box)
 {
-    std::string names;
-    for (std::size_t m = 0; m < members.size(); ++m)
-        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(members[m])) + "</span>";
-    return names;
+    return out << "<div class=\"valuebox call\"><code>" << Code{box.call} << "</code></div>";
+}
+
+// Libraries by name, each in a span of its own.
+struct LibraryList {
+    const Comparison& c;
+    const std::vector<std::size_t>& members;
+};
+
+LibraryList library_list(const Comparison& c, const std::vector<std::size_t>& members)
+{
+    return {c, members};
+}
+
+Writer& operator<<(Writer& out, const LibraryList& list)
+{
+    for (std::size_t m = 0; m < list.members.size(); ++m)
+        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(list.c.library(list.members[m])) << "</span>";
+    return out;
 }
 
 // How many libraries the columns stand for.
@@ -156,24 +211,33 @@ std::size_t libraries_in(const RenderOptions& options, const std::vector<std::si
 }
 
 // Columns, each named by its first library with the others of its group of identical transcripts listed.
-std::string column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
+struct ColumnList {
+    const Comparison& c;
+    const RenderOptions& options;
+    const std::vector<std::size_t>& heads;
+};
+
+ColumnList column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
 {
-    std::string names;
-    for (std::size_t m = 0; m < heads.size(); ++m) {
-        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(heads[m])) + "</span>";
-        const std::vector<std::size_t> others = column_others(options, heads[m]);
+    return {c, options, heads};
+}
+
+Writer& operator<<(Writer& out, const ColumnList& list)
+{
+    const Comparison& c = list.c;
+    for (std::size_t m = 0; m < list.heads.size(); ++m) {
+        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(list.heads[m])) << "</span>";
+        const std::vector<std::size_t> others = column_others(list.options, list.heads[m]);
         if (others.empty())
             continue;
-        const std::vector<std::size_t>& line_ends = options.columns.of(heads[m]).line_ends_only;
-        names += " <span class=\"same\">(also ";
+        const std::vector<std::size_t>& line_ends = list.options.columns.of(list.heads[m]).line_ends_only;
+        out << " <span class=\"same\">(also ";
         for (std::size_t o = 0; o < others.size(); ++o)
-            names += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(others[o])) +
-                     "</span>" +
-                     (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends"
-                                                                                              : "");
-        names += ")</span>";
+            out << (o ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(others[o])) << "</span>"
+                << (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
+        out << ")</span>";
     }
-    return names;
+    return out;
 }
 
 // The header's title: the probe, how many libraries, the reference; the names are on the page.
@@ -185,7 +249,7 @@ std::string page_title(const Comparison& c)
     return program + ": " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
 }
 
-void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_coverage(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
         << ". ";
@@ -222,7 +286,7 @@ std::size_t rows_differing(const Comparison& c, std::size_t k)
 // One line per set of figures: libraries whose figures are all the same share it.
 // What the records add: per library its lines unstable between two runs and its rows of another library's
 // routines; nothing where no record says either.
-void write_record_summary(std::ostream& out, const Comparison& c)
+void write_record_summary(Writer& out, const Comparison& c)
 {
     bool any = false;
     for (const LibrarySummary& s : c.summary)
@@ -249,7 +313,7 @@ void write_record_summary(std::ostream& out, const Comparison& c)
 }
 
 // A transcript judged on its own differs from nothing: its summary counts what it is judged on.
-void write_single_summary(std::ostream& out, const Comparison& c)
+void write_single_summary(Writer& out, const Comparison& c)
 {
     const LibrarySummary& s = c.summary.front();
     out << "<section id=\"summary\">\n<h2>Summary</h2>\n<table class=\"summary\">\n<thead><tr><th>library</th>"
@@ -264,7 +328,7 @@ void write_single_summary(std::ostream& out, const Comparison& c)
            "</dl>\n</section>\n";
 }
 
-void write_summary(std::ostream& out, const Comparison& c)
+void write_summary(Writer& out, const Comparison& c)
 {
     if (c.size() == 1) {
         write_single_summary(out, c);
@@ -320,7 +384,7 @@ void write_summary(std::ostream& out, const Comparison& c)
 
 // Findings: per set of libraries with the same violations (the same rows, the same lines written),
 // each violated call with the written and expected lines, its clause and a program that makes it.
-void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_findings(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
     std::map<std::vector<std::string>, std::size_t> set_index;
@@ -364,8 +428,8 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
-                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k),
-                                      c.transcripts[k].int_bits))
+                << Code{reproducer(*row->line, c.options.reading, library_i_before(c, *row, k),
+                                   c.transcripts[k].int_bits)}
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";
@@ -375,7 +439,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 
 // The probe's size per library from the build records, beside the findings: what each library's
 // printf, sscanf and the rest cost a program that links them.
-void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     const SizeTable table = size_table(c, options);
     if (table.columns.empty())
@@ -404,7 +468,7 @@ void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& op
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
-void write_value_groups(std::ostream& out, const Comparison& c, const RenderOptions& options, const Row& row)
+void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const Row& row)
 {
     struct Entry {
         std::string shown;
@@ -466,7 +530,7 @@ void write_value_groups(std::ostream& out, const Comparison& c, const RenderOpti
     out << "</div>\n";
 }
 
-void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_facts(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     bool any = false;
     for (const auto& facts : options.facts)
@@ -487,7 +551,7 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
     out << "</div>\n</details>\n</section>\n";
 }
 
-void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     out << "<section id=\"differences\">\n<h2>"
         << (options.porting ? "Calls whose result changes"
@@ -524,7 +588,7 @@ std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
 // Classification rows whose truth differs from the reference's but that the rows above leave out
 // (variations the locale allows, summarised): runs of codes that every library answers alike share
 // one entry, with an anchor for each of its rows, so that every marked grid cell leads somewhere.
-void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderOptions& options,
+void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions& options,
                            const std::array<const Row*, 256>& rows)
 {
     const std::size_t ref = c.options.reference;
@@ -605,7 +669,7 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
 
 // The sweep by truth: one grid per predicate and distinct pattern, with the libraries that share it
 // named above it; '0', '1', '?' (unreadable) or absent (no line) per code.
-void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options,
+void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                  const std::array<const Row*, 256>& rows)
 {
     // Codes a library wrote twice: (library, code) -> the second line's truth.
@@ -665,9 +729,12 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     same->second.push_back(m);
             }
             out << "<figure><figcaption><span class=\"members\">" << column_list(c, options, members) << "</span>";
-            for (const auto& [text, who] : trues)
-                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + column_list(c, options, who) : "")
-                    << "</small>";
+            for (const auto& [text, who] : trues) {
+                out << "<br><small>true is " << text;
+                if (trues.size() > 1)
+                    out << ": " << column_list(c, options, who);
+                out << "</small>";
+            }
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             // The 256 cells are the bulk of the page: each grid row is built in one string and written once.
@@ -733,7 +800,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     out << "</ul>\n</section>\n";
 }
 
-void write_notes(std::ostream& out, const Comparison& c)
+void write_notes(Writer& out, const Comparison& c)
 {
     if (c.notes.empty())
         return;
@@ -743,7 +810,7 @@ void write_notes(std::ostream& out, const Comparison& c)
     out << "</section>\n";
 }
 
-void write_head(std::ostream& out, const std::string& title, bool extended)
+void write_head(Writer& out, const std::string& title, bool extended)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
@@ -803,7 +870,7 @@ void write_head(std::ostream& out, const std::string& title, bool extended)
         << html_escape(title) << "</h1></header>\n<main>\n";
 }
 
-void write_body(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     write_coverage(out, c, options);
     write_summary(out, c);
@@ -836,8 +903,9 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
     render_html_pages(out, {{&c, &options}});
 }
 
-void render_html_pages(std::ostream& out, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages)
+void render_html_pages(std::ostream& stream, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages)
 {
+    Writer out(stream);
     std::string title;
     bool extended = false;
     for (const auto& [c, options] : pages) {
