@@ -477,18 +477,35 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
         std::string marks;  // record_marks(): the same for every member
     };
     std::vector<Entry> entries;
-    // Keyed by judgement and line, so that thousands of inputs cost a lookup each, not a scan.
-    std::unordered_map<std::string, std::size_t> index;
+    // What makes two lines one entry: the same judgement, marks and line (or the same way of having none).
+    // A line is a view into its transcript, so that thousands of inputs cost a lookup each, not a string.
+    struct Key {
+        std::optional<std::string_view> result;
+        bool missing;  // where there is no line: the transcript ended before the row
+        Judgement judgement;
+        std::string marks;
+        bool operator==(const Key& other) const
+        {
+            return result == other.result && missing == other.missing && judgement == other.judgement &&
+                   marks == other.marks;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            const std::hash<std::string_view> hash;
+            return hash(key.result.value_or(std::string_view())) ^ (hash(key.marks) << 1) ^
+                   (static_cast<std::size_t>(key.judgement) << 2 | (key.result ? 2 : 0) | key.missing);
+        }
+    };
+    std::unordered_map<Key, std::size_t, KeyHash> index;
     const std::size_t ref = c.options.reference;
     auto add = [&](std::size_t k) {
-        std::string shown = shown_line(c, row, k);
-        const Judgement j = row.judgement(k);
-        std::string marks = record_marks(c, row, k);
-        auto [at, fresh] = index.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(j))) + marks +
-                                                 '\n' + shown,
-                                             entries.size());
+        Key key{cell_view(c, row, k), false, row.judgement(k), record_marks(c, row, k)};
+        key.missing = !key.result && c.missing(row, k);
+        auto [at, fresh] = index.try_emplace(std::move(key), entries.size());
         if (fresh)
-            entries.push_back({std::move(shown), j, {k}, std::move(marks)});
+            entries.push_back({shown_line(c, row, k), at->first.judgement, {k}, at->first.marks});
         else
             entries[at->second].members.push_back(k);
     };
@@ -690,26 +707,35 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
            "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
            "<span class=\"swatch t1 differs\">differs from "
         << html_escape(c.library(ref)) << " (a link to its row)</span></p>\n";
-    for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-        // The pattern of each library: per code 'n' (no line), '0', '1' or '?', and its repeats.
-        std::vector<std::pair<std::string, std::vector<std::size_t>>> patterns;
-        std::unordered_map<std::string, std::size_t> pattern_index;
-        for (std::size_t k : column_heads(c, options)) {
-            std::string pattern;
-            for (std::size_t code = 0; code < 256; ++code) {
-                const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
-                pattern += t.empty() ? 'n' : t[p];
-                auto repeat = repeated.find({k, code});
+    // The pattern of each column per predicate: per code 'n' (no line), '0', '1' or '?', and its repeats;
+    // the columns that share one, in the order of the columns. One pass over each column's lines.
+    using Patterns = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+    std::array<Patterns, kPredicates.size()> patterns_of;
+    std::array<std::unordered_map<std::string, std::size_t>, kPredicates.size()> pattern_index;
+    std::array<std::string, kPredicates.size()> pattern;
+    for (std::size_t k : column_heads(c, options)) {
+        for (std::string& each : pattern)
+            each.clear();
+        for (std::size_t code = 0; code < 256; ++code) {
+            const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
+            const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+            for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+                pattern[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
-                    pattern += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
-                               std::to_string(repeat->second.second) + ";";
+                    pattern[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
+                                  std::to_string(repeat->second.second) + ";";
             }
-            auto [at, fresh] = pattern_index.try_emplace(pattern, patterns.size());
-            if (fresh)
-                patterns.push_back({std::move(pattern), {k}});
-            else
-                patterns[at->second].second.push_back(k);
         }
+        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+            auto [at, fresh] = pattern_index[p].try_emplace(pattern[p], patterns_of[p].size());
+            if (fresh)
+                patterns_of[p].push_back({pattern[p], {k}});
+            else
+                patterns_of[p][at->second].second.push_back(k);
+        }
+    }
+    for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+        const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
             << (patterns.size() == 1 ? " pattern" : " patterns") << "</small></h3>\n<div class=\"grids\">\n";
         for (const auto& [pattern, members] : patterns) {
@@ -737,49 +763,43 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
             }
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
-            // The 256 cells are the bulk of the page: each grid row is built in one string and written once.
+            const bool is_ref = std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
             constexpr char kHex[] = "0123456789abcdef";
-            std::string tr;
             for (int hi = 0; hi < 16; ++hi) {
-                tr.assign("<tr>");
+                out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
                     const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
-                    const bool is_ref =
-                        std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
                     const bool differs =
                         !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
-                    const char hex[3] = {kHex[hi], kHex[lo], '\0'};
+                    const char hex_digits[2] = {kHex[hi], kHex[lo]};
+                    const std::string_view hex(hex_digits, 2);
                     const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
-                    auto repeat = repeated.find({k, code});
-                    tr.append("<td class=\"").append(cls);
+                    const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+                    out << "<td class=\"" << cls;
                     if (differs)
-                        tr.append(" differs");
+                        out << " differs";
                     if (repeat != repeated.end())
-                        tr.append(" conflict");
-                    tr.append("\" data-code=\"").append(hex).append("\" data-value=\"").append(value);
-                    tr.append("\" title=\"0x").append(hex).append(": ").append(value);
+                        out << " conflict";
+                    out << "\" data-code=\"" << hex << "\" data-value=\"" << value << "\" title=\"0x" << hex << ": " << value;
                     if (repeat != repeated.end()) {
                         const char other = repeat->second.first[p];
-                        tr.append("; written again at line ")
-                            .append(std::to_string(repeat->second.second + 1))
-                            .append(": ")
-                            .append(other == '1' ? "true" : other == '0' ? "false" : "damaged");
+                        out << "; written again at line " << repeat->second.second + 1 << ": "
+                            << (other == '1' ? "true" : other == '0' ? "false" : "damaged");
                     }
-                    tr.append("\">");
+                    out << "\">";
                     // Every differing cell's row is on the page: above, or among the summarised ones.
                     if (differs && row)
-                        tr.append("<a href=\"#").append(row_id(c, *row)).append("\">").append(hex).append("</a>");
+                        out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
-                        tr.append(hex);
-                    tr.append("</td>");
+                        out << hex;
+                    out << "</td>";
                 }
-                tr.append("</tr>\n");
-                out << tr;
+                out << "</tr>\n";
             }
             out << "</table></figure>\n";
         }
