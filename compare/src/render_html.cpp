@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace libc_compare {
@@ -408,6 +409,14 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
         else
             sets[at->second].second.push_back(k);
     }
+    // Libraries that violate alike make the same call with the same i before it: one program for them all.
+    std::map<std::tuple<const Row*, long long, int>, std::string> programs;
+    auto program = [&](const Row& row, long long i_before, int int_bits) -> const std::string& {
+        auto [at, fresh] = programs.try_emplace({&row, i_before, int_bits});
+        if (fresh)
+            at->second = reproducer(*row.line, c.options.reading, i_before, int_bits);
+        return at->second;
+    };
     out << "<section id=\"findings\">\n<h2>Findings</h2>\n";
     if (sets.empty())
         out << "<p>No library violates C17/POSIX on these calls.</p>\n";
@@ -428,8 +437,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
-                << Code{reproducer(*row->line, c.options.reading, library_i_before(c, *row, k),
-                                   c.transcripts[k].int_bits)}
+                << Code{program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)}
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";
