@@ -742,6 +742,8 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 patterns_of[p][at->second].second.push_back(k);
         }
     }
+    // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
+    std::array<std::array<std::string, 4>, 256> plain_cells;
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
         const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
@@ -788,6 +790,16 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                     const std::string_view hex(hex_digits, 2);
                     const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
                     const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+                    // Most cells neither differ nor conflict: such a cell is the same wherever it stands.
+                    if (!differs && repeat == repeated.end()) {
+                        std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
+                        if (plain.empty())
+                            plain = std::string("<td class=\"") + cls + "\" data-code=\"" + std::string(hex) +
+                                    "\" data-value=\"" + value + "\" title=\"0x" + std::string(hex) + ": " + value +
+                                    "\">" + std::string(hex) + "</td>";
+                        out << plain;
+                        continue;
+                    }
                     out << "<td class=\"" << cls;
                     if (differs)
                         out << " differs";
