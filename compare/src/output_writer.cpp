@@ -121,6 +121,22 @@ char* json_escape(char* out, char ch)
 
 }  // namespace
 
+bool is_ascii(std::string_view text)
+{
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if (word & kHighs)
+            return false;
+    }
+    for (; at != end; ++at)
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return false;
+    return true;
+}
+
 void Writer::put_html_escaped(std::string_view text)
 {
     const auto& classes = byte_classes().html;

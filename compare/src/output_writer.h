@@ -95,6 +95,9 @@ private:
     char buffer_[1 << 16];
 };
 
+// Whether every byte of the text is ASCII; eight bytes at a time.
+bool is_ascii(std::string_view text);
+
 inline Writer& operator<<(Writer& out, std::string_view text)
 {
     out.put(text);

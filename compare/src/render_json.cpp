@@ -127,7 +127,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
         if (const std::string_view* value = c.value(row, k))
-            any_latin1 = !is_valid_utf8(*value);
+            any_latin1 = !is_ascii(*value) && !is_valid_utf8(*value);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
@@ -176,7 +176,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
     if (any_latin1)
         write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
             const std::string_view* value = c.value(row, k);
-            out << boolean(value && !is_valid_utf8(*value));
+            out << boolean(value && !is_ascii(*value) && !is_valid_utf8(*value));
         });
     if (row.line)
         entry.key("run_order") << row.line->run_order;
