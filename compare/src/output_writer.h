@@ -23,6 +23,9 @@ constexpr bool is_number = std::is_integral_v<T> && !std::is_same_v<T, bool> && 
 
 class Writer {
 public:
+    // Twice the stdio buffer's below (StdioBuffer), so that a full block passes it by without a copy.
+    static constexpr std::size_t kCapacity = 1 << 17;
+
     explicit Writer(std::ostream& out) : out_(out) {}
     ~Writer() { flush(); }
     Writer(const Writer&) = delete;
@@ -92,7 +95,7 @@ private:
 
     std::ostream& out_;
     std::size_t used_ = 0;
-    char buffer_[1 << 16];
+    char buffer_[kCapacity];
 };
 
 // Whether every byte of the text is ASCII; eight bytes at a time.

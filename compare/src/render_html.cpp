@@ -794,9 +794,13 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                     if (!differs && repeat == repeated.end()) {
                         std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
                         if (plain.empty())
-                            plain = std::string("<td class=\"") + cls + "\" data-code=\"" + std::string(hex) +
-                                    "\" data-value=\"" + value + "\" title=\"0x" + std::string(hex) + ": " + value +
-                                    "\">" + std::string(hex) + "</td>";
+                            for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
+                                                           std::string_view("\" data-code=\""), hex,
+                                                           std::string_view("\" data-value=\""), std::string_view(value),
+                                                           std::string_view("\" title=\"0x"), hex, std::string_view(": "),
+                                                           std::string_view(value), std::string_view("\">"), hex,
+                                                           std::string_view("</td>")})
+                                plain += piece;
                         out << plain;
                         continue;
                     }

@@ -49,9 +49,9 @@ TEST(Writer, JsonStringsAreWhatNlohmannDumpsForEveryAsciiByte)
     texts.push_back("");
     texts.push_back("printf(\"%d\\n\", 1)\t\"quoted\"\\");
     // Longer than the buffer: the writer checks the text first and writes it in pieces.
-    texts.push_back(std::string(40000, '"') + std::string(40000, 'x') + "\x01\n");
+    texts.push_back(std::string(Writer::kCapacity / 2, '"') + std::string(Writer::kCapacity / 2, 'x') + "\x01\n");
     for (const std::string& text : texts)
-        for (std::size_t before : {std::size_t(0), std::size_t((1 << 16) - 3)}) {
+        for (std::size_t before : {std::size_t(0), Writer::kCapacity - 3}) {
             bool ascii = false;
             const std::string got = written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }, before);
             EXPECT_TRUE(ascii) << nlohmann::json(text).dump();
@@ -62,7 +62,7 @@ TEST(Writer, JsonStringsAreWhatNlohmannDumpsForEveryAsciiByte)
 TEST(Writer, JsonStringWithAByteBeyondAsciiWritesNothing)
 {
     std::vector<std::string> texts = every_byte_everywhere(0x80, 0xff);
-    texts.push_back(std::string(70000, 'x') + "\xc3\xa9");
+    texts.push_back(std::string(Writer::kCapacity + 10, 'x') + "\xc3\xa9");
     for (const std::string& text : texts) {
         bool ascii = true;
         EXPECT_EQ(written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }), "");
@@ -77,9 +77,9 @@ TEST(Writer, HtmlEscapesWhatHtmlReadsForEveryByte)
 {
     std::vector<std::string> texts = every_byte_everywhere(0, 255);
     // Longer than the buffer holds escaped: written in pieces.
-    texts.push_back(std::string(30000, '&') + std::string(50000, 'x') + "<\">");
+    texts.push_back(std::string(Writer::kCapacity / 2, '&') + std::string(Writer::kCapacity, 'x') + "<\">");
     for (const std::string& text : texts)
-        for (std::size_t before : {std::size_t(0), std::size_t((1 << 16) - 5)})
+        for (std::size_t before : {std::size_t(0), Writer::kCapacity - 5})
             EXPECT_EQ(written([&](Writer& out) { out.put_html_escaped(text); }, before), html_reference(text))
                 << "after " << before << " bytes";
 }
@@ -101,7 +101,7 @@ TEST(Writer, HandsEveryPieceToTheStreamInOrderAcrossFlushes)
     // Pieces of every size up to beyond the buffer, so that some fill it exactly and some pass it by.
     std::string expected;
     const std::string got = written([&](Writer& out) {
-        for (std::size_t size = 0; size < 70000; size += 997) {
+        for (std::size_t size = 0; size < Writer::kCapacity + 5000; size += 997) {
             const std::string piece(size, static_cast<char>('a' + size % 26));
             out << piece << '|';
             out.put_spaces(size % 40);
