@@ -55,7 +55,8 @@ std::string html_escape(std::string_view raw, bool marks = true, Backslash backs
 }
 
 // What html_escape() gives, written where it stands in a chain of <<, without a string of its own
-// where the text is plain.
+// where the text is plain. This and the pieces below hold views and references: they are made and
+// written within one expression.
 struct Escaped {
     std::string_view raw;
     bool marks;
