@@ -1,7 +1,8 @@
 // JSON output: every row with each library's line restored byte for byte, its verdict and judgements.
 // The document is written as it is made, row by row, so that memory stays one row's worth however
 // many inputs there are. The layout is nlohmann's dump(2) (keys in sorted order, two spaces a level),
-// which readers of schema 2 have always been given; nlohmann escapes each single string.
+// which readers of schema 2 have always been given; the shared writer escapes an ASCII string as
+// nlohmann does, and nlohmann escapes the rest.
 #include "probe.h"
 #include "coverage.h"
 #include "output_writer.h"
