@@ -5,7 +5,7 @@
 
 namespace libc_compare {
 
-std::optional<std::string> cell_result(const Comparison& c, const Row& row, std::size_t k)
+std::optional<std::string_view> cell_view(const Comparison& c, const Row& row, std::size_t k)
 {
     const std::string_view* value = c.value(row, k);
     if (!value)
@@ -13,8 +13,14 @@ std::optional<std::string> cell_result(const Comparison& c, const Row& row, std:
     // Every line of a row starts with the row's label, unless the row is a line of no known shape.
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
     if (label_size == value->size())
-        return std::string(*value);
-    return std::string(result_after_label(*value, label_size, c.probe));
+        return *value;
+    return result_after_label(*value, label_size, c.probe);
+}
+
+std::optional<std::string> cell_result(const Comparison& c, const Row& row, std::size_t k)
+{
+    const std::optional<std::string_view> view = cell_view(c, row, k);
+    return view ? std::optional<std::string>(std::string(*view)) : std::nullopt;
 }
 
 bool summarised_by_locale(const Comparison& c, const Row& row)

@@ -101,6 +101,8 @@ std::string column_title(const Comparison& c, const RenderOptions& options, std:
 // line where the label is the whole line), raw bytes, or nullopt if it wrote
 // no line in this row.
 std::optional<std::string> cell_result(const Comparison& c, const Row& row, std::size_t k);
+// The same, as a view into the transcript.
+std::optional<std::string_view> cell_view(const Comparison& c, const Row& row, std::size_t k);
 
 // Whether a row is one the output lists: it differs in the active mode or someone violates;
 // the locale rows' allowed variations are summarised instead (unless --all). A transcript judged

@@ -4,6 +4,7 @@
 #include "probe.h"
 #include "record_marks.h"
 #include "render.h"
+#include "output_writer.h"
 #include "reproducer.h"
 #include "text_encoding.h"
 
@@ -12,38 +13,39 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace libc_compare {
 
 namespace {
 
-// Appends text with what HTML itself reads escaped, a run of ordinary characters at a time.
+// Printable ASCII without a backslash, most text, is as escape_visible leaves it and holds no invisible
+// character to mark: only what HTML itself reads needs escaping.
+bool plain_ascii(std::string_view raw)
+{
+    return std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; });
+}
+
+// Appends text with what HTML itself reads escaped.
 void append_html_escaped(std::string& out, std::string_view text)
 {
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t special = text.find_first_of("&<>\"", start);
-        out.append(text.substr(start, special - start));
-        if (special == std::string_view::npos)
-            break;
-        switch (text[special]) {
+    for (char ch : text)
+        switch (ch) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += "&quot;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
         }
-        start = special + 1;
-    }
 }
 
 // `marks`: invisible characters become marked spans; inside <title>, where
 // no markup is read, they are escaped as in the text output instead.
-std::string html_escape(const std::string& raw, bool marks = true, Backslash backslash = Backslash::Double)
+std::string html_escape(std::string_view raw, bool marks = true, Backslash backslash = Backslash::Double)
 {
     std::string out;
-    // Printable ASCII without a backslash, most text, is as escape_visible leaves it and holds no
-    // invisible character to mark.
-    if (std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; })) {
+    if (plain_ascii(raw)) {
         out.reserve(raw.size());
         append_html_escaped(out, raw);
         return out;
@@ -52,12 +54,37 @@ std::string html_escape(const std::string& raw, bool marks = true, Backslash bac
     return marks ? html_visible_marks(out) : out;
 }
 
-// C source text (a call, a program) as it is: only what HTML itself reads is escaped.
-std::string html_code(const std::string& source)
+// What html_escape() gives, written where it stands in a chain of <<, without a string of its own
+// where the text is plain. This and the pieces below hold views and references: they are made and
+// written within one expression.
+struct Escaped {
+    std::string_view raw;
+    bool marks;
+    Backslash backslash;
+};
+
+Escaped escaped(std::string_view raw, bool marks = true, Backslash backslash = Backslash::Double)
 {
-    std::string out;
-    out.reserve(source.size());
-    append_html_escaped(out, source);
+    return {raw, marks, backslash};
+}
+
+Writer& operator<<(Writer& out, const Escaped& text)
+{
+    if (plain_ascii(text.raw))
+        out.put_html_escaped(text.raw);
+    else
+        out << html_escape(text.raw, text.marks, text.backslash);
+    return out;
+}
+
+// C source text (a call, a program) as it is: only what HTML itself reads is escaped.
+struct Code {
+    std::string_view source;
+};
+
+Writer& operator<<(Writer& out, const Code& code)
+{
+    out.put_html_escaped(code.source);
     return out;
 }
 
@@ -89,7 +116,7 @@ std::string row_id(const Comparison& c, const Row& row)
 }
 
 // The extended probe's findings per library: a table of their own under the summary.
-void write_extended_summary(std::ostream& out, const Comparison& c)
+void write_extended_summary(Writer& out, const Comparison& c)
 {
     out << "<h3>The extended probe's findings</h3>\n<table class=\"summary\" id=\"extended-findings\">\n<thead><tr><th>library</th>"
            "<th>held to Annex F</th><th>departs from recommended practice</th><th>crashed</th><th>hung</th>"
@@ -126,24 +153,54 @@ std::string shown_line(const Comparison& c, const Row& row, std::size_t k)
 }
 
 // A value in a box that scrolls on its own where the value is wider than the screen.
-std::string value_box(const std::string& raw, const char* extra_class = "", Backslash backslash = Backslash::Double)
+struct ValueBox {
+    std::string_view raw;
+    const char* extra_class = "";
+    Backslash backslash = Backslash::Double;
+};
+
+ValueBox value_box(std::string_view raw, const char* extra_class = "", Backslash backslash = Backslash::Double)
 {
-    return std::string("<div class=\"valuebox") + (*extra_class ? " " : "") + extra_class + "\"><code>" +
-           html_escape(raw, true, backslash) + "</code></div>";
+    return {raw, extra_class, backslash};
+}
+
+Writer& operator<<(Writer& out, const ValueBox& box)
+{
+    return out << "<div class=\"valuebox" << (*box.extra_class ? " " : "") << box.extra_class << "\"><code>"
+               << escaped(box.raw, true, box.backslash) << "</code></div>";
 }
 
 // A call of the line table, as C.
-std::string call_box(const std::string& call)
+struct CallBox {
+    std::string_view call;
+};
+
+CallBox call_box(std::string_view call)
 {
-    return "<div class=\"valuebox call\"><code>" + html_code(call) + "</code></div>";
+    return {call};
 }
 
-std::string library_list(const Comparison& c, const std::vector<std::size_t>& members)
+Writer& operator<<(Writer& out, const CallBox& box)
 {
-    std::string names;
-    for (std::size_t m = 0; m < members.size(); ++m)
-        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(members[m])) + "</span>";
-    return names;
+    return out << "<div class=\"valuebox call\"><code>" << Code{box.call} << "</code></div>";
+}
+
+// Libraries by name, each in a span of its own.
+struct LibraryList {
+    const Comparison& c;
+    const std::vector<std::size_t>& members;
+};
+
+LibraryList library_list(const Comparison& c, const std::vector<std::size_t>& members)
+{
+    return {c, members};
+}
+
+Writer& operator<<(Writer& out, const LibraryList& list)
+{
+    for (std::size_t m = 0; m < list.members.size(); ++m)
+        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(list.c.library(list.members[m])) << "</span>";
+    return out;
 }
 
 // How many libraries the columns stand for.
@@ -156,24 +213,33 @@ std::size_t libraries_in(const RenderOptions& options, const std::vector<std::si
 }
 
 // Columns, each named by its first library with the others of its group of identical transcripts listed.
-std::string column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
+struct ColumnList {
+    const Comparison& c;
+    const RenderOptions& options;
+    const std::vector<std::size_t>& heads;
+};
+
+ColumnList column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
 {
-    std::string names;
-    for (std::size_t m = 0; m < heads.size(); ++m) {
-        names += (m ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(heads[m])) + "</span>";
-        const std::vector<std::size_t> others = column_others(options, heads[m]);
+    return {c, options, heads};
+}
+
+Writer& operator<<(Writer& out, const ColumnList& list)
+{
+    const Comparison& c = list.c;
+    for (std::size_t m = 0; m < list.heads.size(); ++m) {
+        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(list.heads[m])) << "</span>";
+        const std::vector<std::size_t> others = column_others(list.options, list.heads[m]);
         if (others.empty())
             continue;
-        const std::vector<std::size_t>& line_ends = options.columns.of(heads[m]).line_ends_only;
-        names += " <span class=\"same\">(also ";
+        const std::vector<std::size_t>& line_ends = list.options.columns.of(list.heads[m]).line_ends_only;
+        out << " <span class=\"same\">(also ";
         for (std::size_t o = 0; o < others.size(); ++o)
-            names += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c.library(others[o])) +
-                     "</span>" +
-                     (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends"
-                                                                                              : "");
-        names += ")</span>";
+            out << (o ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(others[o])) << "</span>"
+                << (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
+        out << ")</span>";
     }
-    return names;
+    return out;
 }
 
 // The header's title: the probe, how many libraries, the reference; the names are on the page.
@@ -185,7 +251,7 @@ std::string page_title(const Comparison& c)
     return program + ": " + std::to_string(c.size()) + " libraries against " + c.library(c.options.reference);
 }
 
-void write_coverage(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_coverage(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
         << ". ";
@@ -222,7 +288,7 @@ std::size_t rows_differing(const Comparison& c, std::size_t k)
 // One line per set of figures: libraries whose figures are all the same share it.
 // What the records add: per library its lines unstable between two runs and its rows of another library's
 // routines; nothing where no record says either.
-void write_record_summary(std::ostream& out, const Comparison& c)
+void write_record_summary(Writer& out, const Comparison& c)
 {
     bool any = false;
     for (const LibrarySummary& s : c.summary)
@@ -249,7 +315,7 @@ void write_record_summary(std::ostream& out, const Comparison& c)
 }
 
 // A transcript judged on its own differs from nothing: its summary counts what it is judged on.
-void write_single_summary(std::ostream& out, const Comparison& c)
+void write_single_summary(Writer& out, const Comparison& c)
 {
     const LibrarySummary& s = c.summary.front();
     out << "<section id=\"summary\">\n<h2>Summary</h2>\n<table class=\"summary\">\n<thead><tr><th>library</th>"
@@ -264,7 +330,7 @@ void write_single_summary(std::ostream& out, const Comparison& c)
            "</dl>\n</section>\n";
 }
 
-void write_summary(std::ostream& out, const Comparison& c)
+void write_summary(Writer& out, const Comparison& c)
 {
     if (c.size() == 1) {
         write_single_summary(out, c);
@@ -320,7 +386,7 @@ void write_summary(std::ostream& out, const Comparison& c)
 
 // Findings: per set of libraries with the same violations (the same rows, the same lines written),
 // each violated call with the written and expected lines, its clause and a program that makes it.
-void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_findings(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
     std::map<std::vector<std::string>, std::size_t> set_index;
@@ -344,6 +410,14 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         else
             sets[at->second].second.push_back(k);
     }
+    // Libraries that violate alike make the same call with the same i before it: one program for them all.
+    std::map<std::tuple<const Row*, long long, int>, std::string> programs;
+    auto program = [&](const Row& row, long long i_before, int int_bits) -> const std::string& {
+        auto [at, fresh] = programs.try_emplace({&row, i_before, int_bits});
+        if (fresh)
+            at->second = reproducer(*row.line, c.options.reading, i_before, int_bits);
+        return at->second;
+    };
     out << "<section id=\"findings\">\n<h2>Findings</h2>\n";
     if (sets.empty())
         out << "<p>No library violates C17/POSIX on these calls.</p>\n";
@@ -364,8 +438,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
-                << html_code(reproducer(*row->line, c.options.reading, library_i_before(c, *row, k),
-                                      c.transcripts[k].int_bits))
+                << Code{program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)}
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";
@@ -375,7 +448,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 
 // The probe's size per library from the build records, beside the findings: what each library's
 // printf, sscanf and the rest cost a program that links them.
-void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     const SizeTable table = size_table(c, options);
     if (table.columns.empty())
@@ -404,7 +477,7 @@ void write_sizes(std::ostream& out, const Comparison& c, const RenderOptions& op
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
-void write_value_groups(std::ostream& out, const Comparison& c, const RenderOptions& options, const Row& row)
+void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const Row& row)
 {
     struct Entry {
         std::string shown;
@@ -413,18 +486,35 @@ void write_value_groups(std::ostream& out, const Comparison& c, const RenderOpti
         std::string marks;  // record_marks(): the same for every member
     };
     std::vector<Entry> entries;
-    // Keyed by judgement and line, so that thousands of inputs cost a lookup each, not a scan.
-    std::unordered_map<std::string, std::size_t> index;
+    // What makes two lines one entry: the same judgement, marks and line (or the same way of having none).
+    // A line is a view into its transcript, so that thousands of inputs cost a lookup each, not a string.
+    struct Key {
+        std::optional<std::string_view> result;
+        bool missing;  // where there is no line: the transcript ended before the row
+        Judgement judgement;
+        std::string marks;
+        bool operator==(const Key& other) const
+        {
+            return result == other.result && missing == other.missing && judgement == other.judgement &&
+                   marks == other.marks;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            const std::hash<std::string_view> hash;
+            return hash(key.result.value_or(std::string_view())) ^ (hash(key.marks) << 1) ^
+                   (static_cast<std::size_t>(key.judgement) << 2 | (key.result ? 2 : 0) | key.missing);
+        }
+    };
+    std::unordered_map<Key, std::size_t, KeyHash> index;
     const std::size_t ref = c.options.reference;
     auto add = [&](std::size_t k) {
-        std::string shown = shown_line(c, row, k);
-        const Judgement j = row.judgement(k);
-        std::string marks = record_marks(c, row, k);
-        auto [at, fresh] = index.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(j))) + marks +
-                                                 '\n' + shown,
-                                             entries.size());
+        Key key{cell_view(c, row, k), false, row.judgement(k), record_marks(c, row, k)};
+        key.missing = !key.result && c.missing(row, k);
+        auto [at, fresh] = index.try_emplace(std::move(key), entries.size());
         if (fresh)
-            entries.push_back({std::move(shown), j, {k}, std::move(marks)});
+            entries.push_back({shown_line(c, row, k), at->first.judgement, {k}, at->first.marks});
         else
             entries[at->second].members.push_back(k);
     };
@@ -466,7 +556,7 @@ void write_value_groups(std::ostream& out, const Comparison& c, const RenderOpti
     out << "</div>\n";
 }
 
-void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_facts(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     bool any = false;
     for (const auto& facts : options.facts)
@@ -487,7 +577,7 @@ void write_facts(std::ostream& out, const Comparison& c, const RenderOptions& op
     out << "</div>\n</details>\n</section>\n";
 }
 
-void write_rows(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     out << "<section id=\"differences\">\n<h2>"
         << (options.porting ? "Calls whose result changes"
@@ -524,7 +614,7 @@ std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
 // Classification rows whose truth differs from the reference's but that the rows above leave out
 // (variations the locale allows, summarised): runs of codes that every library answers alike share
 // one entry, with an anchor for each of its rows, so that every marked grid cell leads somewhere.
-void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderOptions& options,
+void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions& options,
                            const std::array<const Row*, 256>& rows)
 {
     const std::size_t ref = c.options.reference;
@@ -605,7 +695,7 @@ void write_summarised_rows(std::ostream& out, const Comparison& c, const RenderO
 
 // The sweep by truth: one grid per predicate and distinct pattern, with the libraries that share it
 // named above it; '0', '1', '?' (unreadable) or absent (no line) per code.
-void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& options,
+void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                  const std::array<const Row*, 256>& rows)
 {
     // Codes a library wrote twice: (library, code) -> the second line's truth.
@@ -626,26 +716,37 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
            "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
            "<span class=\"swatch t1 differs\">differs from "
         << html_escape(c.library(ref)) << " (a link to its row)</span></p>\n";
-    for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-        // The pattern of each library: per code 'n' (no line), '0', '1' or '?', and its repeats.
-        std::vector<std::pair<std::string, std::vector<std::size_t>>> patterns;
-        std::unordered_map<std::string, std::size_t> pattern_index;
-        for (std::size_t k : column_heads(c, options)) {
-            std::string pattern;
-            for (std::size_t code = 0; code < 256; ++code) {
-                const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
-                pattern += t.empty() ? 'n' : t[p];
-                auto repeat = repeated.find({k, code});
+    // The pattern of each column per predicate: per code 'n' (no line), '0', '1' or '?', and its repeats;
+    // the columns that share one, in the order of the columns. One pass over each column's lines.
+    using Patterns = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+    std::array<Patterns, kPredicates.size()> patterns_of;
+    std::array<std::unordered_map<std::string, std::size_t>, kPredicates.size()> pattern_index;
+    std::array<std::string, kPredicates.size()> pattern;
+    for (std::size_t k : column_heads(c, options)) {
+        for (std::string& each : pattern)
+            each.clear();
+        for (std::size_t code = 0; code < 256; ++code) {
+            const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
+            const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+            for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+                pattern[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
-                    pattern += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
-                               std::to_string(repeat->second.second) + ";";
+                    pattern[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
+                                  std::to_string(repeat->second.second) + ";";
             }
-            auto [at, fresh] = pattern_index.try_emplace(pattern, patterns.size());
-            if (fresh)
-                patterns.push_back({std::move(pattern), {k}});
-            else
-                patterns[at->second].second.push_back(k);
         }
+        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+            auto [at, fresh] = pattern_index[p].try_emplace(pattern[p], patterns_of[p].size());
+            if (fresh)
+                patterns_of[p].push_back({pattern[p], {k}});
+            else
+                patterns_of[p][at->second].second.push_back(k);
+        }
+    }
+    // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
+    std::array<std::array<std::string, 4>, 256> plain_cells;
+    for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+        const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
             << (patterns.size() == 1 ? " pattern" : " patterns") << "</small></h3>\n<div class=\"grids\">\n";
         for (const auto& [pattern, members] : patterns) {
@@ -665,54 +766,65 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
                     same->second.push_back(m);
             }
             out << "<figure><figcaption><span class=\"members\">" << column_list(c, options, members) << "</span>";
-            for (const auto& [text, who] : trues)
-                out << "<br><small>true is " << text << (trues.size() > 1 ? ": " + column_list(c, options, who) : "")
-                    << "</small>";
+            for (const auto& [text, who] : trues) {
+                out << "<br><small>true is " << text;
+                if (trues.size() > 1)
+                    out << ": " << column_list(c, options, who);
+                out << "</small>";
+            }
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
-            // The 256 cells are the bulk of the page: each grid row is built in one string and written once.
+            const bool is_ref = std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
             constexpr char kHex[] = "0123456789abcdef";
-            std::string tr;
             for (int hi = 0; hi < 16; ++hi) {
-                tr.assign("<tr>");
+                out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
                     const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
                     const char bit = t.empty() ? 'n' : t[p];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
-                    const bool is_ref =
-                        std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
                     const bool differs =
                         !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
                     const Row* row = rows[code];
-                    const char hex[3] = {kHex[hi], kHex[lo], '\0'};
+                    const char hex_digits[2] = {kHex[hi], kHex[lo]};
+                    const std::string_view hex(hex_digits, 2);
                     const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
-                    auto repeat = repeated.find({k, code});
-                    tr.append("<td class=\"").append(cls);
+                    const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+                    // Most cells neither differ nor conflict: such a cell is the same wherever it stands.
+                    if (!differs && repeat == repeated.end()) {
+                        std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
+                        if (plain.empty())
+                            for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
+                                                           std::string_view("\" data-code=\""), hex,
+                                                           std::string_view("\" data-value=\""), std::string_view(value),
+                                                           std::string_view("\" title=\"0x"), hex, std::string_view(": "),
+                                                           std::string_view(value), std::string_view("\">"), hex,
+                                                           std::string_view("</td>")})
+                                plain += piece;
+                        out << plain;
+                        continue;
+                    }
+                    out << "<td class=\"" << cls;
                     if (differs)
-                        tr.append(" differs");
+                        out << " differs";
                     if (repeat != repeated.end())
-                        tr.append(" conflict");
-                    tr.append("\" data-code=\"").append(hex).append("\" data-value=\"").append(value);
-                    tr.append("\" title=\"0x").append(hex).append(": ").append(value);
+                        out << " conflict";
+                    out << "\" data-code=\"" << hex << "\" data-value=\"" << value << "\" title=\"0x" << hex << ": " << value;
                     if (repeat != repeated.end()) {
                         const char other = repeat->second.first[p];
-                        tr.append("; written again at line ")
-                            .append(std::to_string(repeat->second.second + 1))
-                            .append(": ")
-                            .append(other == '1' ? "true" : other == '0' ? "false" : "damaged");
+                        out << "; written again at line " << repeat->second.second + 1 << ": "
+                            << (other == '1' ? "true" : other == '0' ? "false" : "damaged");
                     }
-                    tr.append("\">");
+                    out << "\">";
                     // Every differing cell's row is on the page: above, or among the summarised ones.
                     if (differs && row)
-                        tr.append("<a href=\"#").append(row_id(c, *row)).append("\">").append(hex).append("</a>");
+                        out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
-                        tr.append(hex);
-                    tr.append("</td>");
+                        out << hex;
+                    out << "</td>";
                 }
-                tr.append("</tr>\n");
-                out << tr;
+                out << "</tr>\n";
             }
             out << "</table></figure>\n";
         }
@@ -733,7 +845,7 @@ void write_grids(std::ostream& out, const Comparison& c, const RenderOptions& op
     out << "</ul>\n</section>\n";
 }
 
-void write_notes(std::ostream& out, const Comparison& c)
+void write_notes(Writer& out, const Comparison& c)
 {
     if (c.notes.empty())
         return;
@@ -743,7 +855,7 @@ void write_notes(std::ostream& out, const Comparison& c)
     out << "</section>\n";
 }
 
-void write_head(std::ostream& out, const std::string& title, bool extended)
+void write_head(Writer& out, const std::string& title, bool extended)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
@@ -803,7 +915,7 @@ void write_head(std::ostream& out, const std::string& title, bool extended)
         << html_escape(title) << "</h1></header>\n<main>\n";
 }
 
-void write_body(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     write_coverage(out, c, options);
     write_summary(out, c);
@@ -836,8 +948,9 @@ void render_html(std::ostream& out, const Comparison& c, const RenderOptions& op
     render_html_pages(out, {{&c, &options}});
 }
 
-void render_html_pages(std::ostream& out, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages)
+void render_html_pages(std::ostream& stream, const std::vector<std::pair<const Comparison*, const RenderOptions*>>& pages)
 {
+    Writer out(stream);
     std::string title;
     bool extended = false;
     for (const auto& [c, options] : pages) {

@@ -1,9 +1,11 @@
 // JSON output: every row with each library's line restored byte for byte, its verdict and judgements.
 // The document is written as it is made, row by row, so that memory stays one row's worth however
 // many inputs there are. The layout is nlohmann's dump(2) (keys in sorted order, two spaces a level),
-// which readers of schema 2 have always been given; nlohmann escapes each single string.
+// which readers of schema 2 have always been given; the shared writer escapes an ASCII string as
+// nlohmann does, and nlohmann escapes the rest.
 #include "probe.h"
 #include "coverage.h"
+#include "output_writer.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -17,59 +19,30 @@ namespace {
 
 using nlohmann::json;
 
-void indent(std::ostream& out, int depth)
+void indent(Writer& out, int depth)
 {
-    static const std::string spaces(16, ' ');
-    out.write(spaces.data(), 2 * depth);
+    out.put_spaces(2 * static_cast<std::size_t>(depth));
 }
 
-// A string as JSON, escaped as nlohmann's dump() escapes it, a run of ordinary characters at a time, and
-// written at once. Text with bytes beyond ASCII goes to nlohmann, which also checks that it is UTF-8.
-void write_string(std::ostream& out, const std::string& text)
+// A string as JSON, escaped as nlohmann's dump() escapes it. Text with bytes beyond ASCII goes to
+// nlohmann, which also checks that it is UTF-8.
+void write_string(Writer& out, std::string_view text)
 {
-    if (std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
-        out << json(text).dump();
+    if (!out.put_json_string_if_ascii(text))
+        out << json(std::string(text)).dump();
+}
+
+// A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is).
+void write_line(Writer& out, std::string_view line)
+{
+    if (out.put_json_string_if_ascii(line))
         return;
-    }
-    const auto special = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\'; };
-    std::string escaped;
-    escaped.reserve(text.size() + 2);
-    escaped += '"';
-    for (auto at = text.begin(); at != text.end();) {
-        const auto next = std::find_if(at, text.end(), special);
-        escaped.append(at, next);
-        if (next == text.end())
-            break;
-        switch (*next) {
-        case '"': escaped += "\\\""; break;
-        case '\\': escaped += "\\\\"; break;
-        case '\b': escaped += "\\b"; break;
-        case '\f': escaped += "\\f"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\t': escaped += "\\t"; break;
-        default: {
-            constexpr char kHex[] = "0123456789abcdef";
-            const auto code = static_cast<unsigned char>(*next);
-            escaped += "\\u00";
-            escaped += kHex[code >> 4];
-            escaped += kHex[code & 0xf];
-        }
-        }
-        at = next + 1;
-    }
-    escaped += '"';
-    out.write(escaped.data(), static_cast<std::streamsize>(escaped.size()));
-}
-
-// A line that need not be UTF-8, as to_json_text carries it.
-void write_line(std::ostream& out, std::string_view line)
-{
     bool ignored;
-    write_string(out, to_json_text(line, ignored));
+    const std::string text = to_json_text(line, ignored);
+    out << json(text).dump();
 }
 
-void write_nullable(std::ostream& out, const std::string* text)
+void write_nullable(Writer& out, const std::string* text)
 {
     if (text)
         write_string(out, *text);
@@ -78,20 +51,20 @@ void write_nullable(std::ostream& out, const std::string* text)
 }
 
 // A small value (a scalar, the summary) dumped whole, its lines indented to where it stands.
-void write_nested(std::ostream& out, const json& value, int depth)
+void write_nested(Writer& out, const json& value, int depth)
 {
     const std::string text = value.dump(2);
     std::size_t start = 0;
     for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos; start = newline + 1) {
-        out.write(text.data() + start, static_cast<std::streamsize>(newline + 1 - start));
+        out.put(text.data() + start, newline + 1 - start);
         indent(out, depth);
     }
-    out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+    out.put(text.data() + start, text.size() - start);
 }
 
 // An array of n elements at `depth`; element(k) writes the k-th.
 template <typename Element>
-void write_array(std::ostream& out, int depth, std::size_t n, Element element)
+void write_array(Writer& out, int depth, std::size_t n, Element element)
 {
     if (n == 0) {
         out << "[]";
@@ -111,14 +84,16 @@ void write_array(std::ostream& out, int depth, std::size_t n, Element element)
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
-    Members(std::ostream& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
-    std::ostream& key(const char* name)
+    Members(Writer& out, int depth) : out_(out), depth_(depth), separator_(",\n")
     {
-        // Built whole and written at once: a row has a dozen keys, the document thousands of rows.
-        text_.assign(first_ ? "\n" : ",\n");
+        separator_.append(2 * static_cast<std::size_t>(depth + 1), ' ');
+        out_ << '{';
+    }
+    Writer& key(std::string_view name)
+    {
+        // The first key has no comma before it.
+        out_ << std::string_view(separator_).substr(first_ ? 1 : 0) << '"' << name << "\": ";
         first_ = false;
-        text_.append(2 * static_cast<std::size_t>(depth_ + 1), ' ').append(1, '"').append(name).append("\": ");
-        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
         return out_;
     }
     void close()
@@ -131,10 +106,10 @@ public:
     }
 
 private:
-    std::ostream& out_;
+    Writer& out_;
     int depth_;
+    std::string separator_;  // ",\n" and the key's indent
     bool first_ = true;
-    std::string text_;
 };
 
 const char* boolean(bool b)
@@ -143,7 +118,7 @@ const char* boolean(bool b)
 }
 
 // One element of "rows", an object at depth 2.
-void write_row(std::ostream& out, const Comparison& c, const Row& row)
+void write_row(Writer& out, const Comparison& c, const Row& row)
 {
     constexpr int depth = 2;
     const std::size_t n = c.size();
@@ -153,7 +128,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
         if (const std::string_view* value = c.value(row, k))
-            any_latin1 = !is_valid_utf8(*value);
+            any_latin1 = !is_ascii(*value) && !is_valid_utf8(*value);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
@@ -202,7 +177,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     if (any_latin1)
         write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
             const std::string_view* value = c.value(row, k);
-            out << boolean(value && !is_valid_utf8(*value));
+            out << boolean(value && !is_ascii(*value) && !is_valid_utf8(*value));
         });
     if (row.line)
         entry.key("run_order") << row.line->run_order;
@@ -274,8 +249,9 @@ json porting_document(const Comparison& c, const RenderOptions& options)
 
 }  // namespace
 
-void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void render_json(std::ostream& stream, const Comparison& c, const RenderOptions& options)
 {
+    Writer out(stream);
     const std::size_t n = c.size();
     bool any_library_latin1 = false;
     for (std::size_t k = 0; k < n; ++k)

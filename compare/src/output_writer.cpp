@@ -1,0 +1,192 @@
+// The shared writer's escapes: each byte classified by a table, ordinary ones copied as they come.
+#include "output_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace libc_compare {
+
+namespace {
+
+// Per byte, what HTML text or a JSON string does with it.
+enum : unsigned char { kOrdinary, kEscaped, kBeyondAscii };
+
+struct ByteClasses {
+    std::array<unsigned char, 256> html{}, json{};
+    ByteClasses()
+    {
+        for (unsigned char ch : {'&', '<', '>', '"'})
+            html[ch] = kEscaped;
+        for (std::size_t ch = 0; ch < 0x20; ++ch)
+            json[ch] = kEscaped;
+        json['"'] = json['\\'] = kEscaped;
+        for (std::size_t ch = 0x80; ch < 0x100; ++ch)
+            json[ch] = kBeyondAscii;
+    }
+};
+
+const ByteClasses& byte_classes()
+{
+    static const ByteClasses classes;
+    return classes;
+}
+
+// Eight bytes at a time: a word in which no byte needs more than a copy is copied whole.
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+
+constexpr std::uint64_t has_zero_byte(std::uint64_t word)
+{
+    return (word - kOnes) & ~word & kHighs;
+}
+
+constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char byte)
+{
+    return has_zero_byte(word ^ (kOnes * byte));
+}
+
+// Whether a word holds a byte that HTML escapes.
+constexpr bool html_special(std::uint64_t word)
+{
+    return has_byte(word, '&') | has_byte(word, '<') | has_byte(word, '>') | has_byte(word, '"');
+}
+
+// Whether a word holds a byte that a JSON string escapes, or one beyond ASCII.
+constexpr bool json_special(std::uint64_t word)
+{
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    return below_space | (word & kHighs) | has_byte(word, '"') | has_byte(word, '\\');
+}
+
+// Copies the next eight bytes at `at` to `out` and moves both on, where they are ordinary.
+template <bool (*special)(std::uint64_t)>
+bool copied_word(const char*& at, const char* end, char*& out)
+{
+    if (end - at < 8)
+        return false;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if (special(word))
+        return false;
+    std::memcpy(out, &word, sizeof word);
+    at += sizeof word;
+    out += sizeof word;
+    return true;
+}
+
+// The longest escape of one byte: HTML's "&quot;", JSON's "\u00XX".
+constexpr std::size_t kLongestEscape = 6;
+
+char* html_escape_into(char* out, const char* at, const char* end, const std::array<unsigned char, 256>& classes)
+{
+    while (at != end) {
+        if (copied_word<html_special>(at, end, out))
+            continue;
+        const char ch = *at++;
+        if (classes[static_cast<unsigned char>(ch)] == kOrdinary) {
+            *out++ = ch;
+            continue;
+        }
+        const std::string_view escape = ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : "&quot;";
+        std::memcpy(out, escape.data(), escape.size());
+        out += escape.size();
+    }
+    return out;
+}
+
+// JSON's escape of an ASCII byte that needs one.
+char* json_escape(char* out, char ch)
+{
+    *out++ = '\\';
+    switch (ch) {
+    case '"': *out++ = '"'; break;
+    case '\\': *out++ = '\\'; break;
+    case '\b': *out++ = 'b'; break;
+    case '\f': *out++ = 'f'; break;
+    case '\n': *out++ = 'n'; break;
+    case '\r': *out++ = 'r'; break;
+    case '\t': *out++ = 't'; break;
+    default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        const auto code = static_cast<unsigned char>(ch);
+        *out++ = 'u';
+        *out++ = '0';
+        *out++ = '0';
+        *out++ = kHex[code >> 4];
+        *out++ = kHex[code & 0xf];
+    }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view text)
+{
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if (word & kHighs)
+            return false;
+    }
+    for (; at != end; ++at)
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return false;
+    return true;
+}
+
+void Writer::put_html_escaped(std::string_view text)
+{
+    const auto& classes = byte_classes().html;
+    // In pieces that fit the buffer however many of their bytes are escaped.
+    constexpr std::size_t kPiece = sizeof buffer_ / kLongestEscape;
+    for (std::size_t start = 0; start < text.size(); start += kPiece) {
+        const std::size_t size = std::min(kPiece, text.size() - start);
+        const char* at = text.data() + start;
+        keep(html_escape_into(room(size * kLongestEscape), at, at + size, classes));
+    }
+}
+
+bool Writer::put_json_string_if_ascii(std::string_view text)
+{
+    const auto& classes = byte_classes().json;
+    const std::size_t worst = text.size() * kLongestEscape + 2;
+    if (worst > sizeof buffer_) {
+        // Too long to build in place: checked first, then written a buffer's worth at a time.
+        for (char ch : text)
+            if (classes[static_cast<unsigned char>(ch)] == kBeyondAscii)
+                return false;
+        put('"');
+        for (char ch : text) {
+            if (classes[static_cast<unsigned char>(ch)] == kOrdinary) {
+                put(ch);
+            } else {
+                char escaped[kLongestEscape];
+                put(escaped, static_cast<std::size_t>(json_escape(escaped, ch) - escaped));
+            }
+        }
+        put('"');
+        return true;
+    }
+    char* out = room(worst);
+    *out++ = '"';
+    for (const char *at = text.data(), *end = at + text.size(); at != end;) {
+        if (copied_word<json_special>(at, end, out))
+            continue;
+        const char ch = *at++;
+        const unsigned char kind = classes[static_cast<unsigned char>(ch)];
+        if (kind == kOrdinary)
+            *out++ = ch;
+        else if (kind == kEscaped)
+            out = json_escape(out, ch);
+        else
+            return false;  // nothing kept
+    }
+    *out++ = '"';
+    keep(out);
+    return true;
+}
+
+}  // namespace libc_compare

@@ -1,0 +1,131 @@
+// The buffered writer the output formats share: pieces appended to one buffer, escaped a run at a time.
+#pragma once
+
+#include <charconv>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace libc_compare {
+
+// Gathers what a renderer writes in a buffer of its own and hands it to the stream in large blocks:
+// an ostream call per piece (a sentry, a virtual call, a check of the stream's state each time) was
+// most of the cost of writing a large page. The stream sees the same bytes in the same order, so
+// write errors stay where they were (the stream's state, and ferror below it). Flushed when full,
+// by flush(), and when the writer goes.
+// The integer types an ostream writes as decimal numbers (not bool, not the character types).
+template <typename T>
+constexpr bool is_number = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                           !std::is_same_v<T, signed char> && !std::is_same_v<T, unsigned char> &&
+                           !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t>;
+
+class Writer {
+public:
+    // Twice the stdio buffer's below (StdioBuffer), so that a full block passes it by without a copy.
+    static constexpr std::size_t kCapacity = 1 << 17;
+
+    explicit Writer(std::ostream& out) : out_(out) {}
+    ~Writer() { flush(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void put(const char* data, std::size_t size)
+    {
+        if (size > sizeof buffer_ - used_) {
+            flush();
+            if (size >= sizeof buffer_) {
+                out_.write(data, static_cast<std::streamsize>(size));
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, data, size);
+        used_ += size;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char ch)
+    {
+        if (used_ == sizeof buffer_)
+            flush();
+        buffer_[used_++] = ch;
+    }
+    // Decimal, as an ostream writes an integer.
+    template <typename Integer>
+    void put_number(Integer value)
+    {
+        static_assert(is_number<Integer>);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        put(digits, static_cast<std::size_t>(end - digits));
+    }
+    // Spaces, for indenting.
+    void put_spaces(std::size_t count)
+    {
+        static constexpr char kSpaces[] = "                                ";
+        for (; count > sizeof kSpaces - 1; count -= sizeof kSpaces - 1)
+            put(kSpaces, sizeof kSpaces - 1);
+        put(kSpaces, count);
+    }
+
+    // Text with what HTML itself reads (& < > ") escaped.
+    void put_html_escaped(std::string_view text);
+    // ASCII text as a JSON string, quoted and escaped as nlohmann's dump() escapes it, in one pass; false,
+    // with nothing written, where the text has a byte beyond ASCII (the caller's to write otherwise).
+    bool put_json_string_if_ascii(std::string_view text);
+
+    // Hands the buffered bytes to the stream.
+    void flush()
+    {
+        if (used_)
+            out_.write(buffer_, static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+private:
+    // Room for `size` bytes at the end of the buffer (flushed first where they would not fit), which the
+    // caller fills and then keeps with keep(); `size` is at most the buffer's size.
+    char* room(std::size_t size)
+    {
+        if (size > sizeof buffer_ - used_)
+            flush();
+        return buffer_ + used_;
+    }
+    void keep(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
+    std::ostream& out_;
+    std::size_t used_ = 0;
+    char buffer_[kCapacity];
+};
+
+// Whether every byte of the text is ASCII; eight bytes at a time.
+bool is_ascii(std::string_view text);
+
+inline Writer& operator<<(Writer& out, std::string_view text)
+{
+    out.put(text);
+    return out;
+}
+inline Writer& operator<<(Writer& out, const char* text)
+{
+    out.put(std::string_view(text));
+    return out;
+}
+inline Writer& operator<<(Writer& out, const std::string& text)
+{
+    out.put(text.data(), text.size());
+    return out;
+}
+inline Writer& operator<<(Writer& out, char ch)
+{
+    out.put(ch);
+    return out;
+}
+template <typename Integer, typename = std::enable_if_t<is_number<Integer>>>
+Writer& operator<<(Writer& out, Integer value)
+{
+    out.put_number(value);
+    return out;
+}
+
+}  // namespace libc_compare

@@ -1,0 +1,116 @@
+// The shared writer: its escapes against nlohmann's and HTML's own, at every place in a word and across flushes.
+#include "output_writer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <climits>
+#include <sstream>
+#include <string>
+
+namespace libc_compare {
+namespace {
+
+// HTML's escape, one byte at a time.
+std::string html_reference(const std::string& text)
+{
+    std::string out;
+    for (char ch : text)
+        out += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : ch == '"' ? "&quot;" : std::string(1, ch);
+    return out;
+}
+
+// What the writer hands its stream for one call, after `before` bytes already in its buffer.
+template <typename Write>
+std::string written(Write write, std::size_t before = 0)
+{
+    std::ostringstream stream;
+    {
+        Writer out(stream);
+        out.put(std::string(before, '.'));
+        write(out);
+    }
+    return stream.str().substr(before);
+}
+
+// Texts that put each byte at every place in an eight-byte word, and in the tail after the last word.
+std::vector<std::string> every_byte_everywhere(int first, int last)
+{
+    std::vector<std::string> texts;
+    for (int byte = first; byte <= last; ++byte)
+        for (std::size_t at = 0; at < 19; at += 1)
+            texts.push_back(std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte)));
+    return texts;
+}
+
+TEST(Writer, JsonStringsAreWhatNlohmannDumpsForEveryAsciiByte)
+{
+    std::vector<std::string> texts = every_byte_everywhere(0, 127);
+    texts.push_back("");
+    texts.push_back("printf(\"%d\\n\", 1)\t\"quoted\"\\");
+    // Longer than the buffer: the writer checks the text first and writes it in pieces.
+    texts.push_back(std::string(Writer::kCapacity / 2, '"') + std::string(Writer::kCapacity / 2, 'x') + "\x01\n");
+    for (const std::string& text : texts)
+        for (std::size_t before : {std::size_t(0), Writer::kCapacity - 3}) {
+            bool ascii = false;
+            const std::string got = written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }, before);
+            EXPECT_TRUE(ascii) << nlohmann::json(text).dump();
+            EXPECT_EQ(got, nlohmann::json(text).dump()) << "after " << before << " bytes";
+        }
+}
+
+TEST(Writer, JsonStringWithAByteBeyondAsciiWritesNothing)
+{
+    std::vector<std::string> texts = every_byte_everywhere(0x80, 0xff);
+    texts.push_back(std::string(Writer::kCapacity + 10, 'x') + "\xc3\xa9");
+    for (const std::string& text : texts) {
+        bool ascii = true;
+        EXPECT_EQ(written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }), "");
+        EXPECT_FALSE(ascii) << text;
+        EXPECT_FALSE(is_ascii(text));
+    }
+    for (const std::string& text : every_byte_everywhere(0, 0x7f))
+        EXPECT_TRUE(is_ascii(text)) << text;
+}
+
+TEST(Writer, HtmlEscapesWhatHtmlReadsForEveryByte)
+{
+    std::vector<std::string> texts = every_byte_everywhere(0, 255);
+    // Longer than the buffer holds escaped: written in pieces.
+    texts.push_back(std::string(Writer::kCapacity / 2, '&') + std::string(Writer::kCapacity, 'x') + "<\">");
+    for (const std::string& text : texts)
+        for (std::size_t before : {std::size_t(0), Writer::kCapacity - 5})
+            EXPECT_EQ(written([&](Writer& out) { out.put_html_escaped(text); }, before), html_reference(text))
+                << "after " << before << " bytes";
+}
+
+TEST(Writer, WritesNumbersAsAnOstreamDoes)
+{
+    std::ostringstream expected;
+    expected << INT_MIN << ' ' << INT_MAX << ' ' << LLONG_MIN << ' ' << ULLONG_MAX << ' ' << 0 << ' '
+             << static_cast<unsigned short>(65535) << ' ' << static_cast<std::size_t>(350);
+    EXPECT_EQ(written([](Writer& out) {
+                  out << INT_MIN << ' ' << INT_MAX << ' ' << LLONG_MIN << ' ' << ULLONG_MAX << ' ' << 0 << ' '
+                      << static_cast<unsigned short>(65535) << ' ' << static_cast<std::size_t>(350);
+              }),
+              expected.str());
+}
+
+TEST(Writer, HandsEveryPieceToTheStreamInOrderAcrossFlushes)
+{
+    // Pieces of every size up to beyond the buffer, so that some fill it exactly and some pass it by.
+    std::string expected;
+    const std::string got = written([&](Writer& out) {
+        for (std::size_t size = 0; size < Writer::kCapacity + 5000; size += 997) {
+            const std::string piece(size, static_cast<char>('a' + size % 26));
+            out << piece << '|';
+            out.put_spaces(size % 40);
+            expected += piece + '|' + std::string(size % 40, ' ');
+        }
+    });
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+}  // namespace
+}  // namespace libc_compare
