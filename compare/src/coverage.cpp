@@ -78,11 +78,12 @@ Coverage coverage_of(const std::vector<LineRow>& table)
     for (const auto& [known, coverage] : read)
         if (known == &table)
             return coverage;
-    const bool lasting = &table == &line_table(Probe::First) || &table == &line_table(Probe::Extended);
+    const std::optional<Probe> whose = probe_of_table(table);
+    const bool lasting = whose.has_value();
     // A call also names the probe's own helpers (the extended probe's line writers, its facts),
     // operators and compiler builtins: the sentence names only the C library's routines.
     const std::vector<std::string_view>& probed =
-        &table == &line_table(Probe::Extended) ? kExtendedProbeRoutines : kFirstProbeRoutines;
+        whose == Probe::Extended ? kExtendedProbeRoutines : kFirstProbeRoutines;
     const auto not_probed = [&](std::string_view name) {
         return std::find(probed.begin(), probed.end(), name) == probed.end();
     };

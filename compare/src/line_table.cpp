@@ -107,9 +107,23 @@ std::vector<LineRow> rows_of(const TableData& table)
 
 // The tables are built once and never destroyed: the process's end frees them, without a
 // walk over every row's strings at exit.
+namespace {
+
+// Each probe's table once it is built: which table a caller holds is told without building the other.
+const std::vector<LineRow>* built_tables[2] = {nullptr, nullptr};
+
+const std::vector<LineRow>& built(Probe probe, const TableData& data)
+{
+    const std::vector<LineRow>* rows = new std::vector<LineRow>(rows_of(data));
+    built_tables[probe == Probe::Extended] = rows;
+    return *rows;
+}
+
+}  // namespace
+
 const std::vector<LineRow>& line_table()
 {
-    static const std::vector<LineRow>& rows = *new std::vector<LineRow>(rows_of(kLineTable));
+    static const std::vector<LineRow>& rows = built(Probe::First, kLineTable);
     return rows;
 }
 
@@ -117,8 +131,22 @@ const std::vector<LineRow>& line_table(Probe probe)
 {
     if (probe == Probe::First)
         return line_table();
-    static const std::vector<LineRow>& rows = *new std::vector<LineRow>(rows_of(kExtendedLineTable));
+    static const std::vector<LineRow>& rows = built(Probe::Extended, kExtendedLineTable);
     return rows;
+}
+
+std::optional<Probe> probe_of_table(const std::vector<LineRow>& table)
+{
+    if (&table == built_tables[0])
+        return Probe::First;
+    if (&table == built_tables[1])
+        return Probe::Extended;
+    return std::nullopt;
+}
+
+const TableData& table_data(Probe probe)
+{
+    return probe == Probe::Extended ? kExtendedLineTable : kLineTable;
 }
 
 int extended_table_version()

@@ -10,6 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace libc_compare {
 
@@ -17,30 +22,94 @@ namespace {
 
 using nlohmann::json;
 
-void indent(std::ostream& out, int depth)
+// The document as it is made: appended to one buffer and written out a row or so at a time, since an
+// ostream call per key and value cost more than the text itself.
+class Sink {
+public:
+    explicit Sink(std::ostream& out) : out_(out) {}
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    Sink& operator<<(char ch)
+    {
+        text.push_back(ch);
+        return *this;
+    }
+    Sink& operator<<(const char* s)
+    {
+        text.append(s);
+        return *this;
+    }
+    Sink& operator<<(std::string_view s)
+    {
+        text.append(s);
+        return *this;
+    }
+    template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+    Sink& operator<<(Number n)
+    {
+        text.append(std::to_string(n));
+        return *this;
+    }
+    // Writes what was made once there is enough of it to be worth a call.
+    void flush_if_full()
+    {
+        if (text.size() >= kChunk)
+            flush();
+    }
+    void flush()
+    {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
+
+    std::string text;
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::ostream& out_;
+};
+
+void indent(Sink& out, int depth)
 {
-    static const std::string spaces(16, ' ');
-    out.write(spaces.data(), 2 * depth);
+    static constexpr char kSpaces[] = "                                ";
+    out.text.append(kSpaces, std::min<std::size_t>(2 * static_cast<std::size_t>(depth), sizeof kSpaces - 1));
 }
 
-// A string as JSON, escaped as nlohmann's dump() escapes it, a run of ordinary characters at a time, and
-// written at once. Text with bytes beyond ASCII goes to nlohmann, which also checks that it is UTF-8.
-void write_string(std::ostream& out, const std::string& text)
+// Whether none of the 8 bytes of `word` is a control character, '"', '\\' or beyond ASCII: the bytes
+// that a JSON string writes as they are (a zero byte test for each, a word at a time).
+bool plain_word(std::uint64_t word)
 {
-    if (std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; })) {
-        out << json(text).dump();
-        return;
-    }
-    const auto special = [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == '"' || ch == '\\'; };
-    std::string escaped;
-    escaped.reserve(text.size() + 2);
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const std::uint64_t control = (word - 0x20 * kOnes) & ~word & kHighs;
+    return !((word & kHighs) | control | has_zero(word ^ ('"' * kOnes)) | has_zero(word ^ ('\\' * kOnes)));
+}
+
+// A string as JSON, escaped as nlohmann's dump() escapes it: runs of ordinary characters, found a word
+// at a time, appended whole. Text with bytes beyond ASCII goes to nlohmann, which also checks that it
+// is UTF-8.
+void write_string(Sink& out, std::string_view text)
+{
+    std::string& escaped = out.text;
+    const std::size_t start = escaped.size();
     escaped += '"';
-    for (auto at = text.begin(); at != text.end();) {
-        const auto next = std::find_if(at, text.end(), special);
-        escaped.append(at, next);
-        if (next == text.end())
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t run = at;
+        for (std::uint64_t word; run + 8 <= text.size(); run += 8) {
+            std::memcpy(&word, text.data() + run, 8);
+            if (!plain_word(word))
+                break;
+        }
+        const auto special = [](unsigned char ch) { return ch < 0x20 || ch == '"' || ch == '\\' || ch >= 0x80; };
+        while (run < text.size() && !special(static_cast<unsigned char>(text[run])))
+            ++run;
+        escaped.append(text.data() + at, run - at);
+        if (run == text.size())
             break;
-        switch (*next) {
+        const auto code = static_cast<unsigned char>(text[run]);
+        switch (code) {
         case '"': escaped += "\\\""; break;
         case '\\': escaped += "\\\\"; break;
         case '\b': escaped += "\\b"; break;
@@ -48,28 +117,35 @@ void write_string(std::ostream& out, const std::string& text)
         case '\n': escaped += "\\n"; break;
         case '\r': escaped += "\\r"; break;
         case '\t': escaped += "\\t"; break;
-        default: {
+        default:
+            if (code >= 0x80) {
+                escaped.resize(start);
+                escaped.append(json(std::string(text)).dump());
+                return;
+            }
             constexpr char kHex[] = "0123456789abcdef";
-            const auto code = static_cast<unsigned char>(*next);
             escaped += "\\u00";
             escaped += kHex[code >> 4];
             escaped += kHex[code & 0xf];
         }
-        }
-        at = next + 1;
+        at = run + 1;
     }
     escaped += '"';
-    out.write(escaped.data(), static_cast<std::streamsize>(escaped.size()));
 }
 
 // A line that need not be UTF-8, as to_json_text carries it.
-void write_line(std::ostream& out, std::string_view line)
+void write_line(Sink& out, std::string_view line)
 {
+    // ASCII and UTF-8 are their own JSON text.
+    if (is_valid_utf8(line)) {
+        write_string(out, line);
+        return;
+    }
     bool ignored;
     write_string(out, to_json_text(line, ignored));
 }
 
-void write_nullable(std::ostream& out, const std::string* text)
+void write_nullable(Sink& out, const std::string* text)
 {
     if (text)
         write_string(out, *text);
@@ -78,20 +154,20 @@ void write_nullable(std::ostream& out, const std::string* text)
 }
 
 // A small value (a scalar, the summary) dumped whole, its lines indented to where it stands.
-void write_nested(std::ostream& out, const json& value, int depth)
+void write_nested(Sink& out, const json& value, int depth)
 {
     const std::string text = value.dump(2);
     std::size_t start = 0;
     for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos; start = newline + 1) {
-        out.write(text.data() + start, static_cast<std::streamsize>(newline + 1 - start));
+        out.text.append(text, start, newline + 1 - start);
         indent(out, depth);
     }
-    out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+    out.text.append(text, start, std::string::npos);
 }
 
 // An array of n elements at `depth`; element(k) writes the k-th.
 template <typename Element>
-void write_array(std::ostream& out, int depth, std::size_t n, Element element)
+void write_array(Sink& out, int depth, std::size_t n, Element element)
 {
     if (n == 0) {
         out << "[]";
@@ -111,14 +187,13 @@ void write_array(std::ostream& out, int depth, std::size_t n, Element element)
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
-    Members(std::ostream& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
-    std::ostream& key(const char* name)
+    Members(Sink& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
+    Sink& key(const char* name)
     {
-        // Built whole and written at once: a row has a dozen keys, the document thousands of rows.
-        text_.assign(first_ ? "\n" : ",\n");
+        out_.text.append(first_ ? "\n" : ",\n");
         first_ = false;
-        text_.append(2 * static_cast<std::size_t>(depth_ + 1), ' ').append(1, '"').append(name).append("\": ");
-        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        indent(out_, depth_ + 1);
+        out_.text.append(1, '"').append(name).append("\": ");
         return out_;
     }
     void close()
@@ -131,10 +206,9 @@ public:
     }
 
 private:
-    std::ostream& out_;
+    Sink& out_;
     int depth_;
     bool first_ = true;
-    std::string text_;
 };
 
 const char* boolean(bool b)
@@ -143,7 +217,7 @@ const char* boolean(bool b)
 }
 
 // One element of "rows", an object at depth 2.
-void write_row(std::ostream& out, const Comparison& c, const Row& row)
+void write_row(Sink& out, const Comparison& c, const Row& row)
 {
     constexpr int depth = 2;
     const std::size_t n = c.size();
@@ -274,8 +348,9 @@ json porting_document(const Comparison& c, const RenderOptions& options)
 
 }  // namespace
 
-void render_json(std::ostream& out, const Comparison& c, const RenderOptions& options)
+void render_json(std::ostream& stream, const Comparison& c, const RenderOptions& options)
 {
+    Sink out(stream);
     const std::size_t n = c.size();
     bool any_library_latin1 = false;
     for (std::size_t k = 0; k < n; ++k)
@@ -335,7 +410,10 @@ void render_json(std::ostream& out, const Comparison& c, const RenderOptions& op
     }
     doc.key("reading") << (c.options.reading == Reading::Posix ? "\"posix\"" : "\"strict-c\"");
     write_line(doc.key("reference"), c.library(c.options.reference));
-    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r]); });
+    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) {
+        write_row(out, c, c.rows[r]);
+        out.flush_if_full();
+    });
     doc.key("schema_version") << 2;
     // Keyed by name, in nlohmann's (sorted) order; one entry per library, so small beside a row.
     bool ignored;
@@ -373,6 +451,7 @@ void render_json(std::ostream& out, const Comparison& c, const RenderOptions& op
     write_array(doc.key("warnings"), 1, c.warnings.size(), [&](std::size_t k) { write_line(out, c.warnings[k]); });
     doc.close();
     out << '\n';
+    out.flush();
 }
 
 }  // namespace libc_compare

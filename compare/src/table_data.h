@@ -4,6 +4,7 @@
 #include "line_table.h"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -34,12 +35,34 @@ struct RowData {
     VerdictData strict;
 };
 
+// A node of the trie of a table's labels; node 0 is the root, every label's bytes a path from it.
+struct LabelNode {
+    std::uint32_t first_edge;  // its children are edges first_edge to first_edge + edges - 1
+    std::uint16_t edges;
+    std::uint16_t depth;  // the bytes from the root: the label's length where one ends here
+    bool label_ends;      // a label ends here: it has this group and separator
+    Group group;
+    Separator separator;
+};
+
+// An edge of the trie, to the child `node` by the byte `byte`; a node's edges are in byte order.
+struct LabelEdge {
+    unsigned char byte;
+    std::uint32_t node;
+};
+
 struct TableData {
     const RowData* rows;
     std::size_t size;
     Probe probe;
     int version;  // the extended probe's: the N of its header "libc-probe-extended N"; 0 for the first
+    const LabelNode* label_nodes;
+    std::size_t label_node_count;
+    const LabelEdge* label_edges;
 };
+
+// A probe's generated table.
+const TableData& table_data(Probe probe);
 
 // The groups by their names in the tables, in Group's order: the first probe's, then the extended probe's.
 constexpr std::array<std::string_view, kGroupCount> kGroupNames = {
