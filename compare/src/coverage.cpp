@@ -4,41 +4,62 @@
 #include "probed_routine_names.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace libc_compare {
 
 namespace {
 
+// What a byte of C source is to the scan below, by its ASCII code.
+enum class CharKind : unsigned char { Other, Letter, Digit, Quote, Backslash };
+
+constexpr std::array<CharKind, 256> char_kinds()
+{
+    std::array<CharKind, 256> kinds{};
+    for (int ch = 'a'; ch <= 'z'; ++ch)
+        kinds[static_cast<std::size_t>(ch)] = kinds[static_cast<std::size_t>(ch - 'a' + 'A')] = CharKind::Letter;
+    kinds['_'] = CharKind::Letter;
+    for (int ch = '0'; ch <= '9'; ++ch)
+        kinds[static_cast<std::size_t>(ch)] = CharKind::Digit;
+    kinds['"'] = CharKind::Quote;
+    kinds['\\'] = CharKind::Backslash;
+    return kinds;
+}
+
 // Calls `found(name, called)` for each identifier of a call, in order, outside its string literals;
-// names view the call.
+// names view the call. A word that starts with a digit (0x41, 1e5) is skipped whole, so that every
+// letter the scan stops at starts an identifier.
 template <typename Found>
 void scan_identifiers(std::string_view call, Found&& found)
 {
-    // C's identifier characters, by their ASCII codes: a call is C source text.
-    const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
-    const auto word = [&](char ch) { return letter(ch) || (ch >= '0' && ch <= '9'); };
-    bool in_string = false;
-    for (std::size_t k = 0; k < call.size(); ++k) {
-        const char ch = call[k];
-        if (in_string) {
-            if (ch == '\\')
+    static constexpr std::array<CharKind, 256> kKinds = char_kinds();
+    const auto kind = [&](std::size_t k) { return kKinds[static_cast<unsigned char>(call[k])]; };
+    const auto word = [&](std::size_t k) { return kind(k) == CharKind::Letter || kind(k) == CharKind::Digit; };
+    for (std::size_t k = 0; k < call.size();) {
+        switch (kind(k)) {
+        case CharKind::Quote:
+            // A string literal, to its closing quote; a backslash escapes the byte after it.
+            for (++k; k < call.size() && kind(k) != CharKind::Quote; ++k)
+                if (kind(k) == CharKind::Backslash)
+                    ++k;
+            ++k;
+            break;
+        case CharKind::Letter: {
+            std::size_t end = k + 1;
+            while (end < call.size() && word(end))
+                ++end;
+            found(call.substr(k, end - k), end < call.size() && call[end] == '(');
+            k = end;
+            break;
+        }
+        case CharKind::Digit:
+            while (k < call.size() && word(k))
                 ++k;
-            else if (ch == '"')
-                in_string = false;
-            continue;
+            break;
+        default:
+            ++k;
         }
-        if (ch == '"') {
-            in_string = true;
-            continue;
-        }
-        if (!letter(ch) || (k > 0 && word(call[k - 1])))
-            continue;
-        std::size_t end = k;
-        while (end < call.size() && word(call[end]))
-            ++end;
-        found(call.substr(k, end - k), end < call.size() && call[end] == '(');
-        k = end - 1;
     }
 }
 

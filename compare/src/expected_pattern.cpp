@@ -11,13 +11,18 @@ std::vector<std::string_view> split_alternatives(std::string_view text)
     std::vector<std::string_view> parts;
     std::size_t depth = 0, start = 0;
     for (std::size_t k = 0; k < text.size();) {
+        const char ch = text[k];
+        if (ch != '{' && ch != '}' && ch != ' ') {
+            ++k;
+            continue;
+        }
         if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
             k += 2;
             continue;
         }
-        if (text[k] == '{') {
+        if (ch == '{') {
             ++depth;
-        } else if (text[k] == '}' && depth > 0) {
+        } else if (ch == '}' && depth > 0) {
             --depth;
         } else if (depth == 0 && text.compare(k, 4, " || ") == 0) {
             parts.push_back(text.substr(start, k - start));
@@ -47,7 +52,14 @@ bool parse_text(std::string_view text, std::vector<PatternPiece>& pieces, std::s
         literal.clear();
     };
     for (std::size_t k = 0; k < text.size();) {
-        if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
+        if (text[k] != '{' && text[k] != '}') {
+            // A run of literal bytes at once.
+            std::size_t end = k + 1;
+            while (end < text.size() && text[end] != '{' && text[end] != '}')
+                ++end;
+            literal.append(text.substr(k, end - k));
+            k = end;
+        } else if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
             literal += text[k];
             k += 2;
         } else if (text[k] == '{') {
@@ -74,10 +86,8 @@ bool parse_text(std::string_view text, std::vector<PatternPiece>& pieces, std::s
                                      "}' is neither {*} nor {a|b} (write {{ and }} for braces)");
             }
             k = close + 1;
-        } else if (text[k] == '}') {
-            return fail(why, "a lone '}' (write }} for a brace)");
         } else {
-            literal += text[k++];
+            return fail(why, "a lone '}' (write }} for a brace)");
         }
     }
     flush();
@@ -139,6 +149,11 @@ bool text_matches(const PatternAlternative& alternative, std::string_view subjec
 {
     // The positions of the subject each piece can have reached, piece by piece: one pass per piece, so a
     // long line costs its length times the pieces, whatever the wildcards.
+    // Most alternatives are one literal text, or none.
+    if (alternative.pieces.empty())
+        return subject.empty();
+    if (alternative.pieces.size() == 1 && alternative.pieces.front().kind == PatternPiece::Kind::Literal)
+        return subject == alternative.pieces.front().texts.front();
     const std::size_t n = subject.size();
     std::vector<char> at(n + 1, 0), next(n + 1, 0);
     at[0] = 1;
