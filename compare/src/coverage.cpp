@@ -38,13 +38,27 @@ void scan_identifiers(std::string_view call, Found&& found)
     const auto word = [&](std::size_t k) { return kind(k) == CharKind::Letter || kind(k) == CharKind::Digit; };
     for (std::size_t k = 0; k < call.size();) {
         switch (kind(k)) {
-        case CharKind::Quote:
-            // A string literal, to its closing quote; a backslash escapes the byte after it.
-            for (++k; k < call.size() && kind(k) != CharKind::Quote; ++k)
-                if (kind(k) == CharKind::Backslash)
+        case CharKind::Quote: {
+            // A string literal, to its closing quote: the first one after an even run of backslashes
+            // (a backslash escapes the byte after it).
+            const std::size_t open = k;
+            for (;;) {
+                const std::size_t close = call.find('"', k + 1);
+                if (close == std::string_view::npos) {
+                    k = call.size();
+                    break;
+                }
+                std::size_t backslashes = 0;
+                while (close - backslashes > open + 1 && kind(close - backslashes - 1) == CharKind::Backslash)
+                    ++backslashes;
+                k = close;
+                if (backslashes % 2 == 0) {
                     ++k;
-            ++k;
+                    break;
+                }
+            }
             break;
+        }
         case CharKind::Letter: {
             std::size_t end = k + 1;
             while (end < call.size() && word(end))
@@ -63,15 +77,14 @@ void scan_identifiers(std::string_view call, Found&& found)
     }
 }
 
-// The functions a call names, in order, each once, viewing the call.
-std::vector<std::string_view> called_views(std::string_view call)
+// The functions a call names, in order, each once, viewing the call, in `names` (emptied first).
+void called_views(std::string_view call, std::vector<std::string_view>& names)
 {
-    std::vector<std::string_view> names;
+    names.clear();
     scan_identifiers(call, [&](std::string_view name, bool called) {
         if (called && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     });
-    return names;
 }
 
 }  // namespace
@@ -85,10 +98,9 @@ std::vector<Identifier> identifiers_of(const std::string& call)
 
 std::vector<std::string> called_names(const std::string& call)
 {
-    std::vector<std::string> names;
-    for (std::string_view name : called_views(call))
-        names.emplace_back(name);
-    return names;
+    std::vector<std::string_view> views;
+    called_views(call, views);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 Coverage coverage_of(const std::vector<LineRow>& table)
@@ -109,13 +121,14 @@ Coverage coverage_of(const std::vector<LineRow>& table)
         return std::find(probed.begin(), probed.end(), name) == probed.end();
     };
     Coverage coverage;
+    std::vector<std::string_view> names;  // a row's, kept from row to row
     for (const LineRow& row : table) {
         if (coverage.groups.empty() || coverage.groups.back().group != row.group)
             coverage.groups.push_back({row.group, 0, {}});
         GroupCoverage& group = coverage.groups.back();
         ++group.calls;
         ++coverage.calls;
-        std::vector<std::string_view> names = called_views(row.call);
+        called_views(row.call, names);
         names.erase(std::remove_if(names.begin(), names.end(), not_probed), names.end());
         names.erase(std::remove(names.begin(), names.end(), "strcpy"), names.end());
         if (names.size() > 1)

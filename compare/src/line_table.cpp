@@ -82,25 +82,25 @@ std::string_view result_after_separator(std::string_view line, std::size_t label
 
 std::vector<LineRow> rows_of(const TableData& table)
 {
+    const auto text = [&](TextRef ref) { return std::string(table.text + ref.at, ref.size); };
     std::vector<LineRow> rows;
     rows.reserve(table.size);
     for (std::size_t k = 0; k < table.size; ++k) {
         const RowData& r = table.rows[k];
-        LineRow row;
+        LineRow& row = rows.emplace_back();
         row.run_order = r.run_order;
         row.group = r.group;
-        row.label = r.label;
-        row.call = r.call;
-        row.results = r.results;
-        row.posix = {r.posix.standard, r.posix.expected, r.posix.clause, r.posix.pattern};
-        row.strict = {r.strict.standard, r.strict.expected, r.strict.clause, r.strict.pattern};
+        row.label = text(r.label);
+        row.call = text(r.call);
+        row.results = text(r.results);
+        row.posix = {r.posix.standard, text(r.posix.expected), text(r.posix.clause), r.posix.pattern};
+        row.strict = {r.strict.standard, text(r.strict.expected), text(r.strict.clause), r.strict.pattern};
         row.code = r.code;
         row.separator = r.separator;
         row.i_shown = r.i_shown;
         row.i_base = r.i_base;
         if (r.sets_i)
             row.sets_i = r.i_set;
-        rows.push_back(std::move(row));
     }
     return rows;
 }

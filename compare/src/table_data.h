@@ -11,10 +11,16 @@
 
 namespace libc_compare {
 
+// A text of the table: `size` bytes at `at` in its TableData's `text`.
+struct TextRef {
+    std::uint32_t at;
+    std::uint32_t size;
+};
+
 struct VerdictData {
     Standard standard;
-    const char* expected;
-    const char* clause;
+    TextRef expected;
+    TextRef clause;
     bool pattern;
 };
 
@@ -23,9 +29,9 @@ struct RowData {
     int run_order;
     Group group;
     int code;
-    const char* label;
-    const char* call;
-    const char* results;
+    TextRef label;
+    TextRef call;
+    TextRef results;
     Separator separator;
     ShownI i_shown;
     int i_base;
@@ -56,6 +62,7 @@ struct TableData {
     std::size_t size;
     Probe probe;
     int version;  // the extended probe's: the N of its header "libc-probe-extended N"; 0 for the first
+    const char* text;  // every distinct text of the rows, one after another
     const LabelNode* label_nodes;
     std::size_t label_node_count;
     const LabelEdge* label_edges;
