@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace libc_compare {
 
@@ -26,54 +27,72 @@ using nlohmann::json;
 // ostream call per key and value cost more than the text itself.
 class Sink {
 public:
-    explicit Sink(std::ostream& out) : out_(out) {}
+    explicit Sink(std::ostream& out) : out_(out), buffer_(2 * kChunk) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
+    void append(const char* bytes, std::size_t n)
+    {
+        if (used_ + n > buffer_.size())
+            buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
+        std::memcpy(buffer_.data() + used_, bytes, n);
+        used_ += n;
+    }
+    void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+    void put(char ch)
+    {
+        if (used_ == buffer_.size())
+            buffer_.resize(2 * buffer_.size());
+        buffer_[used_++] = ch;
+    }
+    std::size_t size() const { return used_; }
+    // Drops what was made after the first `n` bytes.
+    void cut(std::size_t n) { used_ = std::min(used_, n); }
+
     Sink& operator<<(char ch)
     {
-        text.push_back(ch);
+        put(ch);
         return *this;
     }
     Sink& operator<<(const char* s)
     {
-        text.append(s);
+        append(std::string_view(s));
         return *this;
     }
     Sink& operator<<(std::string_view s)
     {
-        text.append(s);
+        append(s);
         return *this;
     }
     template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
     Sink& operator<<(Number n)
     {
-        text.append(std::to_string(n));
+        append(std::to_string(n));
         return *this;
     }
     // Writes what was made once there is enough of it to be worth a call.
     void flush_if_full()
     {
-        if (text.size() >= kChunk)
+        if (used_ >= kChunk)
             flush();
     }
     void flush()
     {
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
+        out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
-
-    std::string text;
 
 private:
     static constexpr std::size_t kChunk = 1 << 16;
     std::ostream& out_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 void indent(Sink& out, int depth)
 {
     static constexpr char kSpaces[] = "                                ";
-    out.text.append(kSpaces, std::min<std::size_t>(2 * static_cast<std::size_t>(depth), sizeof kSpaces - 1));
+    out.append(kSpaces, std::min<std::size_t>(2 * static_cast<std::size_t>(depth), sizeof kSpaces - 1));
 }
 
 // Whether none of the 8 bytes of `word` is a control character, '"', '\\' or beyond ASCII: the bytes
@@ -91,9 +110,9 @@ bool plain_word(std::uint64_t word)
 // is UTF-8.
 void write_string(Sink& out, std::string_view text)
 {
-    std::string& escaped = out.text;
+    Sink& escaped = out;
     const std::size_t start = escaped.size();
-    escaped += '"';
+    escaped << '"';
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t run = at;
@@ -110,27 +129,27 @@ void write_string(Sink& out, std::string_view text)
             break;
         const auto code = static_cast<unsigned char>(text[run]);
         switch (code) {
-        case '"': escaped += "\\\""; break;
-        case '\\': escaped += "\\\\"; break;
-        case '\b': escaped += "\\b"; break;
-        case '\f': escaped += "\\f"; break;
-        case '\n': escaped += "\\n"; break;
-        case '\r': escaped += "\\r"; break;
-        case '\t': escaped += "\\t"; break;
+        case '"': escaped << "\\\""; break;
+        case '\\': escaped << "\\\\"; break;
+        case '\b': escaped << "\\b"; break;
+        case '\f': escaped << "\\f"; break;
+        case '\n': escaped << "\\n"; break;
+        case '\r': escaped << "\\r"; break;
+        case '\t': escaped << "\\t"; break;
         default:
             if (code >= 0x80) {
-                escaped.resize(start);
+                escaped.cut(start);
                 escaped.append(json(std::string(text)).dump());
                 return;
             }
             constexpr char kHex[] = "0123456789abcdef";
-            escaped += "\\u00";
-            escaped += kHex[code >> 4];
-            escaped += kHex[code & 0xf];
+            escaped << "\\u00";
+            escaped << kHex[code >> 4];
+            escaped << kHex[code & 0xf];
         }
         at = run + 1;
     }
-    escaped += '"';
+    escaped << '"';
 }
 
 // A line that need not be UTF-8, as to_json_text carries it.
@@ -159,10 +178,10 @@ void write_nested(Sink& out, const json& value, int depth)
     const std::string text = value.dump(2);
     std::size_t start = 0;
     for (std::size_t newline; (newline = text.find('\n', start)) != std::string::npos; start = newline + 1) {
-        out.text.append(text, start, newline + 1 - start);
+        out.append(text.data() + start, newline + 1 - start);
         indent(out, depth);
     }
-    out.text.append(text, start, std::string::npos);
+    out.append(text.data() + start, text.size() - start);
 }
 
 // An array of n elements at `depth`; element(k) writes the k-th.
@@ -190,10 +209,27 @@ public:
     Members(Sink& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
     Sink& key(const char* name)
     {
-        out_.text.append(first_ ? "\n" : ",\n");
+        // ",\n", the indent, '"', the name and "\": " made in one piece and appended at once.
+        char text[96];
+        std::size_t n = 0;
+        if (!first_)
+            text[n++] = ',';
         first_ = false;
-        indent(out_, depth_ + 1);
-        out_.text.append(1, '"').append(name).append("\": ");
+        text[n++] = '\n';
+        const std::size_t spaces = std::min<std::size_t>(2 * static_cast<std::size_t>(depth_ + 1), 32);
+        std::memset(text + n, ' ', spaces);
+        n += spaces;
+        text[n++] = '"';
+        const std::size_t length = std::strlen(name);
+        if (n + length + 3 > sizeof text) {
+            out_.append(text, n);
+            out_.append(name, length);
+            out_.append("\": ", 3);
+            return out_;
+        }
+        std::memcpy(text + n, name, length);
+        std::memcpy(text + n + length, "\": ", 3);
+        out_.append(text, n + length + 3);
         return out_;
     }
     void close()
