@@ -145,15 +145,56 @@ bool conditions_hold(const PatternAlternative& alternative, const Facts& facts)
     return true;
 }
 
+namespace {
+
+// Literal texts and {*} alone, no two texts side by side: a glob, matched by its first text as a prefix,
+// its last as a suffix and each text between them at its first place after the one before; 0 where
+// the pattern is no such glob, else 1 for a match and -1 for none.
+int glob_matches(const std::vector<PatternPiece>& pieces, std::string_view subject)
+{
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        if (pieces[p].kind == PatternPiece::Kind::Choice ||
+            (p > 0 && pieces[p].kind == PatternPiece::Kind::Literal && pieces[p - 1].kind == PatternPiece::Kind::Literal))
+            return 0;
+    std::size_t first = 0, last = pieces.size();  // the pieces between the prefix and the suffix
+    std::string_view rest = subject;
+    if (pieces[first].kind == PatternPiece::Kind::Literal) {
+        const std::string& prefix = pieces[first++].texts.front();
+        if (rest.substr(0, prefix.size()) != prefix)
+            return -1;
+        rest.remove_prefix(prefix.size());
+        if (first == last)
+            return rest.empty() ? 1 : -1;
+    }
+    if (pieces[last - 1].kind == PatternPiece::Kind::Literal) {
+        const std::string& suffix = pieces[--last].texts.front();
+        if (rest.size() < suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix)
+            return -1;
+        rest.remove_suffix(suffix.size());
+    }
+    for (std::size_t p = first; p < last; ++p) {
+        if (pieces[p].kind != PatternPiece::Kind::Literal)
+            continue;
+        const std::string& text = pieces[p].texts.front();
+        const std::size_t at = rest.find(text);
+        if (at == std::string_view::npos)
+            return -1;
+        rest.remove_prefix(at + text.size());
+    }
+    return 1;
+}
+
+}  // namespace
+
 bool text_matches(const PatternAlternative& alternative, std::string_view subject)
 {
-    // The positions of the subject each piece can have reached, piece by piece: one pass per piece, so a
-    // long line costs its length times the pieces, whatever the wildcards.
-    // Most alternatives are one literal text, or none.
+    // Most alternatives are literal texts and {*} alone.
     if (alternative.pieces.empty())
         return subject.empty();
-    if (alternative.pieces.size() == 1 && alternative.pieces.front().kind == PatternPiece::Kind::Literal)
-        return subject == alternative.pieces.front().texts.front();
+    if (const int glob = glob_matches(alternative.pieces, subject))
+        return glob > 0;
+    // The positions of the subject each piece can have reached, piece by piece: one pass per piece, so a
+    // long line costs its length times the pieces, whatever the wildcards.
     const std::size_t n = subject.size();
     std::vector<char> at(n + 1, 0), next(n + 1, 0);
     at[0] = 1;
