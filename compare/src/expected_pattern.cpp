@@ -1,6 +1,8 @@
 // Parses and matches the extended probe's expected patterns (the language gen_line_table.py checks at build time).
 #include "expected_pattern.h"
 
+#include <algorithm>
+
 namespace libc_compare {
 
 namespace {
@@ -9,6 +11,10 @@ namespace {
 std::vector<std::string_view> split_alternatives(std::string_view text)
 {
     std::vector<std::string_view> parts;
+    if (text.find(" || ") == std::string_view::npos) {  // most patterns: one alternative
+        parts.push_back(text);
+        return parts;
+    }
     std::size_t depth = 0, start = 0;
     for (std::size_t k = 0; k < text.size();) {
         const char ch = text[k];
@@ -45,18 +51,19 @@ bool fail(std::string* why, const std::string& reason)
 
 bool parse_text(std::string_view text, std::vector<PatternPiece>& pieces, std::string* why)
 {
+    pieces.reserve(4);  // most texts are a few literals around a {*} or two
     std::string literal;
     auto flush = [&] {
-        if (!literal.empty())
-            pieces.push_back({PatternPiece::Kind::Literal, {literal}});
+        if (!literal.empty()) {
+            PatternPiece& piece = pieces.emplace_back();
+            piece.texts.push_back(std::move(literal));
+        }
         literal.clear();
     };
     for (std::size_t k = 0; k < text.size();) {
         if (text[k] != '{' && text[k] != '}') {
-            // A run of literal bytes at once.
-            std::size_t end = k + 1;
-            while (end < text.size() && text[end] != '{' && text[end] != '}')
-                ++end;
+            // A run of literal bytes at once, to the next brace.
+            const std::size_t end = std::min(std::min(text.find('{', k), text.find('}', k)), text.size());
             literal.append(text.substr(k, end - k));
             k = end;
         } else if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
