@@ -51,10 +51,12 @@ struct LabelNode {
     Separator separator;
 };
 
-// An edge of the trie, to the child `node` by the byte `byte`; a node's edges are in byte order.
+// An edge of the trie, to the child `node` by the byte `byte` and then the bytes `rest` (at in the table's
+// label_rests, not its text), a chain along which no label ends and nothing branches; a node's edges are in byte order.
 struct LabelEdge {
     unsigned char byte;
     std::uint32_t node;
+    TextRef rest;
 };
 
 struct TableData {
@@ -66,6 +68,7 @@ struct TableData {
     const LabelNode* label_nodes;
     std::size_t label_node_count;
     const LabelEdge* label_edges;
+    const char* label_rests;
 };
 
 // A probe's generated table.

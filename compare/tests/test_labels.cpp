@@ -96,8 +96,8 @@ TEST(ClassifyLine, BothCallsOfAnIntegerRowShareTheLabel)
 }
 
 // The label trie is generated with each table: every row's label, as a line of its own and with its
-// separator and a result after it, is found whole, with the row's group; a byte more or less of a label
-// that is no other row's finds another label or none.
+// separator and a result after it, is found whole, with the row's group; a byte less of a label that is
+// no other row's finds another label or none, and a byte changed within it a label before that byte.
 TEST(ClassifyLine, EveryLabelOfBothTablesIsFoundWithItsGroup)
 {
     for (Probe probe : {Probe::First, Probe::Extended}) {
@@ -117,6 +117,11 @@ TEST(ClassifyLine, EveryLabelOfBothTablesIsFoundWithItsGroup)
             if (!labels.count(shorter)) {
                 EXPECT_NE(classify_line(shorter, probe).label, row.label) << row.run_order;
             }
+            // A byte changed within the label: the line strays from the trie there.
+            std::string changed = row.label;
+            changed[changed.size() / 2] = '\x01';
+            const LineShape strayed = classify_line(changed, probe);
+            EXPECT_TRUE(strayed.group == Group::Other || strayed.label.size() <= changed.size() / 2) << row.run_order;
         }
     }
 }
