@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,22 +28,22 @@ using nlohmann::json;
 // ostream call per key and value cost more than the text itself.
 class Sink {
 public:
-    explicit Sink(std::ostream& out) : out_(out), buffer_(2 * kChunk) {}
+    explicit Sink(std::ostream& out) : out_(out), buffer_(new char[kChunk]), size_(kChunk) {}
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
     void append(const char* bytes, std::size_t n)
     {
-        if (used_ + n > buffer_.size())
-            buffer_.resize(std::max(2 * buffer_.size(), used_ + n));
-        std::memcpy(buffer_.data() + used_, bytes, n);
+        if (used_ + n > size_)
+            grow(used_ + n);
+        std::memcpy(buffer_.get() + used_, bytes, n);
         used_ += n;
     }
     void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
     void put(char ch)
     {
-        if (used_ == buffer_.size())
-            buffer_.resize(2 * buffer_.size());
+        if (used_ == size_)
+            grow(used_ + 1);
         buffer_[used_++] = ch;
     }
     std::size_t size() const { return used_; }
@@ -78,14 +79,25 @@ public:
     }
     void flush()
     {
-        out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+        out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
         used_ = 0;
     }
 
 private:
     static constexpr std::size_t kChunk = 1 << 16;
     std::ostream& out_;
-    std::vector<char> buffer_;
+    // Room for a chunk and the row that fills it; not cleared first, as every byte is written before use.
+    void grow(std::size_t least)
+    {
+        const std::size_t size = std::max(2 * size_, least);
+        std::unique_ptr<char[]> larger(new char[size]);
+        std::memcpy(larger.get(), buffer_.get(), used_);
+        buffer_ = std::move(larger);
+        size_ = size;
+    }
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
     std::size_t used_ = 0;
 };
 
@@ -341,7 +353,9 @@ void write_row(Sink& out, const Comparison& c, const Row& row)
         });
     write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
         const std::string_view* value = c.value(row, k);
-        if (value)
+        if (value && !any_latin1)
+            write_string(out, *value);  // every value is UTF-8, as checked above
+        else if (value)
             write_line(out, *value);
         else
             out << "null";
