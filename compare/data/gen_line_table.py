@@ -290,9 +290,10 @@ def read_table(path, probe="first"):
     return rows, version
 
 
-def c_string(text):
+def c_bytes(data):
+    """A C string literal of the bytes `data`."""
     out = []
-    for byte in text.encode("utf-8"):
+    for byte in data:
         ch = chr(byte)
         if ch in '"\\?':
             out.append("\\" + ch)
@@ -303,14 +304,82 @@ def c_string(text):
     return '"' + "".join(out) + '"'
 
 
+def c_string(text):
+    return c_bytes(text.encode("utf-8"))
+
+
+def label_trie(rows):
+    """The labels' trie, its chains of bytes where no label ends and nothing branches drawn into their
+    edges, breadth first from the root (node 0): per node the label that ends there (its group and
+    separator, from the first row with that label; rows that share a label share both) or None, its
+    depth, and its children as (byte, the bytes after it, node) in byte order."""
+    children, ends, depths = [{}], [None], [0]
+    for row in rows:
+        at = 0
+        for byte in row["label"].encode("utf-8"):
+            if byte not in children[at]:
+                children[at][byte] = len(children)
+                children.append({})
+                ends.append(None)
+                depths.append(depths[at] + 1)
+            at = children[at][byte]
+        if ends[at] is None:
+            ends[at] = (row["group"], row["separator"])
+    if max(depths) > 0xffff:
+        raise TableError("a label is too long for the label trie's 16-bit depths")
+
+    def kept(at):
+        return at == 0 or ends[at] is not None or len(children[at]) != 1
+
+    def edge(byte, child):
+        rest = []
+        while not kept(child):
+            (next_byte, child), = children[child].items()
+            rest.append(next_byte)
+        return byte, bytes(rest), child
+
+    # Numbered breadth first, so that a node's children are neighbours.
+    order, number, edges = [0], {0: 0}, {}
+    for at in order:
+        edges[at] = [edge(byte, child) for byte, child in sorted(children[at].items())]
+        for _, _, child in edges[at]:
+            number[child] = len(order)
+            order.append(child)
+    return [{"end": ends[at], "depth": depths[at],
+             "children": [(byte, rest, number[child]) for byte, rest, child in edges[at]]} for at in order]
+
+
+def label_trie_source(rows, probe):
+    """The C++ arrays of the label trie (LabelNode and LabelEdge of table_data.h) and the bytes its edges
+    hold after their first, one after another."""
+    groups = "" if probe == "first" else f", Probe::{PROBES[probe]}"
+    nodes, edges, node_lines, edge_lines, rests = label_trie(rows), 0, [], [], bytearray()
+    for node in nodes:
+        end = node["end"]
+        group = f"group_named({c_string(end[0])}{groups})" if end else "Group::Other"
+        separator = f"Separator::{SEPARATORS[end[1]]}" if end else "Separator::None"
+        node_lines.append(f"    {{{edges}, {len(node['children'])}, {node['depth']}, {'true' if end else 'false'}, "
+                          f"{group}, {separator}}},")
+        edges += len(node["children"])
+        for byte, rest, child in node["children"]:
+            edge_lines.append(f"    {{{byte}, {child}, {{{len(rests)}, {len(rest)}}}}},")
+            rests += rest
+    return nodes, edges, node_lines, edge_lines, bytes(rests)
+
+
 def cpp_source(rows, table_name, namespace, name, probe="first", version=0):
-    strings = {}
+    strings, pool = {}, []
 
     def ref(text):
-        # Each distinct text once: 256 classification rows share a handful of clauses.
+        # Each distinct text once (256 classification rows share a handful of clauses), at its offset in
+        # one array of them all: an offset needs no relocation when the program is loaded, and its size
+        # no strlen.
         if text not in strings:
-            strings[text] = f"s{len(strings)}"
-        return strings[text]
+            at = sum(len(t.encode("utf-8")) for t in pool[-1:]) + (strings[pool[-1]][0] if pool else 0)
+            strings[text] = (at, len(text.encode("utf-8")))
+            pool.append(text)
+        at, size = strings[text]
+        return f"{{{at}, {size}}}"
 
     def verdict_data(v):
         return (f"{{Standard::{STANDARDS[v['standard']]}, {ref(v['expected'])}, {ref(v['clause'])}, "
@@ -328,7 +397,13 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0):
             f"ShownI::{ {'none': 'None', 'result': 'Result', 'field': 'Field'}[r['i']['where']] }, "
             f"{r['i']['base']}, {'true' if sets is not None else 'false'}, {sets or 0}, "
             f"{verdict_data(r['posix'])}, {verdict_data(r['strict'])}}},")
-    texts = [f"constexpr char {ident}[] = {c_string(text)};" for text, ident in strings.items()]
+    texts = ["// One array of every text, so that rows hold offsets, which need no relocation when the program loads;",
+             "// GCC and clang take a literal of any length, beyond the 65,536 bytes the standard asks of them.",
+             "#pragma GCC diagnostic push",
+             '#pragma GCC diagnostic ignored "-Woverlength-strings"',
+             "constexpr char kText[] =", *(f"    {c_string(text)}" for text in pool), '    "";',
+             "#pragma GCC diagnostic pop"]
+    nodes, edge_count, node_lines, edge_lines, rests = label_trie_source(rows, probe)
     return "\n".join([
         f"// Generated by compare/data/gen_line_table.py from {table_name}; edit that file.",
         '#include "table_data.h"',
@@ -345,10 +420,22 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0):
         *lines,
         "};",
         "",
+        "// The labels' trie, breadth first: where a line's longest label ends, without building anything.",
+        "constexpr LabelNode kLabelNodes[] = {",
+        *node_lines,
+        "};",
+        "",
+        f"constexpr LabelEdge kLabelEdges[{max(edge_count, 1)}] = {{",
+        *edge_lines,
+        "};",
+        "",
+        f"constexpr char kLabelRests[] = {c_bytes(rests)};",
+        "",
         "}  // namespace",
         "",
         f"extern const TableData {name};",
-        f"const TableData {name} = {{kRows, {len(rows)}, Probe::{PROBES[probe]}, {version}}};",
+        f"const TableData {name} = {{kRows, {len(rows)}, Probe::{PROBES[probe]}, {version}, kText, kLabelNodes, "
+        f"{len(nodes)}, kLabelEdges, kLabelRests}};",
         "",
         f"}}  // namespace {namespace}",
         ""])

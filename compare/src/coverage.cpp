@@ -4,53 +4,87 @@
 #include "probed_routine_names.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace libc_compare {
 
 namespace {
 
+// What a byte of C source is to the scan below, by its ASCII code.
+enum class CharKind : unsigned char { Other, Letter, Digit, Quote, Backslash };
+
+constexpr std::array<CharKind, 256> char_kinds()
+{
+    std::array<CharKind, 256> kinds{};
+    for (int ch = 'a'; ch <= 'z'; ++ch)
+        kinds[static_cast<std::size_t>(ch)] = kinds[static_cast<std::size_t>(ch - 'a' + 'A')] = CharKind::Letter;
+    kinds['_'] = CharKind::Letter;
+    for (int ch = '0'; ch <= '9'; ++ch)
+        kinds[static_cast<std::size_t>(ch)] = CharKind::Digit;
+    kinds['"'] = CharKind::Quote;
+    kinds['\\'] = CharKind::Backslash;
+    return kinds;
+}
+
 // Calls `found(name, called)` for each identifier of a call, in order, outside its string literals;
-// names view the call.
+// names view the call. A word that starts with a digit (0x41, 1e5) is skipped whole, so that every
+// letter the scan stops at starts an identifier.
 template <typename Found>
 void scan_identifiers(std::string_view call, Found&& found)
 {
-    // C's identifier characters, by their ASCII codes: a call is C source text.
-    const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
-    const auto word = [&](char ch) { return letter(ch) || (ch >= '0' && ch <= '9'); };
-    bool in_string = false;
-    for (std::size_t k = 0; k < call.size(); ++k) {
-        const char ch = call[k];
-        if (in_string) {
-            if (ch == '\\')
+    static constexpr std::array<CharKind, 256> kKinds = char_kinds();
+    const auto kind = [&](std::size_t k) { return kKinds[static_cast<unsigned char>(call[k])]; };
+    const auto word = [&](std::size_t k) { return kind(k) == CharKind::Letter || kind(k) == CharKind::Digit; };
+    for (std::size_t k = 0; k < call.size();) {
+        switch (kind(k)) {
+        case CharKind::Quote: {
+            // A string literal, to its closing quote: the first one after an even run of backslashes
+            // (a backslash escapes the byte after it).
+            const std::size_t open = k;
+            for (;;) {
+                const std::size_t close = call.find('"', k + 1);
+                if (close == std::string_view::npos) {
+                    k = call.size();
+                    break;
+                }
+                std::size_t backslashes = 0;
+                while (close - backslashes > open + 1 && kind(close - backslashes - 1) == CharKind::Backslash)
+                    ++backslashes;
+                k = close;
+                if (backslashes % 2 == 0) {
+                    ++k;
+                    break;
+                }
+            }
+            break;
+        }
+        case CharKind::Letter: {
+            std::size_t end = k + 1;
+            while (end < call.size() && word(end))
+                ++end;
+            found(call.substr(k, end - k), end < call.size() && call[end] == '(');
+            k = end;
+            break;
+        }
+        case CharKind::Digit:
+            while (k < call.size() && word(k))
                 ++k;
-            else if (ch == '"')
-                in_string = false;
-            continue;
+            break;
+        default:
+            ++k;
         }
-        if (ch == '"') {
-            in_string = true;
-            continue;
-        }
-        if (!letter(ch) || (k > 0 && word(call[k - 1])))
-            continue;
-        std::size_t end = k;
-        while (end < call.size() && word(call[end]))
-            ++end;
-        found(call.substr(k, end - k), end < call.size() && call[end] == '(');
-        k = end - 1;
     }
 }
 
-// The functions a call names, in order, each once, viewing the call.
-std::vector<std::string_view> called_views(std::string_view call)
+// The functions a call names, in order, each once, viewing the call, in `names` (emptied first).
+void called_views(std::string_view call, std::vector<std::string_view>& names)
 {
-    std::vector<std::string_view> names;
+    names.clear();
     scan_identifiers(call, [&](std::string_view name, bool called) {
         if (called && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     });
-    return names;
 }
 
 }  // namespace
@@ -64,10 +98,9 @@ std::vector<Identifier> identifiers_of(const std::string& call)
 
 std::vector<std::string> called_names(const std::string& call)
 {
-    std::vector<std::string> names;
-    for (std::string_view name : called_views(call))
-        names.emplace_back(name);
-    return names;
+    std::vector<std::string_view> views;
+    called_views(call, views);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 Coverage coverage_of(const std::vector<LineRow>& table)
@@ -78,22 +111,24 @@ Coverage coverage_of(const std::vector<LineRow>& table)
     for (const auto& [known, coverage] : read)
         if (known == &table)
             return coverage;
-    const bool lasting = &table == &line_table(Probe::First) || &table == &line_table(Probe::Extended);
+    const std::optional<Probe> whose = probe_of_table(table);
+    const bool lasting = whose.has_value();
     // A call also names the probe's own helpers (the extended probe's line writers, its facts),
     // operators and compiler builtins: the sentence names only the C library's routines.
     const std::vector<std::string_view>& probed =
-        &table == &line_table(Probe::Extended) ? kExtendedProbeRoutines : kFirstProbeRoutines;
+        whose == Probe::Extended ? kExtendedProbeRoutines : kFirstProbeRoutines;
     const auto not_probed = [&](std::string_view name) {
         return std::find(probed.begin(), probed.end(), name) == probed.end();
     };
     Coverage coverage;
+    std::vector<std::string_view> names;  // a row's, kept from row to row
     for (const LineRow& row : table) {
         if (coverage.groups.empty() || coverage.groups.back().group != row.group)
             coverage.groups.push_back({row.group, 0, {}});
         GroupCoverage& group = coverage.groups.back();
         ++group.calls;
         ++coverage.calls;
-        std::vector<std::string_view> names = called_views(row.call);
+        called_views(row.call, names);
         names.erase(std::remove_if(names.begin(), names.end(), not_probed), names.end());
         names.erase(std::remove(names.begin(), names.end(), "strcpy"), names.end());
         if (names.size() > 1)

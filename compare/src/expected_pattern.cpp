@@ -1,6 +1,8 @@
 // Parses and matches the extended probe's expected patterns (the language gen_line_table.py checks at build time).
 #include "expected_pattern.h"
 
+#include <algorithm>
+
 namespace libc_compare {
 
 namespace {
@@ -9,15 +11,24 @@ namespace {
 std::vector<std::string_view> split_alternatives(std::string_view text)
 {
     std::vector<std::string_view> parts;
+    if (text.find(" || ") == std::string_view::npos) {  // most patterns: one alternative
+        parts.push_back(text);
+        return parts;
+    }
     std::size_t depth = 0, start = 0;
     for (std::size_t k = 0; k < text.size();) {
+        const char ch = text[k];
+        if (ch != '{' && ch != '}' && ch != ' ') {
+            ++k;
+            continue;
+        }
         if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
             k += 2;
             continue;
         }
-        if (text[k] == '{') {
+        if (ch == '{') {
             ++depth;
-        } else if (text[k] == '}' && depth > 0) {
+        } else if (ch == '}' && depth > 0) {
             --depth;
         } else if (depth == 0 && text.compare(k, 4, " || ") == 0) {
             parts.push_back(text.substr(start, k - start));
@@ -40,14 +51,22 @@ bool fail(std::string* why, const std::string& reason)
 
 bool parse_text(std::string_view text, std::vector<PatternPiece>& pieces, std::string* why)
 {
+    pieces.reserve(4);  // most texts are a few literals around a {*} or two
     std::string literal;
     auto flush = [&] {
-        if (!literal.empty())
-            pieces.push_back({PatternPiece::Kind::Literal, {literal}});
+        if (!literal.empty()) {
+            PatternPiece& piece = pieces.emplace_back();
+            piece.texts.push_back(std::move(literal));
+        }
         literal.clear();
     };
     for (std::size_t k = 0; k < text.size();) {
-        if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
+        if (text[k] != '{' && text[k] != '}') {
+            // A run of literal bytes at once, to the next brace.
+            const std::size_t end = std::min(std::min(text.find('{', k), text.find('}', k)), text.size());
+            literal.append(text.substr(k, end - k));
+            k = end;
+        } else if (text.compare(k, 2, "{{") == 0 || text.compare(k, 2, "}}") == 0) {
             literal += text[k];
             k += 2;
         } else if (text[k] == '{') {
@@ -74,10 +93,8 @@ bool parse_text(std::string_view text, std::vector<PatternPiece>& pieces, std::s
                                      "}' is neither {*} nor {a|b} (write {{ and }} for braces)");
             }
             k = close + 1;
-        } else if (text[k] == '}') {
-            return fail(why, "a lone '}' (write }} for a brace)");
         } else {
-            literal += text[k++];
+            return fail(why, "a lone '}' (write }} for a brace)");
         }
     }
     flush();
@@ -135,8 +152,54 @@ bool conditions_hold(const PatternAlternative& alternative, const Facts& facts)
     return true;
 }
 
+namespace {
+
+// Literal texts and {*} alone, no two texts side by side: a glob, matched by its first text as a prefix,
+// its last as a suffix and each text between them at its first place after the one before; 0 where
+// the pattern is no such glob, else 1 for a match and -1 for none.
+int glob_matches(const std::vector<PatternPiece>& pieces, std::string_view subject)
+{
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        if (pieces[p].kind == PatternPiece::Kind::Choice ||
+            (p > 0 && pieces[p].kind == PatternPiece::Kind::Literal && pieces[p - 1].kind == PatternPiece::Kind::Literal))
+            return 0;
+    std::size_t first = 0, last = pieces.size();  // the pieces between the prefix and the suffix
+    std::string_view rest = subject;
+    if (pieces[first].kind == PatternPiece::Kind::Literal) {
+        const std::string& prefix = pieces[first++].texts.front();
+        if (rest.substr(0, prefix.size()) != prefix)
+            return -1;
+        rest.remove_prefix(prefix.size());
+        if (first == last)
+            return rest.empty() ? 1 : -1;
+    }
+    if (pieces[last - 1].kind == PatternPiece::Kind::Literal) {
+        const std::string& suffix = pieces[--last].texts.front();
+        if (rest.size() < suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix)
+            return -1;
+        rest.remove_suffix(suffix.size());
+    }
+    for (std::size_t p = first; p < last; ++p) {
+        if (pieces[p].kind != PatternPiece::Kind::Literal)
+            continue;
+        const std::string& text = pieces[p].texts.front();
+        const std::size_t at = rest.find(text);
+        if (at == std::string_view::npos)
+            return -1;
+        rest.remove_prefix(at + text.size());
+    }
+    return 1;
+}
+
+}  // namespace
+
 bool text_matches(const PatternAlternative& alternative, std::string_view subject)
 {
+    // Most alternatives are literal texts and {*} alone.
+    if (alternative.pieces.empty())
+        return subject.empty();
+    if (const int glob = glob_matches(alternative.pieces, subject))
+        return glob > 0;
     // The positions of the subject each piece can have reached, piece by piece: one pass per piece, so a
     // long line costs its length times the pieces, whatever the wildcards.
     const std::size_t n = subject.size();

@@ -1,121 +1,96 @@
 // Recognises a line by the labels of the line table and splits off its result.
 #include "labels.h"
 
+#include "table_data.h"
+
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <limits>
-#include <stdexcept>
-#include <optional>
-#include <vector>
+#include <cstring>
 
 namespace libc_compare {
 
 namespace {
 
-// A trie of the table's labels: finding a line's longest label costs one step per byte of it.
-struct LabelIndex {
-    struct Node {
-        std::optional<Group> group;  // set where a label ends
-        Separator separator = Separator::None;
-        std::size_t depth = 0;
-    };
-    // The bytes the labels use, each with a column from 1; 0 for a byte in no label.
-    std::array<std::uint16_t, 256> column{};
-    std::size_t columns = 1;
-    // Per node, a row of `columns` children, 0 for none (the root is no one's child): columns for
-    // the labels' own bytes only, and 16-bit children, keep the trie to a few pages.
-    std::vector<std::uint16_t> next;
-    std::vector<Node> nodes;
+// The trie of the probe's labels, generated with its table: finding a line's longest label costs a step
+// per branch or label end on its way and a comparison of the bytes between, and nothing is built when
+// the program starts.
+struct LabelTrie {
+    const LabelNode* nodes;
+    const LabelEdge* edges;
+    const char* rests;
 
-    std::size_t child(std::size_t at, unsigned char ch) const { return next[at * columns + column[ch]]; }
+    // The edge from `at` by `ch`, or nullptr; a node's edges are few and in byte order.
+    const LabelEdge* edge(const LabelNode* at, unsigned char ch) const
+    {
+        const LabelEdge* edge = edges + at->first_edge;
+        const LabelEdge* const end = edge + at->edges;
+        for (; edge != end && edge->byte < ch; ++edge) {
+        }
+        return edge != end && edge->byte == ch ? edge : nullptr;
+    }
+
+    // The node the bytes of `text` from `k` on reach by one edge from `at`, taking no more than `limit`
+    // bytes of it; nullptr where the bytes leave the trie or the edge runs past the limit.
+    const LabelNode* step(const LabelNode* at, std::string_view text, std::size_t& k, std::size_t limit) const
+    {
+        const LabelEdge* e = edge(at, static_cast<unsigned char>(text[k]));
+        if (!e || k + 1 + e->rest.size > limit)
+            return nullptr;
+        // Most chains are a few bytes: compared in place, the long ones by memcmp.
+        const char* const want = rests + e->rest.at;
+        const char* const have = text.data() + k + 1;
+        if (e->rest.size > 8) {
+            if (std::memcmp(have, want, e->rest.size) != 0)
+                return nullptr;
+        } else {
+            for (std::uint32_t b = 0; b < e->rest.size; ++b)
+                if (have[b] != want[b])
+                    return nullptr;
+        }
+        k += 1 + e->rest.size;
+        return nodes + e->node;
+    }
 };
 
-LabelIndex build_index(Probe probe)
+LabelTrie label_trie(Probe probe)
 {
-    const std::vector<LineRow>& table = line_table(probe);
-    LabelIndex built;
-    std::size_t most = 1;  // nodes: one per byte of every label at most
-    for (const LineRow& row : table) {
-        most += row.label.size();
-        for (unsigned char ch : row.label)
-            if (built.column[ch] == 0)
-                built.column[ch] = static_cast<std::uint16_t>(built.columns++);
-    }
-    // Room for every node there can be, so that nothing moves while the trie grows.
-    built.nodes.reserve(most);
-    built.next.reserve(most * built.columns);
-    built.nodes.emplace_back();
-    built.next.resize(built.columns);
-    for (const LineRow& row : table) {
-        std::size_t at = 0;
-        for (unsigned char ch : row.label) {
-            const std::size_t slot = at * built.columns + built.column[ch];
-            if (built.next[slot] == 0) {
-                if (built.nodes.size() > std::numeric_limits<std::uint16_t>::max())
-                    throw std::length_error("the line table's labels make more trie nodes than 16 bits can index");
-                built.next[slot] = static_cast<std::uint16_t>(built.nodes.size());
-                LabelIndex::Node node;
-                node.depth = built.nodes[at].depth + 1;
-                built.nodes.push_back(node);
-                built.next.resize(built.next.size() + built.columns);
-            }
-            at = built.next[slot];
-        }
-        if (!built.nodes[at].group) {  // rows that share a label share its group and separator
-            built.nodes[at].group = row.group;
-            built.nodes[at].separator = row.separator;
-        }
-    }
-    return built;
-}
-
-const LabelIndex& label_index(Probe probe)
-{
-    static const LabelIndex first = build_index(Probe::First);
-    if (probe == Probe::First)
-        return first;
-    static const LabelIndex extended = build_index(Probe::Extended);
-    return extended;
+    const TableData& table = table_data(probe);
+    return {table.label_nodes, table.label_edges, table.label_rests};
 }
 
 }  // namespace
 
 std::string_view result_after_label(std::string_view line, std::size_t label_size, Probe probe)
 {
-    // The separator is the table's for the label the line starts with.
-    const LabelIndex& index = label_index(probe);
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < label_size && k < line.size(); ++k) {
-        const std::size_t next = index.child(at, static_cast<unsigned char>(line[k]));
-        if (next == 0)
-            return line.substr(std::min(label_size, line.size()));
-        at = static_cast<std::size_t>(next);
-    }
-    const LabelIndex::Node& node = index.nodes[at];
-    return result_after_separator(line, label_size, node.group ? node.separator : Separator::None);
+    // The separator is the table's for the label the line starts with; a line that strays from the
+    // trie before the label's end, or whose label ends where no label of the table does, has none.
+    const LabelTrie trie = label_trie(probe);
+    const LabelNode* at = trie.nodes;
+    const std::size_t limit = std::min(label_size, line.size());
+    for (std::size_t k = 0; k < limit;)
+        if (!(at = trie.step(at, line, k, limit)))
+            return result_after_separator(line, label_size, Separator::None);
+    return result_after_separator(line, label_size, at->label_ends ? at->separator : Separator::None);
 }
 
 LineShape classify_line(std::string_view line, Probe probe)
 {
-    const LabelIndex& index = label_index(probe);
+    const LabelTrie trie = label_trie(probe);
     const bool extended = probe == Probe::Extended;
-    const LabelIndex::Node* longest = nullptr;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        const std::size_t next = index.child(at, static_cast<unsigned char>(line[k]));
-        if (next == 0)
+    const LabelNode* longest = nullptr;
+    const LabelNode* at = trie.nodes;
+    for (std::size_t k = 0; k < line.size();) {
+        at = trie.step(at, line, k, line.size());
+        if (!at)
             break;
-        at = static_cast<std::size_t>(next);
         // The extended probe's labels are whole words: "end" is no label of "endless".
-        if (index.nodes[at].group && (!extended || k + 1 == line.size() || line[k + 1] == ' '))
-            longest = &index.nodes[at];
+        if (at->label_ends && (!extended || k == line.size() || line[k] == ' '))
+            longest = at;
     }
     if (!longest) {
         const std::size_t arrow = extended ? line.find(" => ") : std::string_view::npos;
         return {Group::Other, arrow == std::string_view::npos ? line : line.substr(0, arrow), line};
     }
-    return {*longest->group, line.substr(0, longest->depth),
+    return {longest->group, line.substr(0, longest->depth),
             result_after_separator(line, longest->depth, longest->separator)};
 }
 

@@ -82,34 +82,48 @@ std::string_view result_after_separator(std::string_view line, std::size_t label
 
 std::vector<LineRow> rows_of(const TableData& table)
 {
+    const auto text = [&](TextRef ref) { return std::string(table.text + ref.at, ref.size); };
     std::vector<LineRow> rows;
     rows.reserve(table.size);
     for (std::size_t k = 0; k < table.size; ++k) {
         const RowData& r = table.rows[k];
-        LineRow row;
+        LineRow& row = rows.emplace_back();
         row.run_order = r.run_order;
         row.group = r.group;
-        row.label = r.label;
-        row.call = r.call;
-        row.results = r.results;
-        row.posix = {r.posix.standard, r.posix.expected, r.posix.clause, r.posix.pattern};
-        row.strict = {r.strict.standard, r.strict.expected, r.strict.clause, r.strict.pattern};
+        row.label = text(r.label);
+        row.call = text(r.call);
+        row.results = text(r.results);
+        row.posix = {r.posix.standard, text(r.posix.expected), text(r.posix.clause), r.posix.pattern};
+        row.strict = {r.strict.standard, text(r.strict.expected), text(r.strict.clause), r.strict.pattern};
         row.code = r.code;
         row.separator = r.separator;
         row.i_shown = r.i_shown;
         row.i_base = r.i_base;
         if (r.sets_i)
             row.sets_i = r.i_set;
-        rows.push_back(std::move(row));
     }
     return rows;
 }
 
 // The tables are built once and never destroyed: the process's end frees them, without a
 // walk over every row's strings at exit.
+namespace {
+
+// Each probe's table once it is built: which table a caller holds is told without building the other.
+const std::vector<LineRow>* built_tables[2] = {nullptr, nullptr};
+
+const std::vector<LineRow>& built(Probe probe, const TableData& data)
+{
+    const std::vector<LineRow>* rows = new std::vector<LineRow>(rows_of(data));
+    built_tables[probe == Probe::Extended] = rows;
+    return *rows;
+}
+
+}  // namespace
+
 const std::vector<LineRow>& line_table()
 {
-    static const std::vector<LineRow>& rows = *new std::vector<LineRow>(rows_of(kLineTable));
+    static const std::vector<LineRow>& rows = built(Probe::First, kLineTable);
     return rows;
 }
 
@@ -117,8 +131,22 @@ const std::vector<LineRow>& line_table(Probe probe)
 {
     if (probe == Probe::First)
         return line_table();
-    static const std::vector<LineRow>& rows = *new std::vector<LineRow>(rows_of(kExtendedLineTable));
+    static const std::vector<LineRow>& rows = built(Probe::Extended, kExtendedLineTable);
     return rows;
+}
+
+std::optional<Probe> probe_of_table(const std::vector<LineRow>& table)
+{
+    if (&table == built_tables[0])
+        return Probe::First;
+    if (&table == built_tables[1])
+        return Probe::Extended;
+    return std::nullopt;
+}
+
+const TableData& table_data(Probe probe)
+{
+    return probe == Probe::Extended ? kExtendedLineTable : kLineTable;
 }
 
 int extended_table_version()

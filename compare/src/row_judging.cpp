@@ -43,6 +43,8 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
     std::vector<std::optional<long long>> set_before(table.size()), conforming_before(table.size());
     // Per table row judged by truth: its rule, read once for every library's line.
     std::vector<std::optional<TruthRule>> rules(table.size());
+    const std::string* rule_text = nullptr;  // the last rule read: runs of rows share their rule's text
+    TruthRule rule;
     std::optional<long long> i_conforming;
     for (std::size_t g = 0; g < table.size(); ++g) {
         const LineRow& line = table[g];
@@ -58,8 +60,13 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         const Verdict& verdict = line.verdict(c.options.reading);
         if (depends_on_earlier_cell(verdict) || depends_on_int_width(verdict))
             row.expected.resize(n);
-        if (verdict.standard == Standard::Unspecified || verdict.standard == Standard::Locale)
-            rules[g] = parse_truth_rule(verdict.expected);
+        if (verdict.standard == Standard::Unspecified || verdict.standard == Standard::Locale) {
+            if (!rule_text || *rule_text != verdict.expected) {
+                rule = parse_truth_rule(verdict.expected);
+                rule_text = &verdict.expected;
+            }
+            rules[g] = rule;
+        }
         if (verdict.standard == Standard::Fixed)
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
                 i_conforming = conforming;

@@ -4,16 +4,23 @@
 #include "line_table.h"
 
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace libc_compare {
 
+// A text of the table: `size` bytes at `at` in its TableData's `text`.
+struct TextRef {
+    std::uint32_t at;
+    std::uint32_t size;
+};
+
 struct VerdictData {
     Standard standard;
-    const char* expected;
-    const char* clause;
+    TextRef expected;
+    TextRef clause;
     bool pattern;
 };
 
@@ -22,9 +29,9 @@ struct RowData {
     int run_order;
     Group group;
     int code;
-    const char* label;
-    const char* call;
-    const char* results;
+    TextRef label;
+    TextRef call;
+    TextRef results;
     Separator separator;
     ShownI i_shown;
     int i_base;
@@ -34,12 +41,38 @@ struct RowData {
     VerdictData strict;
 };
 
+// A node of the trie of a table's labels; node 0 is the root, every label's bytes a path from it.
+struct LabelNode {
+    std::uint32_t first_edge;  // its children are edges first_edge to first_edge + edges - 1
+    std::uint16_t edges;
+    std::uint16_t depth;  // the bytes from the root: the label's length where one ends here
+    bool label_ends;      // a label ends here: it has this group and separator
+    Group group;
+    Separator separator;
+};
+
+// An edge of the trie, to the child `node` by the byte `byte` and then the bytes `rest` (at in the table's
+// label_rests, not its text), a chain along which no label ends and nothing branches; a node's edges are in byte order.
+struct LabelEdge {
+    unsigned char byte;
+    std::uint32_t node;
+    TextRef rest;
+};
+
 struct TableData {
     const RowData* rows;
     std::size_t size;
     Probe probe;
     int version;  // the extended probe's: the N of its header "libc-probe-extended N"; 0 for the first
+    const char* text;  // every distinct text of the rows, one after another
+    const LabelNode* label_nodes;
+    std::size_t label_node_count;
+    const LabelEdge* label_edges;
+    const char* label_rests;
 };
+
+// A probe's generated table.
+const TableData& table_data(Probe probe);
 
 // The groups by their names in the tables, in Group's order: the first probe's, then the extended probe's.
 constexpr std::array<std::string_view, kGroupCount> kGroupNames = {

@@ -170,7 +170,7 @@ class MalformedTables(unittest.TestCase):
         self.assertEqual([r["separator"] for r in document["rows"]], ["none", "arrow", "arrow", "space", "arrow",
                                                                        "none"])
         self.assertEqual(document["rows"][4]["strict"]["standard"], "undefined")
-        self.assertIn("Probe::Extended, 3};", generate.cpp)
+        self.assertIn("Probe::Extended, 3, kText", generate.cpp)
         self.assertIn('group_named("strtol", Probe::Extended)', generate.cpp)
         self.assertIn("Standard::AnnexF", generate.cpp)
 

@@ -119,6 +119,15 @@ TEST(ExpectedPattern, MatchesTheWholeResultAsTheLanguageSays)
         {"a || b", "b", true},
         {"a || b", "a || b", false},
         {"ret=0 || ret=-{*}", "ret=-1", true},
+        // A text before and after {*}: the two may not share the subject's bytes.
+        {"ab{*}ba", "aba", false},
+        {"ab{*}ba", "abba", true},
+        {"a{*}a", "a", false},
+        {"{*}ab{*}", "xaby", true},
+        {"{*}ab{*}", "xa by", false},
+        {"x{*}{*}y", "xy", true},
+        {"e={*} r={*} end", "e=1 r=2 end end", true},
+        {"e={*} r={*} end", "e=1 r=2 ends", false},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(pattern_matches(c.pattern, c.subject), c.matches) << c.pattern << " on " << c.subject;

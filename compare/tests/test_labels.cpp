@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace libc_compare;
 
@@ -92,6 +93,37 @@ TEST(ClassifyLine, BothCallsOfAnIntegerRowShareTheLabel)
 {
     EXPECT_EQ(classify_line("05d  =:01945:").label, classify_line("05d  =:-1945:").label);
     EXPECT_NE(classify_line("05d  =:01945:").label, classify_line("06d  =:001945:").label);
+}
+
+// The label trie is generated with each table: every row's label, as a line of its own and with its
+// separator and a result after it, is found whole, with the row's group; a byte less of a label that is
+// no other row's finds another label or none, and a byte changed within it a label before that byte.
+TEST(ClassifyLine, EveryLabelOfBothTablesIsFoundWithItsGroup)
+{
+    for (Probe probe : {Probe::First, Probe::Extended}) {
+        const std::vector<LineRow>& table = line_table(probe);
+        std::set<std::string> labels;
+        for (const LineRow& row : table)
+            labels.insert(row.label);
+        for (const LineRow& row : table) {
+            const LineShape alone = classify_line(row.label, probe);
+            EXPECT_EQ(alone.label, row.label) << row.run_order;
+            EXPECT_EQ(alone.group, row.group) << row.run_order;
+            const std::string separated = row.label + (row.separator == Separator::Arrow ? " => 7" : " 7");
+            const LineShape shape = classify_line(separated, probe);
+            EXPECT_EQ(shape.label, row.label) << row.run_order;
+            EXPECT_EQ(result_after_label(separated, row.label.size(), probe), shape.result) << row.run_order;
+            const std::string shorter = row.label.substr(0, row.label.size() - 1);
+            if (!labels.count(shorter)) {
+                EXPECT_NE(classify_line(shorter, probe).label, row.label) << row.run_order;
+            }
+            // A byte changed within the label: the line strays from the trie there.
+            std::string changed = row.label;
+            changed[changed.size() / 2] = '\x01';
+            const LineShape strayed = classify_line(changed, probe);
+            EXPECT_TRUE(strayed.group == Group::Other || strayed.label.size() <= changed.size() / 2) << row.run_order;
+        }
+    }
 }
 
 }  // namespace
