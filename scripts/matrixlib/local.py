@@ -47,8 +47,8 @@ class LocalKind:
 
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
-        built_steps, facts, reconfigured, extended_built = build_library(self.ctx.source, name, build_dir, found,
-                                                         self.ctx.jobs_per_build)
+        built_steps, facts, reconfigured, extended_built = build_library(
+            self.ctx.source, name, build_dir, found, self.ctx.compiler_versions, self.ctx.jobs_per_build)
         steps += built_steps
         return Built(build_dir, facts, reconfigured, extended_built)
 
@@ -147,9 +147,9 @@ class PrefixKind(LocalKind):
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
         forget_other_prefix(build_dir, self.ctx.prefixes[name])
-        built_steps, facts, reconfigured, extended_built = build_library(self.ctx.source, name, build_dir, found,
-                                                         self.ctx.jobs_per_build, preset="prefix",
-                                                         defines=prefix_defines(self.ctx.prefixes[name]))
+        built_steps, facts, reconfigured, extended_built = build_library(
+            self.ctx.source, name, build_dir, found, self.ctx.compiler_versions, self.ctx.jobs_per_build,
+            preset="prefix", defines=prefix_defines(self.ctx.prefixes[name]))
         steps += built_steps
         return Built(build_dir, facts, reconfigured, extended_built)
 
