@@ -29,13 +29,59 @@ def detect(source, name, scratch, kind=None, defines=()):
     step = Step(DETECT, ["cmake", f"-DLIBC_PROBE_TOOLCHAIN={toolchain}", *defines,
                            f"-DLIBC_PROBE_DETECT_DIR={folder}", "-P", source / "cmake" / "detect-toolchain.cmake"])
     if step.ok():
-        try:
-            return None, json.loads((folder / "found.json").read_text())
-        except (OSError, ValueError) as error:
-            raise Failure(step, f"the toolchain check wrote no list of compilers ({error})")
+        return checked(folder, step)
     if (folder / "missing").is_file():
         return (folder / "missing").read_text(errors="replace").strip(), None
     raise Failure(step, "its toolchain file failed for a reason other than a missing piece")
+
+
+def checked(folder, step):
+    """(None, the compilers) from a check's found.json; Failure when it wrote none that can be read."""
+    try:
+        return None, json.loads((folder / "found.json").read_text())
+    except (OSError, ValueError) as error:
+        raise Failure(step, f"the toolchain check wrote no list of compilers ({error})")
+
+
+
+def detect_all(source, names, scratch):
+    """detect() for each registered library of <names>, the checks run one after another in one
+    cmake process (its start-up is most of a check). A check that ends it (a missing piece, a
+    failure) is told by the files it left as detect() tells it; a failure is run again alone, so
+    that it is reported as detect() reports it; the rest go on in a process of their own.
+
+    Returns {name: (missing, found) or the Failure}."""
+    results, left = {}, list(names)
+    while left:
+        batch = scratch / f"batch-{left[0]}"
+        batch.mkdir()
+        toolchains = ";".join(str(source / "cmake" / f"toolchain-{name}.cmake") for name in left)
+        step = Step(DETECT, ["cmake", f"-DLIBC_PROBE_TOOLCHAINS={toolchains}", f"-DLIBC_PROBE_DETECT_DIR={batch}",
+                             "-P", source / "cmake" / "detect-toolchain.cmake"])
+        # The checks the process reached, in order: where it ended early, at the last one.
+        failed, reached = None, [name for name in left if (batch / name).is_dir()]
+        for name in reached:
+            folder = batch / name
+            if (folder / "missing").is_file():
+                results[name] = ((folder / "missing").read_text(errors="replace").strip(), None)
+            else:
+                try:
+                    results[name] = checked(folder, step)
+                except Failure:
+                    failed = name
+                    break
+            left.remove(name)
+        if not reached:
+            # The process checked nothing (it could not start, say).
+            failed = left[0]
+        if failed is not None:
+            # Run again alone, so that it is reported as detect() reports it.
+            try:
+                results[failed] = detect(source, failed, scratch)
+            except Failure as failure:
+                results[failed] = failure
+            left.remove(failed)
+    return results
 
 
 def read_facts(build_dir):

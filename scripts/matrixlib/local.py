@@ -5,7 +5,7 @@ import shutil
 from pathlib import Path
 
 from . import extended, registry, sizes, unstable
-from .builds import build_library, detect
+from .builds import build_library, detect, detect_all
 from .describe import (compile_flags, elf_target, emulator_version, foreign_package_versions, linked_facts,
                        routine_origins, runtime_bindings)
 from .failure_steps import DESCRIBE, RUN
@@ -44,6 +44,11 @@ class LocalKind:
     def detect(self, name, scratch):
         """(None, the compilers it picks) when the toolchain is present, else (what is missing, None)."""
         return detect(self.ctx.source, name, scratch)
+
+    def detect_all(self, names, scratch):
+        """detect() for each of <names>, in one process while each is present: {name: (missing,
+        found) or the Failure}."""
+        return detect_all(self.ctx.source, names, scratch)
 
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
