@@ -169,4 +169,6 @@ def build_library(source, name, build_dir, found, versions, jobs=None, preset=No
     facts = read_facts(build_dir)
     if facts is None:
         raise Failure.plain(BUILD, f"{Path(build_dir) / FACTS_FILE} is missing after a successful build")
+    if any(step.name == CONFIGURE for step in steps):
+        versions.configured(facts["compilers"])
     return steps, facts, reconfigured, with_extended

@@ -134,6 +134,18 @@ class CompilerVersions:
                 self.changed = True
         return line
 
+    def configured(self, compilers):
+        """Keeps the answers configure just recorded in a facts file (its "compilers"), for the files
+        it recorded, so that the next run need not ask either."""
+        for compiler in compilers.values():
+            key = identity(compiler["path"])
+            if key is None or not key[-1] or (key[4], key[5] // 1_000_000_000) != (compiler["size"], compiler["mtime"]):
+                continue
+            with self.lock:
+                self.answers[key] = compiler["version_line"]
+                self.used.add(key)
+                self.changed = True
+
     def save(self):
         """Keeps the ELF compilers' answers for the next run; a file that cannot be written only costs
         the next run the questions."""

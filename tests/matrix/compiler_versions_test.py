@@ -161,6 +161,24 @@ class VersionsKept(unittest.TestCase):
         mark.write_text("")
         return mark
 
+    def test_configure_s_answer_is_kept_for_the_file_it_recorded_only(self):
+        compiler = self.folder / "cc"
+        self.install("1", compiler)
+        stat = compiler.stat()
+        recorded = {"path": str(compiler), "size": stat.st_size, "mtime": int(stat.st_mtime), "version_line": "fakecc 1"}
+        cases = [("as recorded", recorded, 0),
+                 ("another size", recorded | {"size": stat.st_size + 1}, 1),
+                 ("another time", recorded | {"mtime": int(stat.st_mtime) - 5}, 1)]
+        for what, compilers, asked in cases:
+            with self.subTest(what):
+                (self.root_build / "libc-probe-compiler-versions.json").unlink(missing_ok=True)
+                before = self.runs(compiler)
+                versions = CompilerVersions(self.root_build)
+                versions.configured({"c": compilers})
+                versions.save()
+                self.assertEqual(self.asked(compiler), "fakecc 1")
+                self.assertEqual(self.runs(compiler) - before, asked)
+
     def test_a_broken_compiler_fails_and_an_unreadable_cache_is_asked_afresh(self):
         compiler = self.folder / "cc"
         self.install("1", compiler)
