@@ -146,8 +146,8 @@ class VersionsKept(unittest.TestCase):
             ("the root's link retargeted", lambda: (self.install("1", bin_folder / "cc-2"),
                                                     (bin_folder / "cc").unlink(),
                                                     (bin_folder / "cc").symlink_to("/usr/bin/cc-2")), "fakecc 1"),
-            ("the root made again", lambda: os.replace(self.write_mark(), bin_folder.parent.parent / ".libc-probe-complete"),
-             "fakecc 1"),
+            ("the root made again",
+             lambda: os.replace(self.write_mark(), bin_folder.parent.parent / ".libc-probe-complete"), "fakecc 1"),
         ]
         for what, change, answer in cases:
             with self.subTest(what):
@@ -165,7 +165,8 @@ class VersionsKept(unittest.TestCase):
         compiler = self.folder / "cc"
         self.install("1", compiler)
         stat = compiler.stat()
-        recorded = {"path": str(compiler), "size": stat.st_size, "mtime": int(stat.st_mtime), "version_line": "fakecc 1"}
+        recorded = {"path": str(compiler), "size": stat.st_size, "mtime": int(stat.st_mtime),
+                    "version_line": "fakecc 1"}
         cases = [("as recorded", recorded, 0),
                  ("another size", recorded | {"size": stat.st_size + 1}, 1),
                  ("another time", recorded | {"mtime": int(stat.st_mtime) - 5}, 1)]

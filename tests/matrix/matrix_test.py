@@ -908,7 +908,8 @@ class KeptCompilerAnswer(FreshRoot):
         for _ in range(2):
             run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=path)
             self.assertEqual(run.returncode, 0, shown(run))
-            self.assertNotIn("configured_afresh_because", read_json(self.out / "matrix.json")["libraries"]["glibc-x86_64"])
+            self.assertNotIn("configured_afresh_because",
+                             read_json(self.out / "matrix.json")["libraries"]["glibc-x86_64"])
         # Only the file's identity tells the new one: same size, same modification time.
         kept = (farm / "gcc").stat().st_mtime_ns
         os.replace(self.root / "gcc-2", farm / "gcc")
