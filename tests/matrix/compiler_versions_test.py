@@ -84,7 +84,7 @@ class VersionsKept(unittest.TestCase):
         except FileNotFoundError:
             return 0
 
-    def asked(self, path, compiler=None):
+    def asked(self, path):
         """A run's answer for <path> (a new CompilerVersions, as each matrix run makes), then kept."""
         versions = CompilerVersions(self.root_build)
         steps = []
