@@ -4,7 +4,6 @@ for a compiler that is a program of its own, under the identity of its file."""
 import functools
 import json
 import os
-import subprocess
 import threading
 from pathlib import Path
 
@@ -38,11 +37,9 @@ def file_identity(path):
 @functools.lru_cache(maxsize=None)
 def release_root(enter, release):
     """The folder of a release's root, as cmake/release-root/enter names it (None when it cannot)."""
-    try:
-        said = subprocess.run([enter, "--root-of", release], capture_output=True, text=True, timeout=60)
-    except (OSError, subprocess.TimeoutExpired):
-        return None
-    return said.stdout.strip() if said.returncode == 0 and said.stdout.strip() else None
+    said = Step(COMPILER, [enter, "--root-of", release], timeout=COMPILER_TIMEOUT, binary_stdout=True)
+    root = said.stdout.decode(errors="replace").strip()
+    return root if said.ok() and root else None
 
 
 def in_root(root, path):
