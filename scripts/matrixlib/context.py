@@ -1,9 +1,11 @@
 """What every library's worker shares in one run: where things go, how long to wait, the run's block of
-each record, and what the run asks once (the package database, the Wine servers)."""
+each record, and what the run asks once (the package database, the Wine servers, the compilers'
+versions)."""
 
 import datetime
 
 from . import registry, wine
+from .compiler_versions import CompilerVersions
 from .describe import PackageVersions, Relative, host_machine, source_revision
 
 
@@ -20,5 +22,6 @@ class Context:
         self.packages = PackageVersions(package for entry in registry.libraries(source)
                                         for package in entry["debian_packages"])
         self.wine = wine.Servers()
+        self.compiler_versions = CompilerVersions(arguments.build_root)
         self.run = {"date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
                     "host": host_machine(), "source_revision": source_revision(source)}

@@ -4,6 +4,7 @@ import json
 import re
 from pathlib import Path
 
+from .build_command import build_argv
 from .describe import elf_target, linked_facts, routine_origins, runtime_bindings
 from .failure_steps import BUILD_EXTENDED, DESCRIBE, DESCRIBE_EXTENDED, RUN_EXTENDED
 from .results import FAILURE_OUTPUT_CHARS, sha256
@@ -96,9 +97,8 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None, built=False):
     # A target the toolchain file says the extended probe does not fit (its memory) is not a failure.
     if facts.get("extended_does_not_fit"):
         return {"status": "absent", "why": f"it does not fit this target: {facts['extended_does_not_fit']}"}, None, steps
-    parallel = ["--parallel", str(jobs)] if jobs else []
     if not built:
-        build = Step(BUILD_EXTENDED, ["cmake", "--build", build_dir, "--target", TARGET, *parallel], cwd=source)
+        build = Step(BUILD_EXTENDED, build_argv(build_dir, [TARGET], jobs), cwd=source)
         steps.append(build)
         if not build.ok():
             return failed(BUILD_EXTENDED, build.problem, build.argv, build.output(), ctx.relative), None, steps

@@ -5,7 +5,7 @@ import shutil
 from pathlib import Path
 
 from . import extended, registry, sizes, unstable
-from .builds import build_library, detect
+from .builds import build_library, detect, detect_all
 from .describe import (compile_flags, elf_target, emulator_version, foreign_package_versions, linked_facts,
                        routine_origins, runtime_bindings)
 from .failure_steps import DESCRIBE, RUN
@@ -45,10 +45,15 @@ class LocalKind:
         """(None, the compilers it picks) when the toolchain is present, else (what is missing, None)."""
         return detect(self.ctx.source, name, scratch)
 
+    def detect_all(self, names, scratch):
+        """detect() for each of <names>, in one process while each is present: {name: (missing,
+        found) or the Failure}."""
+        return detect_all(self.ctx.source, names, scratch)
+
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
-        built_steps, facts, reconfigured, extended_built = build_library(self.ctx.source, name, build_dir, found,
-                                                         self.ctx.jobs_per_build)
+        built_steps, facts, reconfigured, extended_built = build_library(
+            self.ctx.source, name, build_dir, found, self.ctx.compiler_versions, self.ctx.jobs_per_build)
         steps += built_steps
         return Built(build_dir, facts, reconfigured, extended_built)
 
@@ -147,9 +152,9 @@ class PrefixKind(LocalKind):
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name
         forget_other_prefix(build_dir, self.ctx.prefixes[name])
-        built_steps, facts, reconfigured, extended_built = build_library(self.ctx.source, name, build_dir, found,
-                                                         self.ctx.jobs_per_build, preset="prefix",
-                                                         defines=prefix_defines(self.ctx.prefixes[name]))
+        built_steps, facts, reconfigured, extended_built = build_library(
+            self.ctx.source, name, build_dir, found, self.ctx.compiler_versions, self.ctx.jobs_per_build,
+            preset="prefix", defines=prefix_defines(self.ctx.prefixes[name]))
         steps += built_steps
         return Built(build_dir, facts, reconfigured, extended_built)
 

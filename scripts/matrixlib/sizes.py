@@ -94,8 +94,15 @@ def normal_file(name):
     system call per component, so each name is resolved once a run (a run changes none of them)."""
     found = re.match(r"^(.*)\(([^()]*)\)$", name)
     path, member = (found.group(1), found.group(2)) if found else (name, None)
-    path = os.path.realpath(path) if os.path.isabs(path) else os.path.normpath(path)
+    path = resolved(path)
     return f"{path}({member})" if member is not None else path
+
+
+@functools.lru_cache(maxsize=None)
+def resolved(path):
+    """normal_file's spelling of a path without a member: an archive's path is resolved once for all
+    its members."""
+    return os.path.realpath(path) if os.path.isabs(path) else os.path.normpath(path)
 
 
 def map_inputs(text):
@@ -121,7 +128,8 @@ def map_inputs(text):
         if line and not line[0].isspace():
             output, pending = line.split()[0], None
             continue
-        if found := LD_INPUT.match(line):
+        # LD_INPUT has two "0x" of its own: a line with fewer (a symbol's) cannot match it.
+        if line.count("0x") >= 2 and (found := LD_INPUT.match(line)):
             # A size and file under a name-only line belong to that name; an assignment's line has no size.
             name = found.group("name") or (pending.group("name") if pending else None)
             if name and not LINKER_MADE.match(name):

@@ -875,6 +875,51 @@ class ChangedCompiler(FreshRoot):
                       ["glibc-x86_64"]["configured_afresh_because"])
 
 
+# A compiler driver of its own (an ELF program, whose answer the matrix keeps between runs) that says
+# VERSION and otherwise runs the real gcc.
+ELF_GCC = r"""
+#include <string.h>
+#include <stdio.h>
+#include <unistd.h>
+int main(int argc, char **argv)
+{
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        puts("gcc-stand-in " VERSION);
+        return 0;
+    }
+    argv[0] = REAL;
+    execv(REAL, argv);
+    return 127;
+}
+"""
+
+
+class KeptCompilerAnswer(FreshRoot):
+    def test_an_elf_compiler_replaced_with_its_size_and_time_kept_reconfigures(self):
+        farm = self.root / "bin"
+        path = farm_path(farm, scripts={"gcc": "#!/bin/sh\nexit 1\n"})
+        source = self.root / "elf-gcc.c"
+        source.write_text(ELF_GCC)
+        for version in ("1", "2"):
+            subprocess.run([REAL_GCC, f'-DVERSION="{version}"', f'-DREAL="{REAL_GCC}"', "-o",
+                            self.root / f"gcc-{version}", source], check=True)
+        self.assertEqual((self.root / "gcc-1").stat().st_size, (self.root / "gcc-2").stat().st_size)
+        os.replace(self.root / "gcc-1", farm / "gcc")
+        for _ in range(2):
+            run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=path)
+            self.assertEqual(run.returncode, 0, shown(run))
+            self.assertNotIn("configured_afresh_because",
+                             read_json(self.out / "matrix.json")["libraries"]["glibc-x86_64"])
+        # Only the file's identity tells the new one: same size, same modification time.
+        kept = (farm / "gcc").stat().st_mtime_ns
+        os.replace(self.root / "gcc-2", farm / "gcc")
+        os.utime(farm / "gcc", ns=(kept, kept))
+        run = run_matrix(self.root, self.out, "--only", "glibc-x86_64", path=path)
+        self.assertEqual(run.returncode, 0, shown(run))
+        self.assertIn("changed since configure", read_json(self.out / "matrix.json")["libraries"]
+                      ["glibc-x86_64"]["configured_afresh_because"])
+
+
 class StuckReadelf(FreshRoot):
     WARM = True
 
