@@ -32,6 +32,8 @@ endif()
 libc_probe_quote(_q_system_name "${CMAKE_SYSTEM_NAME}")
 libc_probe_quote(_q_system_processor "${CMAKE_SYSTEM_PROCESSOR}")
 libc_probe_quote(_q_build_type "${CMAKE_BUILD_TYPE}")
+libc_probe_quote(_q_generator "${CMAKE_GENERATOR}")
+libc_probe_quote(_q_make_program "${CMAKE_MAKE_PROGRAM}")
 libc_probe_quote(_q_source_dir "${PROJECT_SOURCE_DIR}")
 libc_probe_quote(_q_binary_dir "${PROJECT_BINARY_DIR}")
 libc_probe_quote(_q_toolchain "${CMAKE_TOOLCHAIN_FILE}")
@@ -58,7 +60,7 @@ list(JOIN _q_extended_routines ", " _q_extended_routines)
 libc_probe_quote_list(_q_extended_absent ${LIBC_PROBE_EXTENDED_ABSENT})
 libc_probe_quote(_q_extended_map "${_extended_map}")
 file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
-  \"facts_version\": 3,
+  \"facts_version\": 4,
   \"library\": ${_q_LIBRARY},
   \"library_version\": ${_q_LIBRARY_VERSION},
   \"reference\": ${_q_REFERENCE},
@@ -76,6 +78,7 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"extended_does_not_fit\": ${_q_extended_does_not_fit},
   \"cmake_system\": {\"name\": ${_q_system_name}, \"processor\": ${_q_system_processor}},
   \"build_type\": ${_q_build_type},
+  \"build_tool\": {\"generator\": ${_q_generator}, \"program\": ${_q_make_program}},
   \"compilers\": {
     \"c\": ${_c_compiler},
     \"cxx\": ${_cxx_compiler}

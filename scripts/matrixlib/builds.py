@@ -13,7 +13,7 @@ from .steps import Failure, Step
 # build the matrix reads.
 FACTS_FILE = "libc-probe-facts.json"
 # cmake/library-facts.cmake's facts_version: the layout this reader knows.
-FACTS_VERSION = 3
+FACTS_VERSION = 4
 
 
 def detect(source, name, scratch, kind=None, defines=()):
@@ -158,10 +158,11 @@ def build_library(source, name, build_dir, found, versions, jobs=None, preset=No
     # extended probe's own build step (extended.probe_extended) says why it failed.
     facts = read_facts(build_dir)
     with_extended = bool(facts and facts.get("extended") and not facts.get("extended_does_not_fit"))
-    step = Step(BUILD, build_argv(build_dir, ["libc-probe"] + [extended.TARGET] * with_extended, jobs), cwd=source)
+    targets = ["libc-probe"] + [extended.TARGET] * with_extended
+    step = Step(BUILD, build_argv(build_dir, targets, jobs, facts), cwd=source)
     if not step.ok() and with_extended:
         with_extended = False
-        step = Step(BUILD, build_argv(build_dir, ["libc-probe"], jobs), cwd=source)
+        step = Step(BUILD, build_argv(build_dir, ["libc-probe"], jobs, facts), cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)

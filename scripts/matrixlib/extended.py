@@ -98,7 +98,7 @@ def probe_extended(source, name, build_dir, facts, ctx, jobs=None, built=False):
     if facts.get("extended_does_not_fit"):
         return {"status": "absent", "why": f"it does not fit this target: {facts['extended_does_not_fit']}"}, None, steps
     if not built:
-        build = Step(BUILD_EXTENDED, build_argv(build_dir, [TARGET], jobs), cwd=source)
+        build = Step(BUILD_EXTENDED, build_argv(build_dir, [TARGET], jobs, facts), cwd=source)
         steps.append(build)
         if not build.ok():
             return failed(BUILD_EXTENDED, build.problem, build.argv, build.output(), ctx.relative), None, steps
