@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // on after it: the fixed line left out is judged there.
         check(any || row.line, "an empty row that is no table row");
         check(row.raw_differs == unequal && row.differs == unequal, "differs flag is wrong");
-        check(row.line == nullptr || row.judgements.size() == count, "a table row without a judgement per library");
+        check(row.line == nullptr || row.judgements().size() == count, "a table row without a judgement per library");
     }
     Comparison truth = compare_transcripts(transcripts);
     check(truth.rows.size() == c.rows.size(), "truth and raw modes align differently");

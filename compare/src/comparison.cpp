@@ -14,16 +14,49 @@
 
 namespace libc_compare {
 
+Row::Row(const Row& other)
+    : label(other.label), line(other.line), cells(other.cells),
+      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
+      differs(other.differs), raw_differs(other.raw_differs)
+{
+}
+
+Row& Row::operator=(const Row& other)
+{
+    if (this != &other)
+        *this = Row(other);
+    return *this;
+}
+
+namespace {
+
+const RowDetail kNoDetail{};
+
+}  // namespace
+
+const std::vector<Judgement>& Row::judgements() const { return (detail ? *detail : kNoDetail).judgements; }
+const std::vector<CallFinding>& Row::findings() const { return (detail ? *detail : kNoDetail).findings; }
+const std::vector<std::string>& Row::expected() const { return (detail ? *detail : kNoDetail).expected; }
+const std::vector<std::string>& Row::borrowed() const { return (detail ? *detail : kNoDetail).borrowed; }
+
+RowDetail& Row::details()
+{
+    if (!detail)
+        detail = std::make_unique<RowDetail>();
+    return *detail;
+}
+
 bool Row::any_violation() const
 {
-    return std::find(judgements.begin(), judgements.end(), Judgement::Violates) != judgements.end();
+    const std::vector<Judgement>& all = judgements();
+    return std::find(all.begin(), all.end(), Judgement::Violates) != all.end();
 }
 
 bool Row::any_finding() const
 {
-    for (std::size_t k = 0; k < judgements.size(); ++k)
-        if (judgements[k] == Judgement::Departs || judgements[k] == Judgement::Absent ||
-            finding(k) != CallFinding::None)
+    const std::vector<Judgement>& all = judgements();
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (all[k] == Judgement::Departs || all[k] == Judgement::Absent || finding(k) != CallFinding::None)
             return true;
     return false;
 }
@@ -91,10 +124,10 @@ const std::string* Comparison::expected(const Row& row, std::size_t k) const
 {
     const Verdict* v = row.verdict(options.reading);
     if (v && v->pattern)
-        return v->expected.empty() ? nullptr : row.expected.empty() ? &v->expected : &row.expected[k];
+        return v->expected.empty() ? nullptr : row.expected().empty() ? &v->expected : &row.expected()[k];
     if (!v || v->standard != Standard::Fixed)
         return nullptr;
-    return row.expected.empty() ? &v->expected : &row.expected[k];
+    return row.expected().empty() ? &v->expected : &row.expected()[k];
 }
 
 bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const

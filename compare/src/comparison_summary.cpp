@@ -32,7 +32,7 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
     for (std::size_t k = 0; k < n; ++k) {
         LibrarySummary& mine = c.summary[k];
         for (const Row* row : table_rows) {
-            const Judgement judgement = row->judgements[k];
+            const Judgement judgement = row->judgements()[k];
             mine.violations += judgement == Judgement::Violates;
             mine.undefined_calls += judgement == Judgement::Undefined;
             mine.departures += judgement == Judgement::Departs;

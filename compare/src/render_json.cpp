@@ -157,7 +157,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
-    if (!row.borrowed.empty())
+    if (!row.borrowed().empty())
         write_array(entry.key("borrowed_from"), depth + 1, n, [&](std::size_t k) {
             if (const std::string* from = row.borrowed_from(k))
                 write_line(out, *from);
@@ -176,13 +176,13 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
         // The extended probe's expectation is a pattern; where its alternatives are for some targets only,
         // the ones for each library's target are given too.
         write_nullable(entry.key("expected"), v->expected.empty() ? nullptr : &v->expected);
-        if (!row.expected.empty())
-            write_array(entry.key("expected_per_library"), depth + 1, row.expected.size(),
-                        [&](std::size_t k) { write_string(out, row.expected[k]); });
+        if (!row.expected().empty())
+            write_array(entry.key("expected_per_library"), depth + 1, row.expected().size(),
+                        [&](std::size_t k) { write_string(out, row.expected()[k]); });
     } else {
         write_nullable(entry.key("expected"), v && v->standard == Standard::Fixed ? &v->expected : nullptr);
     }
-    if (!row.findings.empty())
+    if (!row.findings().empty())
         write_array(entry.key("findings"), depth + 1, n, [&](std::size_t k) {
             const CallFinding f = row.finding(k);
             out << (f == CallFinding::Crashed ? "\"crashed\""

@@ -324,7 +324,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 {
     bool any = false;
     for (const Row& row : c.rows) {
-        if (std::find(row.judgements.begin(), row.judgements.end(), kind) == row.judgements.end())
+        if (std::find(row.judgements().begin(), row.judgements().end(), kind) == row.judgements().end())
             continue;
         if (!any)
             out << '\n' << style.paint(title, kCyan) << '\n';
