@@ -95,10 +95,12 @@ std::size_t cell_of(const Row& row, std::size_t k)
 
 }  // namespace
 
-const std::string_view* Comparison::value(const Row& row, std::size_t k) const
+std::optional<std::string_view> Comparison::value(const Row& row, std::size_t k) const
 {
     const std::size_t cell = cell_of(row, k);
-    return cell == kNoCell ? nullptr : &transcripts[k].lines[row.cells[cell].second];
+    if (cell == kNoCell)
+        return std::nullopt;
+    return transcripts[k].lines[row.cells[cell].second];
 }
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const
@@ -132,10 +134,10 @@ const std::string* Comparison::expected(const Row& row, std::size_t k) const
 
 bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const
 {
-    const std::string_view* x = value(row, a);
-    const std::string_view* y = value(row, b);
+    const std::optional<std::string_view> x = value(row, a);
+    const std::optional<std::string_view> y = value(row, b);
     if (!x || !y)
-        return (x == nullptr) != (y == nullptr);
+        return x.has_value() != y.has_value();
     // Truths that differ come from lines that differ; equal ones decide alone unless one is unreadable.
     // The truths were read once, so most comparisons of classification lines read no line at all.
     if (mode == Mode::Truth && row.line && row.group == Group::Classification) {

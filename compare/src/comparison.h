@@ -129,7 +129,7 @@ struct Comparison {
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
-    const std::string_view* value(const Row& row, std::size_t k) const;
+    std::optional<std::string_view> value(const Row& row, std::size_t k) const;
     // What the record says of library k's line in this row where it differed between two runs, else nullptr.
     const UnstableLine* unstable(const Row& row, std::size_t k) const;
     // Library k's truths in a table's classification row (see truths); empty where it wrote no line.

@@ -335,7 +335,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             continue;
         std::vector<std::string> key;
         for (const Row* row : violated[k]) {
-            const std::string_view* wrote = c.value(*row, k);
+            const std::optional<std::string_view> wrote = c.value(*row, k);
             key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + std::string(*wrote) : std::string(" none")));
         }
         auto [at, fresh] = set_index.try_emplace(key, sets.size());
@@ -353,7 +353,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
-            const std::string_view* wrote = c.value(*row, k);
+            const std::optional<std::string_view> wrote = c.value(*row, k);
             const std::string* expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
             out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
@@ -819,7 +819,7 @@ void write_body(std::ostream& out, const Comparison& c, const RenderOptions& opt
             continue;
         rows[static_cast<std::size_t>(code)] = &row;
         for (std::size_t k = 0; k < c.size() && !any; ++k)
-            any = c.value(row, k) != nullptr;
+            any = c.value(row, k).has_value();
     }
     if (any) {
         write_summarised_rows(out, c, options, rows);

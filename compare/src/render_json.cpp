@@ -152,7 +152,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (const std::string_view* value = c.value(row, k))
+        if (const std::optional<std::string_view> value = c.value(row, k))
             any_latin1 = !is_valid_utf8(*value);
 
     Members entry(out, depth);
@@ -201,7 +201,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
     write_line(entry.key("label"), row.label);
     if (any_latin1)
         write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
-            const std::string_view* value = c.value(row, k);
+            const std::optional<std::string_view> value = c.value(row, k);
             out << boolean(value && !is_valid_utf8(*value));
         });
     if (row.line)
@@ -230,7 +230,7 @@ void write_row(std::ostream& out, const Comparison& c, const Row& row)
             out << "]}";
         });
     write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
-        const std::string_view* value = c.value(row, k);
+        const std::optional<std::string_view> value = c.value(row, k);
         if (value)
             write_line(out, *value);
         else

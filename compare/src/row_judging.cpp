@@ -25,7 +25,7 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (per_target)
             row.details().expected.push_back(applicable_expectation(*pattern, facts[k]));
-        const std::string_view* v = c.value(row, k);
+        const std::optional<std::string_view> v = c.value(row, k);
         if (!v)
             continue;
         row.details().judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
@@ -76,7 +76,7 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
             Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
             const Verdict& verdict = line.verdict(c.options.reading);
             const bool dependent = !row.details().expected.empty();
-            const std::string_view* v = c.value(row, k);
+            const std::optional<std::string_view> v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
             if (dependent)
