@@ -103,7 +103,7 @@ struct LibrarySummary {
 
 // A library that wrote a second line for one table row (the same classification code twice, say).
 struct Repeat {
-    std::size_t library;
+    std::uint32_t library;
     int run_order;                        // the row the first line sits on
     std::uint32_t placed_line, extra_line;  // line indices in that library's transcript
 };

@@ -79,6 +79,13 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
     // (the first few in full, then how many more, for an input that repeats the whole transcript).
     constexpr std::size_t kRepeatsNamed = 8;
     std::vector<std::size_t> repeats_of(n, 0);
+    // Room for every line that may be a repeat, reserved at once: an input that repeats the transcript
+    // has a repeat for nearly every line, and a vector grown by doubling would hold half as much again.
+    std::size_t may_repeat = 0;
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+        if (!c.rows[r].line && c.rows[r].group == Group::Classification && layout.id_of_row[r] < layout.rows_of_label.size())
+            may_repeat += c.rows[r].cells.size();
+    c.repeats.reserve(may_repeat);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         const Row& row = c.rows[r];
         // Label ids below the table's count are the table's labels.

@@ -234,6 +234,9 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         Placement p = place(table, layout, t, ids, c.probe);
+        // Reserved to the count: on a long input nearly every line is a stray.
+        layout.strays[k].reserve(static_cast<std::size_t>(
+            std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
         std::size_t gap = 0, placed = 0;
         for (std::size_t line = 0; line < t.lines.size(); ++line) {
             int row = p.row_of_line[line];
@@ -281,6 +284,10 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
             first_stray = next_stray;
             for (std::size_t k = 0; k < n; ++k) {
                 gap_ids[k].clear();
+                std::size_t end = next_stray[k];
+                while (end < layout.strays[k].size() && layout.strays[k][end].gap == g)
+                    ++end;
+                gap_ids[k].reserve(end - next_stray[k]);
                 while (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
                     gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
             }
