@@ -116,6 +116,8 @@ std::string_view Comparison::truth(const Row& row, std::size_t k) const
 
 const UnstableLine* Comparison::unstable(const Row& row, std::size_t k) const
 {
+    if (transcripts[k].unstable.empty())
+        return nullptr;  // most transcripts: no record, or one of a stable build
     auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
     if (it == row.cells.end() || it->first != k)
         return nullptr;
