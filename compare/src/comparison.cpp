@@ -103,14 +103,6 @@ std::optional<std::string_view> Comparison::value(const Row& row, std::size_t k)
     return transcripts[k].lines[row.cells[cell].second];
 }
 
-std::optional<std::uint32_t> Comparison::line_index(const Row& row, std::size_t k) const
-{
-    const std::size_t cell = cell_of(row, k);
-    if (cell == kNoCell)
-        return std::nullopt;
-    return row.cells[cell].second;
-}
-
 std::string_view Comparison::truth(const Row& row, std::size_t k) const
 {
     if (!row.line || static_cast<std::size_t>(row.line->run_order - 1) >= truths.size())

@@ -128,10 +128,8 @@ struct Comparison {
 
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
-    // Library k's line in this row, or nothing where it wrote none.
+    // Library k's line in this row, or nullptr where it wrote none.
     std::optional<std::string_view> value(const Row& row, std::size_t k) const;
-    // The index of that line in library k's transcript.
-    std::optional<std::uint32_t> line_index(const Row& row, std::size_t k) const;
     // What the record says of library k's line in this row where it differed between two runs, else nullptr.
     const UnstableLine* unstable(const Row& row, std::size_t k) const;
     // Library k's truths in a table's classification row (see truths); empty where it wrote no line.

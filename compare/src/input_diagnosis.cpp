@@ -16,9 +16,8 @@ struct OutOfOrder {
     std::size_t first_line = 0, first_row = 0;  // the first such line and the row it belongs on
 };
 
-OutOfOrder out_of_order(const Comparison& c, const std::vector<LineRow>& table, const Layout& layout, std::size_t k)
+OutOfOrder out_of_order(const std::vector<LineRow>& table, const Layout& layout, const Transcript& t, std::size_t k)
 {
-    const Transcript& t = c.transcripts[k];
     OutOfOrder out;
     std::vector<bool> claimed(table.size(), false);
     for (const Stray& stray : layout.strays[k]) {
@@ -28,7 +27,7 @@ OutOfOrder out_of_order(const Comparison& c, const std::vector<LineRow>& table, 
         // Of the empty rows with its label, the one whose fixed text it matches, else the first.
         std::optional<std::size_t> row;
         for (std::size_t r : layout.rows_of_label[stray.id]) {
-            if (claimed[r] || line_on_row(c, layout, r, k) >= 0)
+            if (layout.line_at[r][k] >= 0 || claimed[r])
                 continue;
             if (!row || (matches_fixed_text(table[r], t.lines[line]) && !matches_fixed_text(table[*row], t.lines[line])))
                 row = r;
@@ -54,7 +53,7 @@ void diagnose_input(Comparison& c, const std::vector<LineRow>& table, const Layo
     if (!t.ends_with_newline)
         c.notes.push_back(name + ": no newline at end of file");
     if (mostly_off_table(t, placed)) {
-        OutOfOrder moved = out_of_order(c, table, layout, k);
+        OutOfOrder moved = out_of_order(table, layout, t, k);
         if ((placed + moved.lines) * 2 >= t.lines.size()) {
             const LineRow& row = table[moved.first_row];
             c.warnings.push_back(name + ": most lines are the probe's but out of order: " +
@@ -95,11 +94,11 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
             continue;
         const std::size_t first_with_label = layout.rows_of_label[id].front();
         for (auto [k, extra] : row.cells) {
-            const int index = repeated_row(c, table, layout, first_with_label, k, c.transcripts[k].lines[extra]);
+            const int index = repeated_row(table, layout, first_with_label, k, c.transcripts[k].lines[extra]);
             if (index == kNoRow)
                 continue;
             const int run_order = table[static_cast<std::size_t>(index)].run_order;
-            const auto placed = static_cast<std::uint32_t>(line_on_row(c, layout, static_cast<std::size_t>(index), k));
+            const auto placed = static_cast<std::uint32_t>(layout.line_at[static_cast<std::size_t>(index)][k]);
             if (row.group == Group::Classification)
                 c.repeats.push_back({k, run_order, placed, extra});
             if (++repeats_of[k] > kRepeatsNamed)

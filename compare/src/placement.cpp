@@ -145,22 +145,13 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
 // a run of twins), the one input k wrote whose fixed text the line matches; else, where k wrote
 // all of them, the first. kNoRow otherwise: a line that may belong on a twin k left empty is out
 // of place, not repeated.
-int line_on_row(const Comparison& c, const Layout& layout, std::size_t r, std::size_t k)
-{
-    const int row = layout.row_of_table_row[r];
-    if (row < 0)
-        return -1;  // no input wrote a line on it
-    const std::optional<std::uint32_t> line = c.line_index(c.rows[static_cast<std::size_t>(row)], k);
-    return line ? static_cast<int>(*line) : -1;
-}
-
-int repeated_row(const Comparison& c, const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label,
-                 std::size_t k, std::string_view line)
+int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label, std::size_t k,
+                 std::string_view line)
 {
     const auto [run_start, run_end] = layout.twins[first_with_label];
     bool all_written = true;
     for (std::size_t r = run_start; r < run_end; ++r) {
-        if (line_on_row(c, layout, r, k) < 0)
+        if (layout.line_at[r][k] < 0)
             all_written = false;
         else if (matches_fixed_text(table[r], line))
             return static_cast<int>(r);
@@ -352,8 +343,6 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
         c.rows.push_back(std::move(row));
         layout.id_of_row.push_back(layout.table_ids[g]);
     }
-    // The rows' cells hold every placed line now: 4 bytes an input a row less for what follows.
-    std::vector<std::vector<int>>().swap(layout.line_at);
 }
 
 }  // namespace libc_compare

@@ -26,9 +26,7 @@ struct Layout {
     std::vector<LabelId> table_ids;                     // per table row: its label's id
     std::vector<std::vector<std::size_t>> rows_of_label;  // table label id -> its table rows
     std::vector<std::vector<Stray>> strays;             // per input, in line order
-    // [table row][input]: line index, or -1; lay_out_rows moves it into the rows' cells and frees it
-    // (line_on_row reads it there).
-    std::vector<std::vector<int>> line_at;
+    std::vector<std::vector<int>> line_at;              // [table row][input]: line index, or -1
     std::vector<std::size_t> placed;                    // per input: lines on the table
     std::vector<int> last_row;                          // per input: the last table row it reached, or -1
     std::vector<bool> whole;                            // per input: holds most of the table's rows
@@ -45,12 +43,9 @@ bool mostly_off_table(const Transcript& t, std::size_t placed);
 // Whether a line is the fixed text of a row, with any earlier-cell placeholder taken as a wildcard.
 bool matches_fixed_text(const LineRow& row, std::string_view line);
 
-// Input k's line on table row r, or -1, once the rows are laid out.
-int line_on_row(const Comparison& c, const Layout& layout, std::size_t r, std::size_t k);
-
 // The table row a stray line of input k repeats, given the first row with its label; kNoRow if none.
-int repeated_row(const Comparison& c, const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label,
-                 std::size_t k, std::string_view line);
+int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::size_t first_with_label, std::size_t k,
+                 std::string_view line);
 
 // Places every input's lines on the table and sets c.ends_at.
 Layout place_lines(Comparison& c, const std::vector<LineRow>& table);
