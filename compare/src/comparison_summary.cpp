@@ -17,7 +17,7 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
     if (probe == Probe::Extended && !table.empty() && table.back().group == Group::End &&
         (!c.options.group || *c.options.group == Group::End))
         for (std::size_t k = 0; k < n; ++k)
-            c.summary[k].end_missing = layout.line_at[table.size() - 1][k] < 0;
+            c.summary[k].end_missing = layout.last_row[k] != static_cast<int>(table.size()) - 1;
     std::vector<const Row*> table_rows;
     for (const Row& row : c.rows) {
         for (auto [k, line] : row.cells)
