@@ -448,7 +448,8 @@ int main(int argc, char** argv)
 
         std::vector<std::string> long_base;
         for (int copy = 0; copy < 1000; ++copy)
-            long_base.insert(long_base.end(), base.lines.begin(), base.lines.end());
+            for (std::string_view line : base.lines)
+                long_base.emplace_back(line);
         const std::string a = (dir / "long-a.txt").string(), b = (dir / "long-b.txt").string();
         write_lines(a, long_base);
         write_lines(b, make_variant(long_base, 77));

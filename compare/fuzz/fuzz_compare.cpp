@@ -56,15 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < count; ++k) {
         std::vector<std::string_view> column;
         for (const Row& row : c.rows)
-            if (const std::string_view* v = c.value(row, k))
+            if (const std::optional<std::string_view> v = c.value(row, k))
                 column.push_back(*v);
-        check(column == transcripts[k].lines, "a column is not its input, line for line, in order");
+        check(column == std::vector<std::string_view>(transcripts[k].lines.begin(), transcripts[k].lines.end()),
+              "a column is not its input, line for line, in order");
     }
     for (const Row& row : c.rows) {
         bool any = false, unequal = false;
-        const std::string_view* first = c.value(row, 0);
+        const std::optional<std::string_view> first = c.value(row, 0);
         for (std::size_t k = 0; k < count; ++k) {
-            const std::string_view* v = c.value(row, k);
+            const std::optional<std::string_view> v = c.value(row, k);
             if (!v) {
                 unequal = true;
                 continue;
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // on after it: the fixed line left out is judged there.
         check(any || row.line, "an empty row that is no table row");
         check(row.raw_differs == unequal && row.differs == unequal, "differs flag is wrong");
-        check(row.line == nullptr || row.judgements.size() == count, "a table row without a judgement per library");
+        check(row.line == nullptr || row.judgements().size() == count, "a table row without a judgement per library");
     }
     Comparison truth = compare_transcripts(transcripts);
     check(truth.rows.size() == c.rows.size(), "truth and raw modes align differently");
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < c.rows.size(); ++r)
         for (std::size_t k = 0; k < count; ++k) {
             const auto& v = doc["rows"][r]["values"][k];
-            const std::string_view* value = c.value(c.rows[r], k);
+            const std::optional<std::string_view> value = c.value(c.rows[r], k);
             if (v.is_null()) {
                 check(!value, "JSON null for a present line");
                 continue;

@@ -20,9 +20,12 @@ namespace libc_compare {
 namespace {
 
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
-using Offset = std::ptrdiff_t;
+// The search's own matches, as indices into the sequences it runs on: half the size of Pairs.
+using CompactPairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// The two sequences the search runs on, and its working vectors.
+// The two sequences the search runs on, and its working vectors. Offset is 32 bits wide where the
+// sequences allow (always, for a transcript's lines), which halves the diagonal vectors.
+template <typename Offset>
 struct Search {
     const LabelId* a;
     const LabelId* b;
@@ -35,6 +38,7 @@ struct Search {
     Offset too_expensive;
 };
 
+template <typename Offset>
 struct Split {
     Offset x, y;                    // a point on an optimal (or best found) path
     bool low_minimal, high_minimal;  // whether each half must still be searched exactly
@@ -44,19 +48,20 @@ struct Split {
 // diff 3.8 has it: no search gives up earlier than diff's would on the same
 // sequences, and a split whose edit distance stays below twice the bound is
 // exact.
-Offset default_cost_bound(std::size_t diagonals)
+std::size_t default_cost_bound(std::size_t diagonals)
 {
-    Offset bound = 1;
+    std::size_t bound = 1;
     for (std::size_t d = diagonals; d != 0; d >>= 2)
         bound <<= 1;
-    return std::max<Offset>(4096, bound);
+    return std::max<std::size_t>(4096, bound);
 }
 
 // Finds the middle snake of a[xoff,xlim) x b[yoff,ylim), both non-empty and
 // differing at both ends: forward and backward searches advance one edit at
 // a time until they overlap. Without `minimal`, a search past the cost
 // bound returns the point furthest along either search.
-Split middle_snake(Search& s, Offset xoff, Offset xlim, Offset yoff, Offset ylim, bool minimal)
+template <typename Offset>
+Split<Offset> middle_snake(Search<Offset>& s, Offset xoff, Offset xlim, Offset yoff, Offset ylim, bool minimal)
 {
     Offset* fd = s.forward.data() + s.diagonal_base;
     Offset* bd = s.backward.data() + s.diagonal_base;
@@ -150,7 +155,8 @@ Split middle_snake(Search& s, Offset xoff, Offset xlim, Offset yoff, Offset ylim
 
 // Divide and conquer on the middle snake, with an explicit stack so that a
 // deep split cannot exhaust the call stack. Matches come out in order.
-void myers(Search& s, Offset n, Offset m, Pairs& out)
+template <typename Offset>
+void myers(Search<Offset>& s, Offset n, Offset m, CompactPairs& out)
 {
     struct Task {
         Offset xoff, xlim, yoff, ylim;
@@ -163,11 +169,11 @@ void myers(Search& s, Offset n, Offset m, Pairs& out)
         stack.pop_back();
         if (t.emit_diagonal) {
             for (Offset x = t.xoff, y = t.yoff; x < t.xlim; ++x, ++y)
-                out.emplace_back(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+                out.emplace_back(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
             continue;
         }
         while (t.xoff < t.xlim && t.yoff < t.ylim && s.a[t.xoff] == s.b[t.yoff]) {
-            out.emplace_back(static_cast<std::size_t>(t.xoff), static_cast<std::size_t>(t.yoff));
+            out.emplace_back(static_cast<std::uint32_t>(t.xoff), static_cast<std::uint32_t>(t.yoff));
             ++t.xoff;
             ++t.yoff;
         }
@@ -180,7 +186,7 @@ void myers(Search& s, Offset n, Offset m, Pairs& out)
         t.ylim -= tail;
         if (t.xoff == t.xlim || t.yoff == t.ylim)
             continue;
-        Split split = middle_snake(s, t.xoff, t.xlim, t.yoff, t.ylim, t.minimal);
+        Split<Offset> split = middle_snake(s, t.xoff, t.xlim, t.yoff, t.ylim, t.minimal);
         stack.push_back({split.x, t.xlim, split.y, t.ylim, split.high_minimal, false});
         stack.push_back({t.xoff, split.x, t.yoff, split.y, split.low_minimal, false});
     }
@@ -215,6 +221,23 @@ void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t 
         short_kept[k] = found_in_longer.find(shorter[k])->second;
 }
 
+// The search on the kept labels, its offsets of type Offset.
+template <typename Offset>
+void search_with(const std::vector<LabelId>& ca, const std::vector<LabelId>& cb, std::size_t cost_bound,
+                 CompactPairs& out)
+{
+    Search<Offset> s;
+    s.a = ca.data();
+    s.b = cb.data();
+    const std::size_t diagonals = ca.size() + cb.size() + 3;
+    s.forward.resize(diagonals);
+    s.backward.resize(diagonals);
+    s.diagonal_base = static_cast<Offset>(cb.size()) + 1;
+    s.too_expensive = static_cast<Offset>(std::min<std::size_t>(cost_bound, static_cast<std::size_t>(
+                                                                     std::numeric_limits<Offset>::max())));
+    myers(s, static_cast<Offset>(ca.size()), static_cast<Offset>(cb.size()), out);
+}
+
 }  // namespace
 
 Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b)
@@ -242,29 +265,35 @@ Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelI
     if (n > 0 && m > 0) {
         std::vector<bool> a_kept, b_kept;
         mark_shared(a.data() + head, n, b.data() + head, m, a_kept, b_kept);
+        // The kept labels and their original indices, reserved to their count: on a long input these
+        // are most of the alignment's memory.
         std::vector<LabelId> ca, cb;
-        std::vector<std::size_t> ia, ib;  // original index of each kept label
-        for (std::size_t k = 0; k < n; ++k)
-            if (a_kept[k]) {
-                ca.push_back(a[head + k]);
-                ia.push_back(head + k);
-            }
-        for (std::size_t k = 0; k < m; ++k)
-            if (b_kept[k]) {
-                cb.push_back(b[head + k]);
-                ib.push_back(head + k);
-            }
+        std::vector<std::size_t> ia, ib;
+        const auto keep = [](const std::vector<LabelId>& from, std::size_t offset, const std::vector<bool>& kept,
+                             std::vector<LabelId>& labels, std::vector<std::size_t>& indices) {
+            const auto count = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
+            labels.reserve(count);
+            indices.reserve(count);
+            for (std::size_t k = 0; k < kept.size(); ++k)
+                if (kept[k]) {
+                    labels.push_back(from[offset + k]);
+                    indices.push_back(offset + k);
+                }
+        };
+        keep(a, head, a_kept, ca, ia);
+        keep(b, head, b_kept, cb, ib);
+        std::vector<bool>().swap(a_kept);
+        std::vector<bool>().swap(b_kept);
         if (!ca.empty() && !cb.empty()) {
-            Search s;
-            s.a = ca.data();
-            s.b = cb.data();
             const std::size_t diagonals = ca.size() + cb.size() + 3;
-            s.forward.resize(diagonals);
-            s.backward.resize(diagonals);
-            s.diagonal_base = static_cast<Offset>(cb.size()) + 1;
-            s.too_expensive = cost_bound ? static_cast<Offset>(cost_bound) : default_cost_bound(diagonals);
-            Pairs compact;
-            myers(s, static_cast<Offset>(ca.size()), static_cast<Offset>(cb.size()), compact);
+            const std::size_t bound = cost_bound ? cost_bound : default_cost_bound(diagonals);
+            CompactPairs compact;
+            compact.reserve(std::min(ca.size(), cb.size()));
+            if (diagonals < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
+                search_with<std::int32_t>(ca, cb, bound, compact);
+            else
+                search_with<std::int64_t>(ca, cb, bound, compact);
+            out.reserve(head + compact.size() + tail);
             for (auto [i, j] : compact)
                 out.emplace_back(ia[i], ib[j]);
         }

@@ -15,7 +15,7 @@ std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
     // A library at a time, down its transcript, as its lines lie in memory.
     for (std::size_t k = 0; k < c.size(); ++k)
         for (const Row* row : rows)
-            if (const std::string_view* line = c.value(*row, k)) {
+            if (const std::optional<std::string_view> line = c.value(*row, k)) {
                 PredicateValues v = predicate_values(*line);
                 for (std::size_t p = 0; p < v.size(); ++p)
                     if (v[p] && *v[p] != 0)

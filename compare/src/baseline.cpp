@@ -41,7 +41,7 @@ nlohmann::json baseline_document(const Comparison& c)
         for (const Row& row : c.rows) {
             if (row.judgement(k) != Judgement::Violates)
                 continue;
-            const std::string_view* written = c.value(row, k);
+            const std::optional<std::string_view> written = c.value(row, k);
             violations.push_back({{"library", json_text(c.library(k))},
                                   {"label", json_text(row.label)},
                                   {"call", row.line->call},
@@ -179,7 +179,7 @@ void render_baseline_report(std::ostream& out, const Comparison& c, const Baseli
                                  (unjudged ? ", " + std::to_string(unjudged) + " not judged" : ""))},
                           width, 0, 2, plain);
     for (const BaselineFinding& f : report.findings) {
-        const std::string_view* wrote = c.value(*f.row, f.library);
+        const std::optional<std::string_view> wrote = c.value(*f.row, f.library);
         out << wrap_paragraph({prose(f.status == BaselineStatus::New ? "new:   " : "known: "),
                                atom(escape_visible(c.library(f.library)) + ","),
                                prose(" row " + std::to_string(f.row->line->run_order) + " "),

@@ -8,16 +8,49 @@
 
 namespace libc_compare {
 
+Row::Row(const Row& other)
+    : label(other.label), line(other.line), cells(other.cells),
+      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
+      differs(other.differs), raw_differs(other.raw_differs)
+{
+}
+
+Row& Row::operator=(const Row& other)
+{
+    if (this != &other)
+        *this = Row(other);
+    return *this;
+}
+
+namespace {
+
+const RowDetail kNoDetail{};
+
+}  // namespace
+
+const std::vector<Judgement>& Row::judgements() const { return (detail ? *detail : kNoDetail).judgements; }
+const std::vector<CallFinding>& Row::findings() const { return (detail ? *detail : kNoDetail).findings; }
+const std::vector<std::string>& Row::expected() const { return (detail ? *detail : kNoDetail).expected; }
+const std::vector<std::string>& Row::borrowed() const { return (detail ? *detail : kNoDetail).borrowed; }
+
+RowDetail& Row::details()
+{
+    if (!detail)
+        detail = std::make_unique<RowDetail>();
+    return *detail;
+}
+
 bool Row::any_violation() const
 {
-    return std::find(judgements.begin(), judgements.end(), Judgement::Violates) != judgements.end();
+    const std::vector<Judgement>& all = judgements();
+    return std::find(all.begin(), all.end(), Judgement::Violates) != all.end();
 }
 
 bool Row::any_finding() const
 {
-    for (std::size_t k = 0; k < judgements.size(); ++k)
-        if (judgements[k] == Judgement::Departs || judgements[k] == Judgement::Absent ||
-            finding(k) != CallFinding::None)
+    const std::vector<Judgement>& all = judgements();
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (all[k] == Judgement::Departs || all[k] == Judgement::Absent || finding(k) != CallFinding::None)
             return true;
     return false;
 }
@@ -56,10 +89,12 @@ std::size_t cell_of(const Row& row, std::size_t k)
 
 }  // namespace
 
-const std::string_view* Comparison::value(const Row& row, std::size_t k) const
+std::optional<std::string_view> Comparison::value(const Row& row, std::size_t k) const
 {
     const std::size_t cell = cell_of(row, k);
-    return cell == kNoCell ? nullptr : &transcripts[k].lines[row.cells[cell].second];
+    if (cell == kNoCell)
+        return std::nullopt;
+    return transcripts[k].lines[row.cells[cell].second];
 }
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const
@@ -75,6 +110,8 @@ std::string_view Comparison::truth(const Row& row, std::size_t k) const
 
 const UnstableLine* Comparison::unstable(const Row& row, std::size_t k) const
 {
+    if (transcripts[k].unstable.empty())
+        return nullptr;  // most transcripts: no record, or one of a stable build
     auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
     if (it == row.cells.end() || it->first != k)
         return nullptr;
@@ -85,18 +122,18 @@ const std::string* Comparison::expected(const Row& row, std::size_t k) const
 {
     const Verdict* v = row.verdict(options.reading);
     if (v && v->pattern)
-        return v->expected.empty() ? nullptr : row.expected.empty() ? &v->expected : &row.expected[k];
+        return v->expected.empty() ? nullptr : row.expected().empty() ? &v->expected : &row.expected()[k];
     if (!v || v->standard != Standard::Fixed)
         return nullptr;
-    return row.expected.empty() ? &v->expected : &row.expected[k];
+    return row.expected().empty() ? &v->expected : &row.expected()[k];
 }
 
 bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const
 {
-    const std::string_view* x = value(row, a);
-    const std::string_view* y = value(row, b);
+    const std::optional<std::string_view> x = value(row, a);
+    const std::optional<std::string_view> y = value(row, b);
     if (!x || !y)
-        return (x == nullptr) != (y == nullptr);
+        return x.has_value() != y.has_value();
     // Truths that differ come from lines that differ; equal ones decide alone unless one is unreadable.
     // The truths were read once, so most comparisons of classification lines read no line at all.
     if (mode == Mode::Truth && row.line && row.group == Group::Classification) {

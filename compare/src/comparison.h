@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,29 +33,47 @@ struct CompareOptions {
     std::optional<Group> group{};
 };
 
-struct Row {
-    Group group = Group::Other;
-    std::string label;
-    const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
-    // (library, line index) for each library that wrote a line here, by library.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
-    std::vector<Judgement> judgements;  // per library on table rows; empty elsewhere
-    std::vector<CallFinding> findings;  // per library on the extended probe's table rows; empty elsewhere
+// What only a table row holds, per library; stray lines' rows, most rows of a long input, have none.
+struct RowDetail {
+    std::vector<Judgement> judgements;  // per library
+    std::vector<CallFinding> findings;  // per library on the extended probe's rows; empty elsewhere
     std::vector<std::string> expected;  // per library, only where the expected text depends on an earlier cell
                                         // or on the target's width of int
     // Per library, the files of another library this row's routines came from (record_marks.h), "" for
     // the library's own; empty on rows of no routine, and where no record names a borrowed one.
     std::vector<std::string> borrowed;
+};
+
+// One row of the comparison. Kept small, as a long input has a row for nearly every line: the label
+// views the line table or an input's buffer, and what only table rows need is held apart.
+struct Row {
+    std::string_view label;
+    const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
+    // (library, line index) for each library that wrote a line here, by library.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+    std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
+    Group group = Group::Other;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
 
+    Row() = default;
+    Row(Row&&) = default;
+    Row& operator=(Row&&) = default;
+    Row(const Row& other);
+    Row& operator=(const Row& other);
+
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
-    Judgement judgement(std::size_t k) const { return judgements.empty() ? Judgement::None : judgements[k]; }
+    const std::vector<Judgement>& judgements() const;  // per library on table rows; empty elsewhere
+    const std::vector<CallFinding>& findings() const;
+    const std::vector<std::string>& expected() const;
+    const std::vector<std::string>& borrowed() const;
+    RowDetail& details();  // made on first use
+    Judgement judgement(std::size_t k) const { return detail && !detail->judgements.empty() ? detail->judgements[k] : Judgement::None; }
     const std::string* borrowed_from(std::size_t k) const
     {
-        return borrowed.empty() || borrowed[k].empty() ? nullptr : &borrowed[k];
+        return !detail || detail->borrowed.empty() || detail->borrowed[k].empty() ? nullptr : &detail->borrowed[k];
     }
-    CallFinding finding(std::size_t k) const { return findings.empty() ? CallFinding::None : findings[k]; }
+    CallFinding finding(std::size_t k) const { return detail && !detail->findings.empty() ? detail->findings[k] : CallFinding::None; }
     bool any_violation() const;
     // The extended probe's findings besides violations: a departure from recommended practice, an absent
     // routine, a crashed or hung call.
@@ -85,7 +104,7 @@ struct LibrarySummary {
 
 // A library that wrote a second line for one table row (the same classification code twice, say).
 struct Repeat {
-    std::size_t library;
+    std::uint32_t library;
     int run_order;                        // the row the first line sits on
     std::uint32_t placed_line, extra_line;  // line indices in that library's transcript
 };
@@ -111,7 +130,7 @@ struct Comparison {
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
-    const std::string_view* value(const Row& row, std::size_t k) const;
+    std::optional<std::string_view> value(const Row& row, std::size_t k) const;
     // What the record says of library k's line in this row where it differed between two runs, else nullptr.
     const UnstableLine* unstable(const Row& row, std::size_t k) const;
     // Library k's truths in a table's classification row (see truths); empty where it wrote no line.

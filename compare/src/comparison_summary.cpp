@@ -17,7 +17,7 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
     if (probe == Probe::Extended && !table.empty() && table.back().group == Group::End &&
         (!c.options.group || *c.options.group == Group::End))
         for (std::size_t k = 0; k < n; ++k)
-            c.summary[k].end_missing = layout.line_at[table.size() - 1][k] < 0;
+            c.summary[k].end_missing = layout.last_row[k] != static_cast<int>(table.size()) - 1;
     std::vector<const Row*> table_rows;
     for (const Row& row : c.rows) {
         for (auto [k, line] : row.cells)
@@ -32,7 +32,7 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
     for (std::size_t k = 0; k < n; ++k) {
         LibrarySummary& mine = c.summary[k];
         for (const Row* row : table_rows) {
-            const Judgement judgement = row->judgements[k];
+            const Judgement judgement = row->judgements()[k];
             mine.violations += judgement == Judgement::Violates;
             mine.undefined_calls += judgement == Judgement::Undefined;
             mine.departures += judgement == Judgement::Departs;

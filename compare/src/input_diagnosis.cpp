@@ -79,6 +79,13 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
     // (the first few in full, then how many more, for an input that repeats the whole transcript).
     constexpr std::size_t kRepeatsNamed = 8;
     std::vector<std::size_t> repeats_of(n, 0);
+    // Room for every line that may be a repeat, reserved at once: an input that repeats the transcript
+    // has a repeat for nearly every line, and a vector grown by doubling would hold half as much again.
+    std::size_t may_repeat = 0;
+    for (std::size_t r = 0; r < c.rows.size(); ++r)
+        if (!c.rows[r].line && c.rows[r].group == Group::Classification && layout.id_of_row[r] < layout.rows_of_label.size())
+            may_repeat += c.rows[r].cells.size();
+    c.repeats.reserve(may_repeat);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         const Row& row = c.rows[r];
         // Label ids below the table's count are the table's labels.
@@ -96,7 +103,7 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
                 c.repeats.push_back({k, run_order, placed, extra});
             if (++repeats_of[k] > kRepeatsNamed)
                 continue;
-            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + row.label +
+            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + std::string(row.label) +
                                  "') written twice, at lines " + std::to_string(placed + 1) + " and " +
                                  std::to_string(extra + 1) + ": [" + std::string(c.transcripts[k].lines[placed]) + "] and [" +
                                  std::string(c.transcripts[k].lines[extra]) + "]");

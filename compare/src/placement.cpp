@@ -5,6 +5,7 @@
 #include "align.h"
 #include "probe.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -233,6 +234,9 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         Placement p = place(table, layout, t, ids, c.probe);
+        // Reserved to the count: on a long input nearly every line is a stray.
+        layout.strays[k].reserve(static_cast<std::size_t>(
+            std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
         std::size_t gap = 0, placed = 0;
         for (std::size_t line = 0; line < t.lines.size(); ++line) {
             int row = p.row_of_line[line];
@@ -262,36 +266,57 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
 {
     const std::size_t n = c.size();
     const std::size_t gaps = table.size() + 1;
-    std::vector<bool> gap_has_strays(gaps, false);
-    std::size_t stray_lines = 0;
-    for (const std::vector<Stray>& input_strays : layout.strays) {
-        stray_lines += input_strays.size();
-        for (const Stray& s : input_strays)
-            gap_has_strays[s.gap] = true;
-    }
-    c.rows.reserve(table.size() + stray_lines);  // the most rows there can be
-    layout.row_of_table_row.assign(table.size(), -1);
-    std::vector<std::size_t> next_stray(n, 0);
-    for (std::size_t g = 0; g < gaps; ++g) {
-        if (gap_has_strays[g]) {
-            std::vector<std::vector<LabelId>> gap_ids(n);
-            std::vector<std::size_t> first_stray(next_stray);
-            for (std::size_t k = 0; k < n; ++k)
+    // Each gap's stray lines aligned first, so that the rows are counted before they are made: a
+    // long input has a row for nearly every line, and a vector grown by doubling would hold up to
+    // twice that while it moves.
+    std::vector<std::vector<SparseRow>> aligned(gaps);  // per gap: its rows' cells, as line indices
+    std::vector<std::vector<LabelId>> ids_of_gap(gaps);  // per gap: its rows' label ids
+    std::size_t stray_rows = 0;
+    {
+        std::vector<std::size_t> next_stray(n, 0), first_stray(n, 0);
+        std::vector<std::vector<LabelId>> gap_ids(n);
+        for (std::size_t g = 0; g < gaps; ++g) {
+            bool any = false;
+            for (std::size_t k = 0; k < n && !any; ++k)
+                any = next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g;
+            if (!any)
+                continue;
+            first_stray = next_stray;
+            for (std::size_t k = 0; k < n; ++k) {
+                gap_ids[k].clear();
+                std::size_t end = next_stray[k];
+                while (end < layout.strays[k].size() && layout.strays[k][end].gap == g)
+                    ++end;
+                gap_ids[k].reserve(end - next_stray[k]);
                 while (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
                     gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
-            for (SparseRow& sparse : align_sparse(gap_ids)) {
-                Row row;
+            }
+            aligned[g] = align_sparse(gap_ids);
+            ids_of_gap[g].reserve(aligned[g].size());
+            for (SparseRow& sparse : aligned[g]) {
                 // A row's lines share their label, and the label its group.
-                const LabelId id = layout.strays[sparse.front().first][first_stray[sparse.front().first] + sparse.front().second].id;
+                ids_of_gap[g].push_back(gap_ids[sparse.front().first][sparse.front().second]);
                 for (auto& [k, index] : sparse)
                     index = layout.strays[k][first_stray[k] + index].line;
-                row.cells = std::move(sparse);
-                row.group = layout.group_of_id[id];
-                row.label = std::string(layout.label_of_id[id]);
-                c.rows.push_back(std::move(row));
-                layout.id_of_row.push_back(id);
             }
+            stray_rows += aligned[g].size();
         }
+    }
+    c.rows.reserve(table.size() + stray_rows);  // the most rows there can be
+    layout.id_of_row.reserve(table.size() + stray_rows);
+    layout.row_of_table_row.assign(table.size(), -1);
+    for (std::size_t g = 0; g < gaps; ++g) {
+        for (std::size_t r = 0; r < aligned[g].size(); ++r) {
+            const LabelId id = ids_of_gap[g][r];
+            Row row;
+            row.cells = std::move(aligned[g][r]);
+            row.group = layout.group_of_id[id];
+            row.label = layout.label_of_id[id];
+            c.rows.push_back(std::move(row));
+            layout.id_of_row.push_back(id);
+        }
+        std::vector<LabelId>().swap(ids_of_gap[g]);
+        std::vector<SparseRow>().swap(aligned[g]);
         if (g == table.size())
             break;
 
@@ -308,6 +333,9 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
         row.group = line.group;
         row.label = line.label;
         row.line = &line;
+        // Reserved to the count: a row of 10,000 inputs grown by doubling would hold room for 16,384.
+        row.cells.reserve(static_cast<std::size_t>(
+            std::count_if(layout.line_at[g].begin(), layout.line_at[g].end(), [](int at) { return at >= 0; })));
         for (std::size_t k = 0; k < n; ++k)
             if (layout.line_at[g][k] >= 0)
                 row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(layout.line_at[g][k]));

@@ -26,7 +26,8 @@ struct Layout {
     std::vector<LabelId> table_ids;                     // per table row: its label's id
     std::vector<std::vector<std::size_t>> rows_of_label;  // table label id -> its table rows
     std::vector<std::vector<Stray>> strays;             // per input, in line order
-    std::vector<std::vector<int>> line_at;              // [table row][input]: line index, or -1
+    // [table row][input]: line index, or -1; freed after diagnosing (the rows' cells hold them too)
+    std::vector<std::vector<int>> line_at;
     std::vector<std::size_t> placed;                    // per input: lines on the table
     std::vector<int> last_row;                          // per input: the last table row it reached, or -1
     std::vector<bool> whole;                            // per input: holds most of the table's rows

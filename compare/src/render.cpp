@@ -7,7 +7,7 @@ namespace libc_compare {
 
 std::optional<std::string_view> cell_view(const Comparison& c, const Row& row, std::size_t k)
 {
-    const std::string_view* value = c.value(row, k);
+    const std::optional<std::string_view> value = c.value(row, k);
     if (!value)
         return std::nullopt;
     // Every line of a row starts with the row's label, unless the row is a line of no known shape.

@@ -401,7 +401,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
             continue;
         std::vector<std::string> key;
         for (const Row* row : violated[k]) {
-            const std::string_view* wrote = c.value(*row, k);
+            const std::optional<std::string_view> wrote = c.value(*row, k);
             key.push_back(std::to_string(row->line->run_order) + (wrote ? "=" + std::string(*wrote) : std::string(" none")));
         }
         auto [at, fresh] = set_index.try_emplace(key, sets.size());
@@ -427,7 +427,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
-            const std::string_view* wrote = c.value(*row, k);
+            const std::optional<std::string_view> wrote = c.value(*row, k);
             const std::string* expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
             out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
@@ -592,7 +592,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
         const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
-            << "</b> " << group_name(row.group) << " <code>" << html_escape(row.label, true, line_backslashes(c)) << "</code></p>\n";
+            << "</b> " << group_name(row.group) << " <code>" << html_escape(std::string(row.label), true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
         write_value_groups(out, c, options, row);
@@ -931,7 +931,7 @@ void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
             continue;
         rows[static_cast<std::size_t>(code)] = &row;
         for (std::size_t k = 0; k < c.size() && !any; ++k)
-            any = c.value(row, k) != nullptr;
+            any = c.value(row, k).has_value();
     }
     if (any) {
         write_summarised_rows(out, c, options, rows);

@@ -127,12 +127,12 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (const std::string_view* value = c.value(row, k))
+        if (const std::optional<std::string_view> value = c.value(row, k))
             any_latin1 = !is_ascii(*value) && !is_valid_utf8(*value);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
-    if (!row.borrowed.empty())
+    if (!row.borrowed().empty())
         write_array(entry.key("borrowed_from"), depth + 1, n, [&](std::size_t k) {
             if (const std::string* from = row.borrowed_from(k))
                 write_line(out, *from);
@@ -151,13 +151,13 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
         // The extended probe's expectation is a pattern; where its alternatives are for some targets only,
         // the ones for each library's target are given too.
         write_nullable(entry.key("expected"), v->expected.empty() ? nullptr : &v->expected);
-        if (!row.expected.empty())
-            write_array(entry.key("expected_per_library"), depth + 1, row.expected.size(),
-                        [&](std::size_t k) { write_string(out, row.expected[k]); });
+        if (!row.expected().empty())
+            write_array(entry.key("expected_per_library"), depth + 1, row.expected().size(),
+                        [&](std::size_t k) { write_string(out, row.expected()[k]); });
     } else {
         write_nullable(entry.key("expected"), v && v->standard == Standard::Fixed ? &v->expected : nullptr);
     }
-    if (!row.findings.empty())
+    if (!row.findings().empty())
         write_array(entry.key("findings"), depth + 1, n, [&](std::size_t k) {
             const CallFinding f = row.finding(k);
             out << (f == CallFinding::Crashed ? "\"crashed\""
@@ -176,7 +176,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
     write_line(entry.key("label"), row.label);
     if (any_latin1)
         write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
-            const std::string_view* value = c.value(row, k);
+            const std::optional<std::string_view> value = c.value(row, k);
             out << boolean(value && !is_ascii(*value) && !is_valid_utf8(*value));
         });
     if (row.line)
@@ -205,7 +205,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
             out << "]}";
         });
     write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
-        const std::string_view* value = c.value(row, k);
+        const std::optional<std::string_view> value = c.value(row, k);
         if (value)
             write_line(out, *value);
         else

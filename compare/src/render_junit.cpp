@@ -50,7 +50,7 @@ std::string bracketed(const std::string* line)
     return line ? "[" + *line + "]" : std::string("no line");
 }
 
-std::string bracketed(const std::string_view* line)
+std::string bracketed(const std::optional<std::string_view>& line)
 {
     return line ? "[" + std::string(*line) + "]" : std::string("no line");
 }
@@ -135,12 +135,9 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
                 out << "      <skipped message=\"missing (the transcript ends at row " << c.ends_at[k] << ")\"/>\n";
             } else {
                 // The extended probe's expectation is a pattern of the result: its line's result beside it.
-                const std::string_view* wrote = c.value(*test.row, k);
-                std::string_view result;
-                if (wrote && line.verdict(c.options.reading).pattern) {
-                    result = result_after_separator(*wrote, line.label.size(), line.separator);
-                    wrote = &result;
-                }
+                std::optional<std::string_view> wrote = c.value(*test.row, k);
+                if (wrote && line.verdict(c.options.reading).pattern)
+                    wrote = result_after_separator(*wrote, line.label.size(), line.separator);
                 const std::string* expected = c.expected(*test.row, k);
                 const std::string summary = "wrote " + bracketed(wrote) + ", expected " + bracketed(expected);
                 const Verdict& v = line.verdict(c.options.reading);

@@ -13,7 +13,7 @@ namespace {
 
 // A code span keeps spaces and needs no escaping except the table's pipe;
 // its fence is one backtick longer than the longest run inside.
-std::string code_span(const Comparison& c, const std::string& raw)
+std::string code_span(const Comparison& c, std::string_view raw)
 {
     std::string text = escape_line(c, raw);
     std::string escaped;

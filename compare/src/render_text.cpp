@@ -88,7 +88,7 @@ std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 // The columns shown_cell() takes, without building it where the result is plain ASCII.
 std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
 {
-    const std::string_view* value = c.value(row, k);
+    const std::optional<std::string_view> value = c.value(row, k);
     if (!value)
         return shown_cell(c, row, k).size();
     const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
@@ -324,7 +324,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 {
     bool any = false;
     for (const Row& row : c.rows) {
-        if (std::find(row.judgements.begin(), row.judgements.end(), kind) == row.judgements.end())
+        if (std::find(row.judgements().begin(), row.judgements().end(), kind) == row.judgements().end())
             continue;
         if (!any)
             out << '\n' << style.paint(title, kCyan) << '\n';
@@ -334,7 +334,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         for (std::size_t k : column_heads(c, options)) {
             if (row.judgement(k) != kind)
                 continue;
-            const std::string_view* wrote = c.value(row, k);
+            const std::optional<std::string_view> wrote = c.value(row, k);
             const std::string* expected = c.expected(row, k);
             std::vector<Piece> line = {atom(escape_visible(column_title(c, options, k)), colour_of(kind)), prose(" wrote "),
                                        wrote ? atom("[" + escape_line(c, *wrote) + "]") : prose("no line")};

@@ -87,7 +87,7 @@ long long library_i_before(const Comparison& c, const Row& target, std::size_t k
             continue;
         if (std::optional<long long> set = set_by_call(*row.line))
             shown_before = set;
-        const std::string_view* line = c.value(row, k);
+        const std::optional<std::string_view> line = c.value(row, k);
         shown_before = line ? shown_i(*row.line, *line, c.transcripts[k].int_bits) : std::nullopt;
     }
     return shown_before.value_or(target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0);

@@ -21,15 +21,15 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
     // A line the library did not write is no judgement of it: a crash or a lost rest of the run
     // is counted as that, not as a violation per line.
     const bool per_target = pattern && has_conditions(*pattern);
-    row.findings.resize(c.size());
+    row.details().findings.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (per_target)
-            row.expected.push_back(applicable_expectation(*pattern, facts[k]));
-        const std::string_view* v = c.value(row, k);
+            row.details().expected.push_back(applicable_expectation(*pattern, facts[k]));
+        const std::optional<std::string_view> v = c.value(row, k);
         if (!v)
             continue;
-        row.judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
-        row.findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
+        row.details().judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
+        row.details().findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
     }
 }
 
@@ -56,10 +56,10 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-        row.judgements.resize(n);
+        row.details().judgements.resize(n);
         const Verdict& verdict = line.verdict(c.options.reading);
         if (depends_on_earlier_cell(verdict) || depends_on_int_width(verdict))
-            row.expected.resize(n);
+            row.details().expected.resize(n);
         if (verdict.standard == Standard::Unspecified || verdict.standard == Standard::Locale) {
             if (!rule_text || *rule_text != verdict.expected) {
                 rule = parse_truth_rule(verdict.expected);
@@ -82,22 +82,22 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
                 continue;
             Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
             const Verdict& verdict = line.verdict(c.options.reading);
-            const bool dependent = !row.expected.empty();
-            const std::string_view* v = c.value(row, k);
+            const bool dependent = !row.details().expected.empty();
+            const std::optional<std::string_view> v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
             if (dependent)
-                row.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
-            const std::string& expected = dependent ? row.expected[k] : verdict.expected;
+                row.details().expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
+            const std::string& expected = dependent ? row.details().expected[k] : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
             if (!shown && line.run_order > c.ends_at[k]) {
-                row.judgements[k] = Judgement::None;
+                row.details().judgements[k] = Judgement::None;
             } else if (rules[g] && shown) {
                 // judge() without reading the rule and the line again: the truths were read once.
                 const std::string_view read = c.truth(row, k);
-                row.judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
+                row.details().judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
             } else {
-                row.judgements[k] = judge(verdict, shown, expected);
+                row.details().judgements[k] = judge(verdict, shown, expected);
             }
             i_shown = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
         }
@@ -114,7 +114,7 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-        row.judgements.resize(c.size());
+        row.details().judgements.resize(c.size());
         const Verdict& v = table[g].verdict(c.options.reading);
         const std::optional<ExpectedPattern> pattern =
             v.expected.empty() ? std::nullopt : parse_pattern(v.expected);
@@ -160,8 +160,8 @@ void mark_borrowed_routines(Comparison& c, const std::vector<LineRow>& table, co
         for (std::size_t k = 0; k < n; ++k)
             if (std::string from = borrowed_sources(c.transcripts[k], own[k], routines_called(table[g].call, c.transcripts[k]));
                 !from.empty()) {
-                row.borrowed.resize(n);
-                row.borrowed[k] = std::move(from);
+                row.details().borrowed.resize(n);
+                row.details().borrowed[k] = std::move(from);
             }
     }
 }

@@ -14,57 +14,90 @@
 
 namespace libc_compare {
 
+namespace {
+
+std::string too_long(const std::string& shown)
+{
+    return shown + ": longer than " + std::to_string(kMaxTranscriptBytes) +
+           " bytes, the most libc-compare reads of a transcript";
+}
+
+}  // namespace
+
+bool Lines::operator==(const Lines& o) const
+{
+    if (size() != o.size())
+        return false;
+    for (std::size_t k = 0; k < size(); ++k)
+        if ((*this)[k] != o[k])
+            return false;
+    return true;
+}
+
 Transcript split_owned_transcript(std::string owned)
 {
+    if (owned.size() > kMaxTranscriptBytes)
+        throw InputError(too_long("a transcript"));
     Transcript t;
     t.text = std::make_shared<const std::string>(std::move(owned));
     const std::string_view text = *t.text;
-    t.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
+    std::vector<std::uint32_t> starts;
+    starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
+    // Every line's start, then the sentinel: where a line after the last would start.
+    std::size_t start = 0, terminated = 0;
+    bool all_cr = true;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            t.lines.push_back(text.substr(start));
+        starts.push_back(static_cast<std::uint32_t>(start));
+        const void* newline = std::memchr(text.data() + start, '\n', text.size() - start);
+        if (!newline) {
             t.ends_with_newline = false;
             break;
         }
-        t.lines.push_back(text.substr(start, end - start));
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+        ++terminated;
+        all_cr = all_cr && end > start && text[end - 1] == '\r';
         start = end + 1;
     }
-    const std::size_t terminated = t.ends_with_newline ? t.lines.size() : t.lines.size() - 1;
-    bool crlf = terminated > 0;
-    for (std::size_t k = 0; crlf && k < terminated; ++k)
-        crlf = !t.lines[k].empty() && t.lines[k].back() == '\r';
-    if (crlf) {
-        for (std::size_t k = 0; k < terminated; ++k)
-            t.lines[k].remove_suffix(1);
-        t.crlf = true;
-    }
+    // "\r\n" is the terminator only where every terminated line ends so; otherwise '\r' is content.
+    const bool crlf = terminated > 0 && all_cr;
+    const std::uint8_t terminator = crlf ? 2 : 1;
+    starts.push_back(static_cast<std::uint32_t>(t.ends_with_newline ? text.size() : text.size() + terminator));
+    if (starts.size() == 1)
+        starts.clear();  // no lines
+    t.crlf = crlf;
+    t.lines = Lines(t.text->data(), std::move(starts), terminator);
     return t;
 }
 
 Transcript split_transcript(std::string_view text)
 {
+    if (text.size() > kMaxTranscriptBytes)
+        throw InputError(too_long("a transcript"));
     return split_owned_transcript(std::string(text));
 }
 
 void set_lines(Transcript& t, const std::vector<std::string>& lines)
 {
+    // Each line with a '\n' after it, so that the offsets mark them off as a read transcript's.
     std::string text;
     std::size_t size = 0;
     for (const std::string& line : lines)
-        size += line.size();
+        size += line.size() + 1;
+    if (size > kMaxTranscriptBytes)
+        throw InputError(too_long(t.name));
     text.reserve(size);
-    for (const std::string& line : lines)
-        text += line;
-    auto buffer = std::make_shared<const std::string>(std::move(text));
-    t.lines.clear();
-    t.lines.reserve(lines.size());
-    std::size_t at = 0;
+    std::vector<std::uint32_t> starts;
+    starts.reserve(lines.size() + 1);
     for (const std::string& line : lines) {
-        t.lines.push_back(std::string_view(*buffer).substr(at, line.size()));
-        at += line.size();
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        text += line;
+        text += '\n';
     }
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    if (lines.empty())
+        starts.clear();
+    auto buffer = std::make_shared<const std::string>(std::move(text));
+    t.lines = Lines(buffer->data(), std::move(starts), 1);
     t.text = std::move(buffer);
 }
 
@@ -94,6 +127,11 @@ Transcript read_transcript(const std::string& path)
         throw InputError(shown + ": is a directory");
     }
     std::string text;
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxTranscriptBytes) {
+        if (!standard_input)
+            close(fd);
+        throw InputError(too_long(shown));
+    }
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         text.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
@@ -110,6 +148,11 @@ Transcript read_transcript(const std::string& path)
             throw InputError(shown + ": read error: " + std::strerror(error));
         }
         text.append(chunk, static_cast<std::size_t>(got));
+        if (text.size() > kMaxTranscriptBytes) {  // a pipe, or a file that grew
+            if (!standard_input)
+                close(fd);
+            throw InputError(too_long(shown));
+        }
     }
     if (!standard_input)
         close(fd);

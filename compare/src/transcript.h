@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -17,11 +20,72 @@ struct UnstableLine {
     std::array<std::string, 2> runs;  // the whole line as each run wrote it
 };
 
+// A transcript's lines without their terminators, as 32-bit offsets into its one buffer: four bytes a
+// line rather than a 16-byte view, so that memory stays near the inputs' size. Line k runs from
+// starts[k] to starts[k + 1] less the terminator; a last line without one has starts[k + 1] past the
+// buffer's end by the terminator's length. Buffers are at most kMaxTranscriptBytes long.
+class Lines {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string_view*;
+        using reference = std::string_view;
+        Iterator(const Lines* lines, std::size_t at) : lines_(lines), at_(at) {}
+        const std::string_view operator*() const { return (*lines_)[at_]; }
+        Iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const Lines* lines_;
+        std::size_t at_;
+    };
+
+    Lines() = default;
+    // The lines of buffer[0, size) whose starts (and the sentinel after the last) are given.
+    Lines(const char* buffer, std::vector<std::uint32_t> starts, std::uint8_t terminator)
+        : buffer_(buffer), starts_(std::move(starts)), terminator_(terminator)
+    {
+    }
+    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    bool empty() const { return size() == 0; }
+    // Const, so that assigning to a line, which could not change it, does not compile.
+    const std::string_view operator[](std::size_t k) const
+    {
+        return {buffer_ + starts_[k], starts_[k + 1] - starts_[k] - terminator_};
+    }
+    const std::string_view front() const { return (*this)[0]; }
+    const std::string_view back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+    bool operator==(const Lines& o) const;
+    bool operator!=(const Lines& o) const { return !(*this == o); }
+
+private:
+    const char* buffer_ = nullptr;
+    std::vector<std::uint32_t> starts_;
+    std::uint8_t terminator_ = 1;
+};
+
+// The longest transcript read: line offsets are 32 bits, with room for the sentinel's terminator.
+constexpr std::size_t kMaxTranscriptBytes = 0xffffffffu - 2;
+
 struct Transcript {
     std::string name;  // column name shown in every output format
-    // The lines without their terminators, as views into `text`: one buffer a transcript rather than a
-    // string a line, so that memory stays near the inputs' size. Copies share the buffer.
-    std::vector<std::string_view> lines;
+    Lines lines;       // views into `text`, which copies share
     std::shared_ptr<const std::string> text;
     bool ends_with_newline = true;   // false when the last line had no '\n' after it
     bool crlf = false;               // every line ended in "\r\n", and the '\r' was taken off
@@ -44,6 +108,7 @@ public:
 // as on Windows) the '\r' is a terminator and comes off; otherwise it is content.
 Transcript split_transcript(std::string_view text);
 Transcript split_owned_transcript(std::string text);  // the same, keeping the text itself rather than a copy
+// Both throw InputError for a text longer than kMaxTranscriptBytes.
 
 // Gives t these lines, in a buffer of its own, keeping everything else (for edited transcripts).
 void set_lines(Transcript& t, const std::vector<std::string>& lines);

@@ -63,9 +63,11 @@ TEST(CompareTranscripts, EditedFixtureDiffersExactlyWhereItWasEdited)
 TEST(CompareTranscripts, SecondCallOfARowDiffersAlone)
 {
     Transcript other = glibc();
-    for (std::string_view& line : other.lines)
+    std::vector<std::string> lines = line_strings(other);
+    for (std::string& line : lines)
         if (line == "05d  =:-1945:")
             line = "05d  =:-01945:";
+    set_lines(other, lines);
     other.name = "other";
     Comparison c = compare_transcripts({glibc(), other});
     EXPECT_EQ(c.differing_rows(), 1u);
@@ -101,9 +103,11 @@ TEST(CompareTranscripts, AStrayLineEqualToALabelDoesNotJoinThatRow)
 TEST(CompareTranscripts, ThreeLibrariesEachMissingADifferentLine)
 {
     Transcript a = glibc(), b = glibc(), c3 = glibc();
-    a.lines.erase(a.lines.begin() + 10);
-    b.lines.erase(b.lines.begin() + 300);
-    c3.lines.erase(c3.lines.end() - 1);
+    for (auto [t, at] : {std::pair<Transcript*, std::size_t>{&a, 10}, {&b, 300}, {&c3, c3.lines.size() - 1}}) {
+        std::vector<std::string> lines = line_strings(*t);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        set_lines(*t, lines);
+    }
     a.name = "a";
     b.name = "b";
     c3.name = "c";
@@ -152,12 +156,12 @@ TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
         const Row* row = find_row(c, "print %d 128");
         ASSERT_NE(row, nullptr) << wrote;
         for (std::size_t k = 0; k < wrote.size(); ++k) {
-            const std::string_view* value = c.value(*row, k);
+            const std::optional<std::string_view> value = c.value(*row, k);
             if (wrote[k] == '1') {
-                ASSERT_NE(value, nullptr) << wrote << " library " << k;
+                ASSERT_TRUE(value.has_value()) << wrote << " library " << k;
                 EXPECT_EQ(*value, "print %d 128 = " + std::to_string(k)) << wrote;
             } else {
-                EXPECT_EQ(value, nullptr) << wrote << " library " << k;
+                EXPECT_FALSE(value.has_value()) << wrote << " library " << k;
             }
         }
     }

@@ -314,9 +314,9 @@ TEST(ExtendedComparison, ThirtyTwoBitTargetTakesItsOwnAlternative)
         }
     // The 64-bit answer on the 32-bit target is a violation there, and only there.
     const Transcript x86_64 = extended("glibc-x86_64");
-    const std::string wide(std::find_if(x86_64.lines.begin(), x86_64.lines.end(), [&](std::string_view l) {
+    const std::string wide((*std::find_if(x86_64.lines.begin(), x86_64.lines.end(), [&](std::string_view l) {
                                  return l.rfind(std::string(rows[0]) + " => ", 0) == 0;
-                             })->substr(std::string(rows[0]).size() + 4));
+                             })).substr(std::string(rows[0]).size() + 4));
     const Comparison wrong =
         compare_transcripts({extended("glibc-x86_64"), with_result(extended("glibc-i386"), rows[0], wide)});
     if (const Row* row = comparison_row(wrong, rows[0])) {
@@ -326,8 +326,10 @@ TEST(ExtendedComparison, ThirtyTwoBitTargetTakesItsOwnAlternative)
     EXPECT_EQ(wrong.summary[1].violations, c.summary[1].violations + 1);
     // Without its size fact, no alternative is for the target: the row is not judged there.
     Transcript no_fact = extended("glibc-i386");
-    no_fact.lines.erase(std::remove(no_fact.lines.begin(), no_fact.lines.end(), "fact sizeof(long) => 4"),
-                        no_fact.lines.end());
+    std::vector<std::string> no_fact_lines = line_strings(no_fact);
+    no_fact_lines.erase(std::remove(no_fact_lines.begin(), no_fact_lines.end(), "fact sizeof(long) => 4"),
+                        no_fact_lines.end());
+    set_lines(no_fact, no_fact_lines);
     const Comparison unknown = compare_transcripts({extended("glibc-x86_64"), no_fact});
     if (const Row* row = comparison_row(unknown, rows[0])) {
         EXPECT_EQ(row->judgement(1), Judgement::NotJudged);
@@ -388,12 +390,14 @@ TEST(ExtendedComparison, CrashedAndAbsentCallsAreFindingsOfTheirOwn)
 TEST(ExtendedComparison, ALostRestIsCountedNotJudgedRowByRow)
 {
     Transcript cut = extended("glibc-x86_64");
-    const auto sscanf_line = std::find_if(cut.lines.begin(), cut.lines.end(),
+    std::vector<std::string> lines = line_strings(cut);
+    const auto sscanf_line = std::find_if(lines.begin(), lines.end(),
                                           [](std::string_view l) { return l.rfind("sscanf(", 0) == 0; });
-    ASSERT_NE(sscanf_line, cut.lines.end());
-    cut.lines.erase(sscanf_line, cut.lines.end());
-    cut.lines.push_back("rest-lost => call 250 crashed (signal 11 (SIGSEGV)) and the runner passed no argument: the "
-                        "rest of the run is lost");
+    ASSERT_NE(sscanf_line, lines.end());
+    lines.erase(sscanf_line, lines.end());
+    lines.push_back("rest-lost => call 250 crashed (signal 11 (SIGSEGV)) and the runner passed no argument: the "
+                    "rest of the run is lost");
+    set_lines(cut, lines);
     cut.name = "cut";
     const Comparison c = compare_transcripts({extended("glibc-x86_64"), cut});
     EXPECT_EQ(c.summary[1].rest_lost, 1u);

@@ -119,7 +119,9 @@ TEST(Findings, AMissingTwinLineLandsOnItsOwnRow)
     for (int missing : {272, 273, 337, 338, 339}) {
         Transcript cut = library("glibc-x86_64");
         cut.name = "cut";
-        cut.lines.erase(cut.lines.begin() + (missing - 1));
+        std::vector<std::string> lines = line_strings(cut);
+        lines.erase(lines.begin() + (missing - 1));
+        set_lines(cut, lines);
         Comparison c = compare_transcripts({library("glibc-x86_64"), cut});
         EXPECT_EQ(c.differing_rows(), 1u) << "without row " << missing;
         EXPECT_EQ(c.table_row(missing)->cells.size(), 1u) << "row " << missing << " should be the empty one";
@@ -132,7 +134,9 @@ TEST(Findings, InputsThatAreNotTranscriptsOrStopShortAreWarnedAbout)
 {
     Transcript cut = library("glibc-x86_64");
     cut.name = "cut";
-    cut.lines.resize(300);
+    std::vector<std::string> lines = line_strings(cut);
+    lines.resize(300);
+    set_lines(cut, lines);
     Transcript prose = test_support::named("prose", {"Dear reader,", "this is no transcript.", "atoi=0"});
     Comparison c = compare_transcripts({library("glibc-x86_64"), cut, prose});
     ASSERT_EQ(c.warnings.size(), 2u);
@@ -153,7 +157,9 @@ TEST(Findings, ACodeWrittenTwiceIsWarnedAboutAndMarkedInTheGrid)
 {
     Transcript twice = library("glibc-x86_64");
     twice.name = "twice";
-    twice.lines.insert(twice.lines.begin() + 66, "i=41 isdigit=0 iscntrl=0 isprint=0");
+    std::vector<std::string> lines = line_strings(twice);
+    lines.insert(lines.begin() + 66, "i=41 isdigit=0 iscntrl=0 isprint=0");
+    set_lines(twice, lines);
     Comparison c = compare_transcripts({library("glibc-x86_64"), twice});
     ASSERT_EQ(c.repeats.size(), 1u);
     EXPECT_EQ(c.repeats[0].run_order, 66);
@@ -176,8 +182,10 @@ TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
 {
     Transcript twice = library("glibc-x86_64");
     twice.name = "twice";
-    const std::vector<std::string_view> once = twice.lines;
-    twice.lines.insert(twice.lines.end(), once.begin(), once.end());
+    std::vector<std::string> lines = line_strings(twice);
+    const std::vector<std::string> once = lines;
+    lines.insert(lines.end(), once.begin(), once.end());
+    set_lines(twice, lines);
     Comparison c = compare_transcripts({library("glibc-x86_64"), twice});
     EXPECT_EQ(c.differing_rows(), 350u);
     for (const Row& row : c.rows)
@@ -188,7 +196,8 @@ TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
 
     // With a line missing early in the first copy, the longest match takes it from the second
     // copy: 349 differing rows, as diff counts 349 added lines.
-    twice.lines.erase(twice.lines.begin() + 3);
+    lines.erase(lines.begin() + 3);
+    set_lines(twice, lines);
     EXPECT_EQ(compare_transcripts({library("glibc-x86_64"), twice}).differing_rows(), 349u);
 }
 

@@ -29,11 +29,13 @@ Judgement judged(int run_order, const char* line, Reading reading)
     base.name = "glibc";
     Transcript edited = base;
     edited.name = "edited";
-    const auto at = edited.lines.begin() + (run_order - 1);
+    std::vector<std::string> lines = line_strings(edited);
+    const auto at = lines.begin() + (run_order - 1);
     if (line)
         *at = line;
     else
-        edited.lines.erase(at);
+        lines.erase(at);
+    set_lines(edited, lines);
     Comparison c = compare_transcripts({base, edited}, {Mode::Truth, reading});
     const Row* row = c.table_row(run_order);
     if (!row)
@@ -117,8 +119,10 @@ TEST(Verdicts, ACarriedCellIsExpectedAsThatLibraryLeftIt)
     base.name = "glibc";
     Transcript edited = base;
     edited.name = "edited";
-    edited.lines[327] = "x=%d s=x=123xyz n=1 i=456";   // row 328 stores a wrong value
-    edited.lines[328] = "x=%d s= x=123xyz n=0 i=456";   // row 329 keeps it, as it should
+    std::vector<std::string> lines = line_strings(edited);
+    lines[327] = "x=%d s=x=123xyz n=1 i=456";   // row 328 stores a wrong value
+    lines[328] = "x=%d s= x=123xyz n=0 i=456";   // row 329 keeps it, as it should
+    set_lines(edited, lines);
     Comparison c = compare_transcripts({base, edited});
     EXPECT_EQ(c.table_row(328)->judgement(1), Judgement::Violates);
     EXPECT_EQ(c.table_row(329)->judgement(1), Judgement::Conforms);

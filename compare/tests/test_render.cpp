@@ -162,7 +162,8 @@ TEST(RenderJson, WrittenInTheLayoutNlohmannGivesTheSameDocument)
     }
     libraries.push_back(libraries[0]);
     libraries.back().name = "odd \"name\"\\\x01\xe9";
-    libraries.back().lines[3] = "stray \x7f\x1b[2J \xe2\x80\xae \xff tab\there";
+    std::vector<std::string> lines = line_strings(libraries.back());
+    lines[3] = "stray \x7f\x1b[2J \xe2\x80\xae \xff tab\there";
     // Every ASCII byte a JSON string escapes, in a line that is ASCII alone (escaped without nlohmann).
     static const std::string controls = [] {
         std::string text = "controls \"\\ ";
@@ -170,8 +171,9 @@ TEST(RenderJson, WrittenInTheLayoutNlohmannGivesTheSameDocument)
             text += ch == '\n' ? ' ' : ch;
         return text + "\x7f end";
     }();
-    libraries.back().lines[4] = controls;
-    libraries.back().lines.erase(libraries.back().lines.begin() + 10);
+    lines[4] = controls;
+    lines.erase(lines.begin() + 10);
+    set_lines(libraries.back(), lines);
     libraries.back().ends_with_newline = false;
     libraries.back().crlf = true;
     CompareOptions strict;

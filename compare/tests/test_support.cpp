@@ -98,7 +98,7 @@ libc_compare::Transcript named(const std::string& name, std::vector<std::string>
 
 std::optional<std::string> value_of(const libc_compare::Comparison& c, const libc_compare::Row& row, std::size_t k)
 {
-    const std::string_view* value = c.value(row, k);
+    const std::optional<std::string_view> value = c.value(row, k);
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 

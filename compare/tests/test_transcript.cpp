@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
 using namespace libc_compare;
 
 namespace {
@@ -40,7 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"lone_cr_is_not_a_break", "a\rb\n", {"a\rb"}, true},
                       SplitCase{"nul_bytes", "c=\0\n\0\0\n"s, {"c=\0"s, "\0\0"s}, true},
                       SplitCase{"blank_lines", "\n\n\n", {"", "", ""}, true},
-                      SplitCase{"high_bytes", "\xff\xfe\n\xe9", {"\xff\xfe", "\xe9"}, false}),
+                      SplitCase{"high_bytes", "\xff\xfe\n\xe9", {"\xff\xfe", "\xe9"}, false},
+                      SplitCase{"one_unterminated_line", "x", {"x"}, false},
+                      SplitCase{"crlf_then_an_unterminated_line", "a\r\nb", {"a", "b"}, false},
+                      SplitCase{"unterminated_last_line_keeps_its_cr", "a\r\nb\r", {"a", "b\r"}, false},
+                      SplitCase{"empty_crlf_lines", "\r\n\r\n", {"", ""}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitTranscript, LineOfSeveralMegabytesStaysWhole)
@@ -50,6 +59,37 @@ TEST(SplitTranscript, LineOfSeveralMegabytesStaysWhole)
     ASSERT_EQ(t.lines.size(), 3u);
     EXPECT_EQ(t.lines[1], huge);
     EXPECT_EQ(t.lines[2], "last");
+}
+
+TEST(SplitTranscript, LinesGivenBackAreKeptWhole)
+{
+    // Offsets mark the lines off, so a line may hold any byte, '\n' too.
+    const std::vector<std::string> lines = {"atoi=0", "", "two\nparts", "\r", "last"};
+    Transcript t = split_transcript("first\n");
+    t.crlf = true;
+    set_lines(t, lines);
+    EXPECT_EQ(line_strings(t), lines);
+    ASSERT_EQ(t.lines.size(), lines.size());
+    EXPECT_EQ(t.lines.back(), "last");
+    set_lines(t, {});
+    EXPECT_TRUE(t.lines.empty());
+}
+
+// Line offsets are 32 bits: a larger file is refused by its size, before a byte of it is read (the
+// file is sparse), with its name, rather than read and split into wrapped offsets.
+TEST(ReadTranscript, AFileOfMoreThanFourGigabytesIsRefusedByName)
+{
+    test_support::TempDir dir;
+    const std::string path = dir.path() + "/huge.txt";
+    std::ofstream(path).put('x');
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxTranscriptBytes) + 1), 0) << std::strerror(errno);
+    try {
+        read_transcript(path);
+        ADD_FAILURE() << "read a transcript of more than 4 GB";
+    } catch (const InputError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  path + ": longer than 4294967293 bytes, the most libc-compare reads of a transcript");
+    }
 }
 
 TEST(ReadTranscript, ReadsTheFixtureByteForByte)
