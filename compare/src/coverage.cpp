@@ -89,14 +89,14 @@ void called_views(std::string_view call, std::vector<std::string_view>& names)
 
 }  // namespace
 
-std::vector<Identifier> identifiers_of(const std::string& call)
+std::vector<Identifier> identifiers_of(std::string_view call)
 {
     std::vector<Identifier> found;
     scan_identifiers(call, [&](std::string_view name, bool called) { found.push_back({std::string(name), called}); });
     return found;
 }
 
-std::vector<std::string> called_names(const std::string& call)
+std::vector<std::string> called_names(std::string_view call)
 {
     std::vector<std::string_view> views;
     called_views(call, views);

@@ -25,11 +25,11 @@ struct Identifier {
     std::string name;
     bool called = false;
 };
-std::vector<Identifier> identifiers_of(const std::string& call);
+std::vector<Identifier> identifiers_of(std::string_view call);
 
 // The functions a call names, in order, each once: identifiers directly followed by '(' outside
 // string literals.
-std::vector<std::string> called_names(const std::string& call);
+std::vector<std::string> called_names(std::string_view call);
 
 // Read from the calls of the line table: a call's routines are the functions it names that its probe
 // calls from the C library (not the probe's helpers or compiler builtins), less strcpy (which only

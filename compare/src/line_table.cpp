@@ -82,7 +82,7 @@ std::string_view result_after_separator(std::string_view line, std::size_t label
 
 std::vector<LineRow> rows_of(const TableData& table)
 {
-    const auto text = [&](TextRef ref) { return std::string(table.text + ref.at, ref.size); };
+    const auto text = [&](TextRef ref) { return std::string_view(table.text + ref.at, ref.size); };
     std::vector<LineRow> rows;
     rows.reserve(table.size);
     for (std::size_t k = 0; k < table.size; ++k) {

@@ -46,8 +46,8 @@ struct Verdict {
     // "isdigit=0 iscntrl=any isprint=any; not both iscntrl and isprint". Undefined: empty.
     // The extended probe's rows: a pattern of the result (expected_pattern.h), or empty where the
     // standard fixes nothing of it.
-    std::string expected;
-    std::string clause;
+    std::string_view expected;  // these view the table's constant data, which lives as long as the process
+    std::string_view clause;
     bool pattern = false;  // expected is a pattern (the extended probe's table)
 };
 
@@ -62,9 +62,10 @@ enum class ShownI { None, Result, Field };
 struct LineRow {
     int run_order = 0;  // 1 to 350
     Group group = Group::Other;
-    std::string label;    // the line's fixed start, equal in every library's transcript
-    std::string call;     // the C the line shows, with the probe's literals and the cells' values
-    std::string results;  // the result fields, "name:kind" separated by spaces
+    // The texts view the table's constant data, which lives as long as the process.
+    std::string_view label;    // the line's fixed start, equal in every library's transcript
+    std::string_view call;     // the C the line shows, with the probe's literals and the cells' values
+    std::string_view results;  // the result fields, "name:kind" separated by spaces
     Verdict posix;
     Verdict strict;  // the same as posix except at the places the two readings differ
     int code = -1;   // classification rows: the code the predicates are called with; -1 elsewhere

@@ -42,7 +42,7 @@ void write_line(Writer& out, std::string_view line)
     out << json(text).dump();
 }
 
-void write_nullable(Writer& out, const std::string* text)
+void write_nullable(Writer& out, const std::string_view* text)
 {
     if (text)
         write_string(out, *text);

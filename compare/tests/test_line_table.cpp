@@ -154,7 +154,7 @@ TEST(LineTable, SeparatorIsWhatFixedLinesHoldAfterTheLabel)
             continue;
         seen.insert(row.separator);
         ASSERT_EQ(v.expected.compare(0, row.label.size(), row.label), 0) << row.run_order;
-        const std::string after = v.expected.substr(row.label.size());
+        const std::string after(v.expected.substr(row.label.size()));
         switch (row.separator) {
         case Separator::None:
             EXPECT_TRUE(after.empty() || (after[0] != ' ' && after[0] != ':')) << row.run_order << ": " << v.expected;
