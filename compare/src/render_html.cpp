@@ -253,7 +253,7 @@ std::string page_title(const Comparison& c)
 
 void write_coverage(Writer& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
+    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(c.probe)))
         << ". ";
     const bool one = c.rows.size() == 1;
     const std::string rows_of = std::string(one ? " row" : " rows") +

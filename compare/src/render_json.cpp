@@ -267,7 +267,7 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
         write_array(doc.key("annex_f"), 1, held.size(), [&](std::size_t h) { write_line(out, c.library(held[h])); });
     }
     // What the transcripts cover: the calls of the line table by group, and the routines each probes.
-    const Coverage coverage = coverage_of(line_table(c.probe));
+    const Coverage coverage = coverage_of(c.probe);
     json covered = {{"calls", coverage.calls}, {"groups", json::array()}, {"text", coverage_sentence(coverage)}};
     for (const GroupCoverage& group : coverage.groups)
         covered["groups"].push_back({{"group", group_name(group.group)}, {"calls", group.calls}, {"routines", group.routines}});

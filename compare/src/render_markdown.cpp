@@ -180,7 +180,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         shared_listed = true;
         out << "- " << plain(column_title(c, options, k)) << '\n';
     }
-    out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
+    out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(c.probe))) << ".\n";
     render_markdown_record_findings(out, c);
     const std::size_t violations = c.violations();
     const char* violations_word = violations == 1 ? " violation" : " violations";

@@ -206,7 +206,7 @@ void write_header(std::ostream& out, const Comparison& c, const RenderOptions& o
         out << style.wrap(line);
     }
     // So that few differences are never read as libraries that are the same beyond these calls.
-    out << style.wrap({prose("the transcripts cover " + coverage_sentence(coverage_of(line_table(c.probe))))});
+    out << style.wrap({prose("the transcripts cover " + coverage_sentence(coverage_of(c.probe)))});
     bool listed = false;
     for (std::size_t k : column_heads(c, options)) {
         if (column_others(options, k).empty())

@@ -59,6 +59,15 @@ struct LabelEdge {
     TextRef rest;
 };
 
+// A group of the table's calls, in run order: how many, and the C library routines they call, names
+// first to first + routines - 1 of the table's covered_names.
+struct CoveredGroup {
+    Group group;
+    std::uint32_t calls;
+    std::uint32_t first;
+    std::uint32_t routines;
+};
+
 struct TableData {
     const RowData* rows;
     std::size_t size;
@@ -69,6 +78,9 @@ struct TableData {
     std::size_t label_node_count;
     const LabelEdge* label_edges;
     const char* label_rests;
+    const CoveredGroup* coverage;  // what the calls cover, read from them when the table was generated
+    std::size_t covered_groups;
+    const char* const* covered_names;
 };
 
 // A probe's generated table.
