@@ -381,9 +381,14 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
         at, size = strings[text]
         return f"{{{at}, {size}}}"
 
+    def json_ref(text):
+        # The text as libc-compare's JSON writes a string (nlohmann's dump(): UTF-8 kept, the controls
+        # escaped), so that it is copied, not escaped, at every run.
+        return ref(json.dumps(text, ensure_ascii=False))
+
     def verdict_data(v):
         return (f"{{Standard::{STANDARDS[v['standard']]}, {ref(v['expected'])}, {ref(v['clause'])}, "
-                f"{'true' if probe == 'extended' else 'false'}}}")
+                f"{'true' if probe == 'extended' else 'false'}, {json_ref(v['expected'])}, {json_ref(v['clause'])}}}")
 
     groups = "" if probe == "first" else f", Probe::{PROBES[probe]}"
 
@@ -396,7 +401,8 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
             f"{ref(r['results'])}, Separator::{SEPARATORS[r['separator']]}, "
             f"ShownI::{ {'none': 'None', 'result': 'Result', 'field': 'Field'}[r['i']['where']] }, "
             f"{r['i']['base']}, {'true' if sets is not None else 'false'}, {sets or 0}, "
-            f"{verdict_data(r['posix'])}, {verdict_data(r['strict'])}}},")
+            f"{verdict_data(r['posix'])}, {verdict_data(r['strict'])}, {json_ref(r['label'])}, "
+            f"{json_ref(r['call'])}}},")
     texts = ["// One array of every text, so that rows hold offsets, which need no relocation when the program loads;",
              "// GCC and clang take a literal of any length, beyond the 65,536 bytes the standard asks of them.",
              "#pragma GCC diagnostic push",

@@ -49,6 +49,9 @@ struct Verdict {
     std::string_view expected;  // these view the table's constant data, which lives as long as the process
     std::string_view clause;
     bool pattern = false;  // expected is a pattern (the extended probe's table)
+    // The generated tables' expected and clause as JSON strings, quoted and escaped; empty where not given.
+    std::string_view expected_json;
+    std::string_view clause_json;
 };
 
 // What stands between a line's label and its result: nothing ("atoi=0"), a space ("i=30 isdigit=..."),
@@ -73,6 +76,9 @@ struct LineRow {
     ShownI i_shown = ShownI::None;
     int i_base = 10;                  // the base the line writes i in: 10 or 16
     std::optional<long long> sets_i;  // the value the call gives i before the library runs ("i = 0; ...")
+    // The generated tables' label and call as JSON strings, quoted and escaped; empty where not given.
+    std::string_view label_json;
+    std::string_view call_json;
 
     const Verdict& verdict(Reading r) const { return r == Reading::StrictC ? strict : posix; }
 };

@@ -22,6 +22,8 @@ struct VerdictData {
     TextRef expected;
     TextRef clause;
     bool pattern;
+    TextRef expected_json;  // the two texts as JSON strings, quotes and escapes written when the table was generated
+    TextRef clause_json;
 };
 
 // One line of the run order, ranges already expanded; the fields are LineRow's.
@@ -39,6 +41,8 @@ struct RowData {
     long long i_set;
     VerdictData posix;
     VerdictData strict;
+    TextRef label_json;  // label and call as JSON strings
+    TextRef call_json;
 };
 
 // A node of the trie of a table's labels; node 0 is the root, every label's bytes a path from it.

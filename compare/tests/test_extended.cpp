@@ -211,7 +211,7 @@ TEST(ExtendedJudgement, EachClassAndFinding)
         LineRow row;
         row.label = "f(x)";
         row.separator = Separator::Arrow;
-        row.posix = {c.standard, c.expected, "clause", true};
+        row.posix = {c.standard, c.expected, "clause", true, {}, {}};
         std::optional<ExpectedPattern> pattern;
         if (*c.expected)
             pattern = parse_pattern(c.expected);
