@@ -159,7 +159,7 @@ std::string printf_format(const LineRow &row)
         return "";
     size_t pos = at + 7;
     std::string format;
-    return read_c_literal(row.call, pos, format) ? format : "";
+    return read_c_literal(std::string(row.call), pos, format) ? format : "";
 }
 
 std::string fixed_start(const LineRow &row)
@@ -167,7 +167,7 @@ std::string fixed_start(const LineRow &row)
     std::string format = printf_format(row);
     if (!format.empty() && format.back() == '\n')
         format.pop_back();  // a line's text excludes its newline
-    const std::string &label = row.label;
+    const std::string label(row.label);
     std::vector<format_piece> pieces = format_pieces(format);
     size_t pos = 0;  // how much of the label the pieces so far account for
     for (size_t k = 0; k < pieces.size(); k++) {

@@ -193,7 +193,7 @@ int run_cli(int argc, char** argv)
         std::string footer = "The summary's columns:";
         for (const SummaryColumn& column : summary_columns())
             footer += std::string("\n  ") + column.name + ": " + column.meaning + ".";
-        return footer + "\nThe transcripts cover " + coverage_sentence(coverage_of(line_table())) + ".";
+        return footer + "\nThe transcripts cover " + coverage_sentence(coverage_of(Probe::First)) + ".";
     });
     app.set_version_flag("--version", std::string("libc-compare ") + LIBC_COMPARE_VERSION);
     std::string format = "text", colour = "auto", output;

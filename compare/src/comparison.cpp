@@ -118,14 +118,17 @@ const UnstableLine* Comparison::unstable(const Row& row, std::size_t k) const
     return unstable_line(transcripts[k], it->second);
 }
 
-const std::string* Comparison::expected(const Row& row, std::size_t k) const
+std::optional<std::string_view> Comparison::expected(const Row& row, std::size_t k) const
 {
     const Verdict* v = row.verdict(options.reading);
-    if (v && v->pattern)
-        return v->expected.empty() ? nullptr : row.expected().empty() ? &v->expected : &row.expected()[k];
+    if (v && v->pattern) {
+        if (v->expected.empty())
+            return std::nullopt;
+        return row.expected().empty() ? v->expected : std::string_view(row.expected()[k]);
+    }
     if (!v || v->standard != Standard::Fixed)
-        return nullptr;
-    return row.expected().empty() ? &v->expected : &row.expected()[k];
+        return std::nullopt;
+    return row.expected().empty() ? v->expected : std::string_view(row.expected()[k]);
 }
 
 bool Comparison::lines_differ(const Row& row, std::size_t a, std::size_t b, Mode mode) const

@@ -136,7 +136,7 @@ struct Comparison {
     // Library k's truths in a table's classification row (see truths); empty where it wrote no line.
     std::string_view truth(const Row& row, std::size_t k) const;
     // The whole line a conforming library k writes in this row (fixed rows), else nullptr.
-    const std::string* expected(const Row& row, std::size_t k) const;
+    std::optional<std::string_view> expected(const Row& row, std::size_t k) const;
     // Whether library k's transcript ended before this row (it wrote no line here, nor after).
     bool missing(const Row& row, std::size_t k) const
     {

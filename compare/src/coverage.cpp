@@ -1,7 +1,7 @@
-// What the transcripts cover and what the summary counts, read from the line table.
+// What the transcripts cover and what the summary counts, as the line table's generator read them from its calls.
 #include "coverage.h"
 
-#include "probed_routine_names.h"
+#include "table_data.h"
 
 #include <algorithm>
 #include <array>
@@ -89,56 +89,30 @@ void called_views(std::string_view call, std::vector<std::string_view>& names)
 
 }  // namespace
 
-std::vector<Identifier> identifiers_of(const std::string& call)
+std::vector<Identifier> identifiers_of(std::string_view call)
 {
     std::vector<Identifier> found;
     scan_identifiers(call, [&](std::string_view name, bool called) { found.push_back({std::string(name), called}); });
     return found;
 }
 
-std::vector<std::string> called_names(const std::string& call)
+std::vector<std::string> called_names(std::string_view call)
 {
     std::vector<std::string_view> views;
     called_views(call, views);
     return std::vector<std::string>(views.begin(), views.end());
 }
 
-Coverage coverage_of(const std::vector<LineRow>& table)
+Coverage coverage_of(Probe probe)
 {
-    // The probes' tables, which live as long as the process, have their coverage read from their
-    // calls once: the help text and every output show it.
-    static std::vector<std::pair<const std::vector<LineRow>*, Coverage>> read;
-    for (const auto& [known, coverage] : read)
-        if (known == &table)
-            return coverage;
-    const std::optional<Probe> whose = probe_of_table(table);
-    const bool lasting = whose.has_value();
-    // A call also names the probe's own helpers (the extended probe's line writers, its facts),
-    // operators and compiler builtins: the sentence names only the C library's routines.
-    const std::vector<std::string_view>& probed =
-        whose == Probe::Extended ? kExtendedProbeRoutines : kFirstProbeRoutines;
-    const auto not_probed = [&](std::string_view name) {
-        return std::find(probed.begin(), probed.end(), name) == probed.end();
-    };
+    const TableData& table = table_data(probe);
     Coverage coverage;
-    std::vector<std::string_view> names;  // a row's, kept from row to row
-    for (const LineRow& row : table) {
-        if (coverage.groups.empty() || coverage.groups.back().group != row.group)
-            coverage.groups.push_back({row.group, 0, {}});
-        GroupCoverage& group = coverage.groups.back();
-        ++group.calls;
-        ++coverage.calls;
-        called_views(row.call, names);
-        names.erase(std::remove_if(names.begin(), names.end(), not_probed), names.end());
-        names.erase(std::remove(names.begin(), names.end(), "strcpy"), names.end());
-        if (names.size() > 1)
-            names.erase(std::remove(names.begin(), names.end(), "printf"), names.end());
-        for (std::string_view name : names)
-            if (std::find(group.routines.begin(), group.routines.end(), name) == group.routines.end())
-                group.routines.emplace_back(name);
+    for (std::size_t g = 0; g < table.covered_groups; ++g) {
+        const CoveredGroup& group = table.coverage[g];
+        coverage.calls += group.calls;
+        coverage.groups.push_back({group.group, group.calls,
+                                   {table.covered_names + group.first, table.covered_names + group.first + group.routines}});
     }
-    if (lasting)
-        read.emplace_back(&table, coverage);
     return coverage;
 }
 

@@ -25,16 +25,17 @@ struct Identifier {
     std::string name;
     bool called = false;
 };
-std::vector<Identifier> identifiers_of(const std::string& call);
+std::vector<Identifier> identifiers_of(std::string_view call);
 
 // The functions a call names, in order, each once: identifiers directly followed by '(' outside
 // string literals.
-std::vector<std::string> called_names(const std::string& call);
+std::vector<std::string> called_names(std::string_view call);
 
-// Read from the calls of the line table: a call's routines are the functions it names that its probe
-// calls from the C library (not the probe's helpers or compiler builtins), less strcpy (which only
-// fills the input) and less printf where it only writes another routine's result.
-Coverage coverage_of(const std::vector<LineRow>& table);
+// What the calls of a probe's table cover, read from them when the table was generated
+// (compare/data/gen_line_table.py): a call's routines are the functions it names that its probe calls
+// from the C library (not the probe's helpers or compiler builtins), less strcpy (which only fills the
+// input) and less printf where it only writes another routine's result.
+Coverage coverage_of(Probe probe);
 
 // "350 calls, each one line: classification 256 (isdigit, iscntrl, isprint), parse 1 (atoi), ..."
 std::string coverage_sentence(const Coverage& coverage);

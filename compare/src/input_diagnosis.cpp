@@ -60,7 +60,7 @@ void diagnose_input(Comparison& c, const std::vector<LineRow>& table, const Layo
                                  std::to_string(moved.lines) + " of " + std::to_string(t.lines.size()) +
                                  (moved.lines == 1 ? " lines is" : " lines are") + " out of place; the first, line " +
                                  std::to_string(moved.first_line + 1) + ", belongs on row " +
-                                 std::to_string(row.run_order) + " ('" + row.label + "')");
+                                 std::to_string(row.run_order) + " ('" + std::string(row.label) + "')");
         } else {
             c.warnings.push_back(name + ": most lines (" + std::to_string(t.lines.size() - placed) + " of " +
                                  std::to_string(t.lines.size()) + ") are not lines of the probe's transcript");
@@ -68,7 +68,7 @@ void diagnose_input(Comparison& c, const std::vector<LineRow>& table, const Layo
     } else if (placed > 0 && layout.last_row[k] + 1 < static_cast<int>(table.size())) {
         const LineRow& missing = table[static_cast<std::size_t>(layout.last_row[k]) + 1];
         c.warnings.push_back(name + ": stops before row " + std::to_string(missing.run_order) + " (" +
-                             group_name(missing.group) + ", '" + missing.label + "'): cut short?");
+                             group_name(missing.group) + ", '" + std::string(missing.label) + "'): cut short?");
     }
 }
 

@@ -114,7 +114,7 @@ namespace {
 
 // The value of a "{VALUE:x}" at `at` and the placeholder's length; the table's generator lets no other
 // brace into a first-probe expectation but {i} and {i:x}.
-std::optional<std::pair<long long, std::size_t>> value_placeholder(const std::string& t, std::size_t at)
+std::optional<std::pair<long long, std::size_t>> value_placeholder(std::string_view t, std::size_t at)
 {
     std::size_t k = at + 1;
     if (k < t.size() && t[k] == '-')
@@ -124,7 +124,7 @@ std::optional<std::pair<long long, std::size_t>> value_placeholder(const std::st
         ++k;
     if (k == digits || t.compare(k, 3, ":x}") != 0)
         return std::nullopt;
-    return std::make_pair(std::strtoll(t.c_str() + at + 1, nullptr, 10), k + 3 - at);
+    return std::make_pair(std::strtoll(t.data() + at + 1, nullptr, 10), k + 3 - at);
 }
 
 // An int of `int_bits` as %x writes it: its two's complement bits.
@@ -151,9 +151,9 @@ bool depends_on_int_width(const Verdict& v)
 std::string expected_line(const Verdict& v, long long i_before, int int_bits)
 {
     if (!depends_on_earlier_cell(v) && !depends_on_int_width(v))
-        return v.expected;
+        return std::string(v.expected);
     std::string out;
-    const std::string& t = v.expected;
+    const std::string_view t = v.expected;
     for (std::size_t k = 0; k < t.size();) {
         if (t.compare(k, 3, "{i}") == 0) {
             out += std::to_string(i_before);
@@ -171,7 +171,7 @@ std::string expected_line(const Verdict& v, long long i_before, int int_bits)
     return out;
 }
 
-Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, const std::string& expected)
+Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, std::string_view expected)
 {
     switch (v.standard) {
     case Standard::Undefined:

@@ -55,7 +55,7 @@ Judgement judge_truth(const TruthRule& rule, std::string_view truth);
 
 // Judges `line` (nullopt: the library wrote no line) under the verdict. For fixed verdicts
 // `expected` is the line expected_line() gave.
-Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, const std::string& expected);
+Judgement judge(const Verdict& v, const std::optional<std::string_view>& line, std::string_view expected);
 
 // The value of i that a line shows, read as its result fields say (i:dec, i:hex, the latter an int of
 // `int_bits`), if any.

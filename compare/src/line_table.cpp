@@ -82,7 +82,7 @@ std::string_view result_after_separator(std::string_view line, std::size_t label
 
 std::vector<LineRow> rows_of(const TableData& table)
 {
-    const auto text = [&](TextRef ref) { return std::string(table.text + ref.at, ref.size); };
+    const auto text = [&](TextRef ref) { return std::string_view(table.text + ref.at, ref.size); };
     std::vector<LineRow> rows;
     rows.reserve(table.size);
     for (std::size_t k = 0; k < table.size; ++k) {
@@ -93,8 +93,12 @@ std::vector<LineRow> rows_of(const TableData& table)
         row.label = text(r.label);
         row.call = text(r.call);
         row.results = text(r.results);
-        row.posix = {r.posix.standard, text(r.posix.expected), text(r.posix.clause), r.posix.pattern};
-        row.strict = {r.strict.standard, text(r.strict.expected), text(r.strict.clause), r.strict.pattern};
+        row.posix = {r.posix.standard, text(r.posix.expected), text(r.posix.clause), r.posix.pattern,
+                     text(r.posix.expected_json), text(r.posix.clause_json)};
+        row.strict = {r.strict.standard, text(r.strict.expected), text(r.strict.clause), r.strict.pattern,
+                      text(r.strict.expected_json), text(r.strict.clause_json)};
+        row.label_json = text(r.label_json);
+        row.call_json = text(r.call_json);
         row.code = r.code;
         row.separator = r.separator;
         row.i_shown = r.i_shown;

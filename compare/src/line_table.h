@@ -46,9 +46,12 @@ struct Verdict {
     // "isdigit=0 iscntrl=any isprint=any; not both iscntrl and isprint". Undefined: empty.
     // The extended probe's rows: a pattern of the result (expected_pattern.h), or empty where the
     // standard fixes nothing of it.
-    std::string expected;
-    std::string clause;
+    std::string_view expected;  // these view the table's constant data, which lives as long as the process
+    std::string_view clause;
     bool pattern = false;  // expected is a pattern (the extended probe's table)
+    // The generated tables' expected and clause as JSON strings, quoted and escaped; empty where not given.
+    std::string_view expected_json;
+    std::string_view clause_json;
 };
 
 // What stands between a line's label and its result: nothing ("atoi=0"), a space ("i=30 isdigit=..."),
@@ -62,9 +65,10 @@ enum class ShownI { None, Result, Field };
 struct LineRow {
     int run_order = 0;  // 1 to 350
     Group group = Group::Other;
-    std::string label;    // the line's fixed start, equal in every library's transcript
-    std::string call;     // the C the line shows, with the probe's literals and the cells' values
-    std::string results;  // the result fields, "name:kind" separated by spaces
+    // The texts view the table's constant data, which lives as long as the process.
+    std::string_view label;    // the line's fixed start, equal in every library's transcript
+    std::string_view call;     // the C the line shows, with the probe's literals and the cells' values
+    std::string_view results;  // the result fields, "name:kind" separated by spaces
     Verdict posix;
     Verdict strict;  // the same as posix except at the places the two readings differ
     int code = -1;   // classification rows: the code the predicates are called with; -1 elsewhere
@@ -72,6 +76,9 @@ struct LineRow {
     ShownI i_shown = ShownI::None;
     int i_base = 10;                  // the base the line writes i in: 10 or 16
     std::optional<long long> sets_i;  // the value the call gives i before the library runs ("i = 0; ...")
+    // The generated tables' label and call as JSON strings, quoted and escaped; empty where not given.
+    std::string_view label_json;
+    std::string_view call_json;
 
     const Verdict& verdict(Reading r) const { return r == Reading::StrictC ? strict : posix; }
 };

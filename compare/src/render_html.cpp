@@ -253,7 +253,7 @@ std::string page_title(const Comparison& c)
 
 void write_coverage(Writer& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(line_table(c.probe))))
+    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(c.probe)))
         << ". ";
     const bool one = c.rows.size() == 1;
     const std::string rows_of = std::string(one ? " row" : " rows") +
@@ -428,13 +428,13 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
             const std::optional<std::string_view> wrote = c.value(*row, k);
-            const std::string* expected = c.expected(*row, k);
+            const std::optional<std::string_view> expected = c.expected(*row, k);
             const int run_order = row->line->run_order;
             out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
                 << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
                 << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
-                << value_box(expected ? "[" + *expected + "]" : "a line that keeps: " + v->expected, "expected", line_backslashes(c))
+                << value_box(expected ? "[" + std::string(*expected) + "]" : "a line that keeps: " + std::string(v->expected), "expected", line_backslashes(c))
                 << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
@@ -540,14 +540,14 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
         else
             out << column_list(c, options, e.members);
         if (e.judgement == Judgement::Violates) {
-            const std::string* expected = c.expected(row, e.members.front());
+            const std::optional<std::string_view> expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
                 << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
         } else if (e.judgement == Judgement::Undefined) {
             out << " <span class=\"mark\">undefined</span>";
         } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
-            const std::string* expected = c.expected(row, e.members.front());
-            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : "", true, line_backslashes(c)) << "\">"
+            const std::optional<std::string_view> expected = c.expected(row, e.members.front());
+            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
         }

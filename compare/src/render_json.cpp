@@ -42,12 +42,13 @@ void write_line(Writer& out, std::string_view line)
     out << json(text).dump();
 }
 
-void write_nullable(Writer& out, const std::string* text)
+// A text of the line table: its JSON form where the generated table gives it, else escaped here.
+void write_table_text(Writer& out, std::string_view text, std::string_view json_form)
 {
-    if (text)
-        write_string(out, *text);
+    if (json_form.empty())
+        write_string(out, text);
     else
-        out << "null";
+        out << json_form;
 }
 
 // A small value (a scalar, the summary) dumped whole, its lines indented to where it stands.
@@ -139,8 +140,14 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
             else
                 out << "null";
         });
-    write_nullable(entry.key("call"), row.line ? &row.line->call : nullptr);
-    write_nullable(entry.key("clause"), v ? &v->clause : nullptr);
+    if (row.line)
+        write_table_text(entry.key("call"), row.line->call, row.line->call_json);
+    else
+        entry.key("call") << "null";
+    if (v)
+        write_table_text(entry.key("clause"), v->clause, v->clause_json);
+    else
+        entry.key("clause") << "null";
     entry.key("differs") << boolean(row.differs);
     // Where the expected line depends on what an earlier probe stored, it is per library.
     if (per_library) {
@@ -150,12 +157,18 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
     } else if (v && v->pattern) {
         // The extended probe's expectation is a pattern; where its alternatives are for some targets only,
         // the ones for each library's target are given too.
-        write_nullable(entry.key("expected"), v->expected.empty() ? nullptr : &v->expected);
+        if (v->expected.empty())
+            entry.key("expected") << "null";
+        else
+            write_table_text(entry.key("expected"), v->expected, v->expected_json);
         if (!row.expected().empty())
             write_array(entry.key("expected_per_library"), depth + 1, row.expected().size(),
                         [&](std::size_t k) { write_string(out, row.expected()[k]); });
     } else {
-        write_nullable(entry.key("expected"), v && v->standard == Standard::Fixed ? &v->expected : nullptr);
+        if (v && v->standard == Standard::Fixed)
+            write_table_text(entry.key("expected"), v->expected, v->expected_json);
+        else
+            entry.key("expected") << "null";
     }
     if (!row.findings().empty())
         write_array(entry.key("findings"), depth + 1, n, [&](std::size_t k) {
@@ -173,7 +186,11 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
         else
             out << "null";
     });
-    write_line(entry.key("label"), row.label);
+    // A table row's label is its LineRow's.
+    if (row.line)
+        write_table_text(entry.key("label"), row.label, row.line->label_json);
+    else
+        write_line(entry.key("label"), row.label);
     if (any_latin1)
         write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
             const std::optional<std::string_view> value = c.value(row, k);
@@ -267,7 +284,7 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
         write_array(doc.key("annex_f"), 1, held.size(), [&](std::size_t h) { write_line(out, c.library(held[h])); });
     }
     // What the transcripts cover: the calls of the line table by group, and the routines each probes.
-    const Coverage coverage = coverage_of(line_table(c.probe));
+    const Coverage coverage = coverage_of(c.probe);
     json covered = {{"calls", coverage.calls}, {"groups", json::array()}, {"text", coverage_sentence(coverage)}};
     for (const GroupCoverage& group : coverage.groups)
         covered["groups"].push_back({{"group", group_name(group.group)}, {"calls", group.calls}, {"routines", group.routines}});

@@ -45,11 +45,6 @@ std::string xml_text(std::string_view raw)
     return xml_escaped(escape_visible(raw));
 }
 
-std::string bracketed(const std::string* line)
-{
-    return line ? "[" + *line + "]" : std::string("no line");
-}
-
 std::string bracketed(const std::optional<std::string_view>& line)
 {
     return line ? "[" + std::string(*line) + "]" : std::string("no line");
@@ -138,7 +133,7 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
                 std::optional<std::string_view> wrote = c.value(*test.row, k);
                 if (wrote && line.verdict(c.options.reading).pattern)
                     wrote = result_after_separator(*wrote, line.label.size(), line.separator);
-                const std::string* expected = c.expected(*test.row, k);
+                const std::optional<std::string_view> expected = c.expected(*test.row, k);
                 const std::string summary = "wrote " + bracketed(wrote) + ", expected " + bracketed(expected);
                 const Verdict& v = line.verdict(c.options.reading);
                 const char* element = o == Outcome::Failed ? "failure" : "skipped";
@@ -154,7 +149,7 @@ void render_junit(std::ostream& out, const Comparison& c, const RenderOptions& o
             if (unstable)
                 out << "      <system-out>unstable: the line differed between two runs of the same build, so the "
                        "library read memory it should not have, or depends on something outside the call\nrun 1:    "
-                    << xml_text(bracketed(&unstable->runs[0])) << "\nrun 2:    " << xml_text(bracketed(&unstable->runs[1]))
+                    << xml_text(bracketed(std::string_view(unstable->runs[0]))) << "\nrun 2:    " << xml_text(bracketed(std::string_view(unstable->runs[1])))
                     << "</system-out>\n";
             out << "    </testcase>\n";
         }

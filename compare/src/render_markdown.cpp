@@ -31,7 +31,7 @@ std::string code_span(const Comparison& c, std::string_view raw)
     return fence + (pad ? " " : "") + escaped + (pad ? " " : "") + fence;
 }
 
-std::string plain(const std::string& raw)
+std::string plain(std::string_view raw)
 {
     std::string out;
     for (char ch : escape_visible(raw)) {
@@ -170,7 +170,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
             out << " |";
         }
         const Verdict* v = row.verdict(c.options.reading);
-        out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
+        out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + std::string(v->clause)) : std::string()) << " |\n";
     }
     bool shared_listed = false;
     for (std::size_t k : heads) {
@@ -180,7 +180,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         shared_listed = true;
         out << "- " << plain(column_title(c, options, k)) << '\n';
     }
-    out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(line_table(c.probe)))) << ".\n";
+    out << "\nThe transcripts cover " << plain(coverage_sentence(coverage_of(c.probe))) << ".\n";
     render_markdown_record_findings(out, c);
     const std::size_t violations = c.violations();
     const char* violations_word = violations == 1 ? " violation" : " violations";

@@ -141,7 +141,7 @@ std::vector<Piece> name_list(const Comparison& c, const std::vector<std::size_t>
 
 // A call of the line table as pieces that break only between its statements ("; " outside a
 // string literal), so that no line break falls inside a literal or an argument list.
-std::vector<Piece> call_pieces(std::string prefix, const std::string& call)
+std::vector<Piece> call_pieces(std::string prefix, std::string_view call)
 {
     std::vector<Piece> pieces = {prose(std::move(prefix))};
     std::string statement;
@@ -206,7 +206,7 @@ void write_header(std::ostream& out, const Comparison& c, const RenderOptions& o
         out << style.wrap(line);
     }
     // So that few differences are never read as libraries that are the same beyond these calls.
-    out << style.wrap({prose("the transcripts cover " + coverage_sentence(coverage_of(line_table(c.probe))))});
+    out << style.wrap({prose("the transcripts cover " + coverage_sentence(coverage_of(c.probe)))});
     bool listed = false;
     for (std::size_t k : column_heads(c, options)) {
         if (column_others(options, k).empty())
@@ -335,16 +335,16 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
             if (row.judgement(k) != kind)
                 continue;
             const std::optional<std::string_view> wrote = c.value(row, k);
-            const std::string* expected = c.expected(row, k);
+            const std::optional<std::string_view> expected = c.expected(row, k);
             std::vector<Piece> line = {atom(escape_visible(column_title(c, options, k)), colour_of(kind)), prose(" wrote "),
                                        wrote ? atom("[" + escape_line(c, *wrote) + "]") : prose("no line")};
             if (expected)
                 line.insert(line.end(), {prose(", expected "), atom("[" + escape_line(c, *expected) + "]")});
             else
-                line.push_back(prose(", which breaks: " + v->expected));
+                line.push_back(prose(", which breaks: " + std::string(v->expected)));
             out << style.wrap(line, 4, 6);
         }
-        out << style.wrap({prose("(" + v->clause + ")")}, 4, 5);
+        out << style.wrap({prose("(" + std::string(v->clause) + ")")}, 4, 5);
     }
 }
 

@@ -14,7 +14,7 @@ namespace libc_compare {
 namespace {
 
 // Whether the call names `cell` as a variable of its own (not inside a string literal).
-bool uses_cell(const std::string& call, const std::string& cell)
+bool uses_cell(std::string_view call, std::string_view cell)
 {
     const std::vector<Identifier> identifiers = identifiers_of(call);
     return std::any_of(identifiers.begin(), identifiers.end(),
@@ -22,7 +22,7 @@ bool uses_cell(const std::string& call, const std::string& cell)
 }
 
 // Statements of the call, split at the "; " between them (never inside a string literal).
-std::vector<std::string> statements(const std::string& call)
+std::vector<std::string> statements(std::string_view call)
 {
     std::vector<std::string> out;
     std::string current;
@@ -50,8 +50,9 @@ std::vector<std::string> statements(const std::string& call)
 }
 
 // Text for inside a C comment.
-std::string commented(std::string text)
+std::string commented(std::string_view viewed)
 {
+    std::string text(viewed);
     for (std::size_t at; (at = text.find("*/")) != std::string::npos;)
         text.replace(at, 2, "* /");
     return text;
@@ -95,7 +96,7 @@ long long library_i_before(const Comparison& c, const Row& target, std::size_t k
 
 std::string reproducer(const LineRow& row, Reading reading, long long i_before, int int_bits)
 {
-    const std::string& call = row.call;
+    const std::string_view call = row.call;
     const Verdict& v = row.verdict(reading);
     std::string out = "/* libc-probe row " + std::to_string(row.run_order) + " (" + group_name(row.group) +
                       "), as the probe makes it.\n";

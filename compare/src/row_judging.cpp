@@ -43,7 +43,7 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
     std::vector<std::optional<long long>> set_before(table.size()), conforming_before(table.size());
     // Per table row judged by truth: its rule, read once for every library's line.
     std::vector<std::optional<TruthRule>> rules(table.size());
-    const std::string* rule_text = nullptr;  // the last rule read: runs of rows share their rule's text
+    const std::string_view* rule_text = nullptr;  // the last rule read: runs of rows share their rule's text
     TruthRule rule;
     std::optional<long long> i_conforming;
     for (std::size_t g = 0; g < table.size(); ++g) {
@@ -88,7 +88,7 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
             if (dependent)
                 row.details().expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
-            const std::string& expected = dependent ? row.details().expected[k] : verdict.expected;
+            const std::string_view expected = dependent ? std::string_view(row.details().expected[k]) : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
             if (!shown && line.run_order > c.ends_at[k]) {
                 row.details().judgements[k] = Judgement::None;

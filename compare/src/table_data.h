@@ -22,6 +22,8 @@ struct VerdictData {
     TextRef expected;
     TextRef clause;
     bool pattern;
+    TextRef expected_json;  // the two texts as JSON strings, quotes and escapes written when the table was generated
+    TextRef clause_json;
 };
 
 // One line of the run order, ranges already expanded; the fields are LineRow's.
@@ -39,6 +41,8 @@ struct RowData {
     long long i_set;
     VerdictData posix;
     VerdictData strict;
+    TextRef label_json;  // label and call as JSON strings
+    TextRef call_json;
 };
 
 // A node of the trie of a table's labels; node 0 is the root, every label's bytes a path from it.
@@ -59,6 +63,15 @@ struct LabelEdge {
     TextRef rest;
 };
 
+// A group of the table's calls, in run order: how many, and the C library routines they call, names
+// first to first + routines - 1 of the table's covered_names.
+struct CoveredGroup {
+    Group group;
+    std::uint32_t calls;
+    std::uint32_t first;
+    std::uint32_t routines;
+};
+
 struct TableData {
     const RowData* rows;
     std::size_t size;
@@ -69,6 +82,9 @@ struct TableData {
     std::size_t label_node_count;
     const LabelEdge* label_edges;
     const char* label_rests;
+    const CoveredGroup* coverage;  // what the calls cover, read from them when the table was generated
+    std::size_t covered_groups;
+    const char* const* covered_names;
 };
 
 // A probe's generated table.

@@ -215,6 +215,30 @@ class MalformedTables(unittest.TestCase):
                     accepted = False
                 self.assertEqual(accepted, kind == "valid")
 
+    def test_coverage_names_the_library_routines_each_group_calls(self):
+        """A call's routines: identifiers followed by '(' outside string literals, the probe's routines
+        only, strcpy never, printf only where it writes nothing else's result; groups in run order."""
+        sys.path.insert(0, str(Path(GENERATOR).parent))
+        import gen_line_table
+        names = [
+            ('i = atoi("1"); printf("atoi=%d\\n", i)', ["atoi", "printf"]),
+            ('printf("%s(", "isdigit(")', ["printf"]),                # calls inside literals are text
+            ('printf("\\"isdigit(\\"", 1)', ["printf"]),             # an escaped quote keeps the literal open
+            ('f(0xab(1)) + g (1) + h(2)', ["f", "h"]),                # a digit's word and a space before '('
+            ('sscanf("1", "%d", &n); sscanf("2", "%d", &n)', ["sscanf"]),
+            ('printf("unclosed(', ["printf"]),
+        ]
+        for call, expected in names:
+            with self.subTest(call):
+                self.assertEqual(gen_line_table.called_names(call), expected)
+        rows = [{"group": group, "call": call} for group, call in [
+            ("parse", 'strcpy(s, "1"); i = atoi(s); printf("%d", i)'),
+            ("parse", 'printf("%d", helper(2))'),
+            ("scans", 'n = sscanf(s, "%d", &i); printf("%d", n)'),
+            ("parse", 'isdigit(1)')]]
+        self.assertEqual(gen_line_table.coverage(rows, {"strcpy", "atoi", "printf", "sscanf"}),
+                         [("parse", 2, ["atoi", "printf"]), ("scans", 1, ["sscanf"]), ("parse", 1, [])])
+
     def test_a_missing_table(self):
         run = run_as_program(["/nonexistent/lines.tsv"])
         self.assertEqual(run.returncode, 2)

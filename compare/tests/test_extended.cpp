@@ -211,7 +211,7 @@ TEST(ExtendedJudgement, EachClassAndFinding)
         LineRow row;
         row.label = "f(x)";
         row.separator = Separator::Arrow;
-        row.posix = {c.standard, c.expected, "clause", true};
+        row.posix = {c.standard, c.expected, "clause", true, {}, {}};
         std::optional<ExpectedPattern> pattern;
         if (*c.expected)
             pattern = parse_pattern(c.expected);
@@ -427,7 +427,7 @@ TEST(ExtendedComparison, AnnexFBindsOnlyTheLibrariesHeldToIt)
     EXPECT_EQ(tie->posix.standard, Standard::AnnexF) << "F.5: correctly rounded; 7.21.6.1p13 only recommends it";
     const LineRow* row = first_annex_f_row();
     ASSERT_TRUE(row);
-    const std::string label = row->label;
+    const std::string label(row->label);
     Transcript away = with_result(extended("glibc-x86_64"), label, "errno=0 ret=0 out=[wrong\\x00] guards=ok");
     away.name = "away";
     Transcript other = away;
@@ -461,7 +461,7 @@ TEST(ExtendedComparison, LocaleRowsThatDifferAreListed)
             continue;
         for (const std::string& line : line_strings(glibc)) {
             const std::size_t open = line.rfind('['), close = line.rfind(']');
-            if (line.rfind(row.label + " => ", 0) != 0 || open == std::string::npos || close < open)
+            if (line.rfind(std::string(row.label) + " => ", 0) != 0 || open == std::string::npos || close < open)
                 continue;
             const std::string other = line.substr(0, open + 1) + "another library's text" + line.substr(close);
             std::optional<ExpectedPattern> pattern;
@@ -474,10 +474,10 @@ TEST(ExtendedComparison, LocaleRowsThatDifferAreListed)
         }
     }
     ASSERT_TRUE(locale) << "no locale row where another text conforms in the extended table";
-    Transcript other = with_result(glibc, locale->label, result);
+    Transcript other = with_result(glibc, std::string(locale->label), result);
     other.name = "other";
     const Comparison c = compare_transcripts({glibc, other});
-    const Row* row = comparison_row(c, locale->label);
+    const Row* row = comparison_row(c, std::string(locale->label));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->judgement(1), Judgement::Conforms);
     EXPECT_TRUE(row_matters(c, *row, RenderOptions{}));
@@ -696,7 +696,7 @@ TEST(ExtendedCommand, GroupsPortingAndRecords)
     const LineRow* row = first_annex_f_row();
     ASSERT_TRUE(row);
     const std::string away =
-        join_lines(with_result(extended("glibc-x86_64"), row->label, "errno=0 ret=0 out=[wrong\\x00] guards=ok"));
+        join_lines(with_result(extended("glibc-x86_64"), std::string(row->label), "errno=0 ret=0 out=[wrong\\x00] guards=ok"));
     const std::string path = dir.write("held.extended.txt", away);
     auto summary_of = [&](const std::vector<std::string>& more) {
         std::vector<std::string> args = {"--format", "json"};

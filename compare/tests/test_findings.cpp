@@ -330,7 +330,7 @@ TEST(Findings, ReorderedTranscriptsAreWarnedAboutAsOutOfOrder)
         {"shuffled", mixed,
          prefix + std::to_string(350 - on_table) + " of 350 lines are out of place; the first, line " +
              std::to_string(first_off + 1) + ", belongs on row " + std::to_string(first_row.run_order) + " ('" +
-             first_row.label + "')"},
+             std::string(first_row.label) + "')"},
         {"reversed among unrelated lines", padded,
          "edited: most lines (1047 of 1050) are not lines of the probe's transcript"},
     };

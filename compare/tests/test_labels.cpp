@@ -104,21 +104,21 @@ TEST(ClassifyLine, EveryLabelOfBothTablesIsFoundWithItsGroup)
         const std::vector<LineRow>& table = line_table(probe);
         std::set<std::string> labels;
         for (const LineRow& row : table)
-            labels.insert(row.label);
+            labels.emplace(row.label);
         for (const LineRow& row : table) {
             const LineShape alone = classify_line(row.label, probe);
             EXPECT_EQ(alone.label, row.label) << row.run_order;
             EXPECT_EQ(alone.group, row.group) << row.run_order;
-            const std::string separated = row.label + (row.separator == Separator::Arrow ? " => 7" : " 7");
+            const std::string separated = std::string(row.label) + (row.separator == Separator::Arrow ? " => 7" : " 7");
             const LineShape shape = classify_line(separated, probe);
             EXPECT_EQ(shape.label, row.label) << row.run_order;
             EXPECT_EQ(result_after_label(separated, row.label.size(), probe), shape.result) << row.run_order;
-            const std::string shorter = row.label.substr(0, row.label.size() - 1);
+            const std::string shorter(row.label.substr(0, row.label.size() - 1));
             if (!labels.count(shorter)) {
                 EXPECT_NE(classify_line(shorter, probe).label, row.label) << row.run_order;
             }
             // A byte changed within the label: the line strays from the trie there.
-            std::string changed = row.label;
+            std::string changed(row.label);
             changed[changed.size() / 2] = '\x01';
             const LineShape strayed = classify_line(changed, probe);
             EXPECT_TRUE(strayed.group == Group::Other || strayed.label.size() <= changed.size() / 2) << row.run_order;

@@ -65,6 +65,24 @@ TEST(GeneratedTable, ExpandsRangesAndKeepsTextByteForByte)
     EXPECT_EQ(radix.posix.expected, "print %d = {i}");
 }
 
+// The JSON forms the generator writes of each text are what nlohmann's dump() makes of it, so that the
+// JSON output copies them unchanged: quotes, backslashes, newlines and text beyond ASCII (the small table's
+// parse row has all four).
+TEST(GeneratedTable, JsonFormsAreTheTextsAsTheJsonLibraryWritesThem)
+{
+    const std::vector<LineRow> small = rows_of(table_test::kSmallTable);
+    for (const std::vector<LineRow>* table : {&small, &line_table(Probe::First), &line_table(Probe::Extended)})
+        for (const LineRow& row : *table) {
+            const auto dumped = [](std::string_view text) { return nlohmann::json(std::string(text)).dump(); };
+            EXPECT_EQ(row.label_json, dumped(row.label)) << row.run_order;
+            EXPECT_EQ(row.call_json, dumped(row.call)) << row.run_order;
+            for (const Verdict* v : {&row.posix, &row.strict}) {
+                EXPECT_EQ(v->expected_json, dumped(v->expected)) << row.run_order;
+                EXPECT_EQ(v->clause_json, dumped(v->clause)) << row.run_order;
+            }
+        }
+}
+
 // The scripts' copy of the table (the build's lines.json) holds what libc-compare holds.
 TEST(LineTable, JsonCopyHoldsTheCompiledRows)
 {
@@ -154,7 +172,7 @@ TEST(LineTable, SeparatorIsWhatFixedLinesHoldAfterTheLabel)
             continue;
         seen.insert(row.separator);
         ASSERT_EQ(v.expected.compare(0, row.label.size(), row.label), 0) << row.run_order;
-        const std::string after = v.expected.substr(row.label.size());
+        const std::string after(v.expected.substr(row.label.size()));
         switch (row.separator) {
         case Separator::None:
             EXPECT_TRUE(after.empty() || (after[0] != ' ' && after[0] != ':')) << row.run_order << ": " << v.expected;

@@ -265,7 +265,7 @@ TEST(BorrowedRoutines, RowsOfAnotherLibrarysRoutinesAreMarkedInTheirColumn)
         "msvcrt.dll": ["atoi", "iscntrl", "isdigit", "isprint", "printf", "strcpy"], "libmingwex.a": ["sscanf"]}})");
     std::size_t scan_rows = 0;
     for (const LineRow& row : line_table(Probe::First))
-        scan_rows += contains(row.call, "sscanf(");
+        scan_rows += contains(std::string(row.call), "sscanf(");
     ASSERT_GT(scan_rows, 10u);
 
     const json doc = judged({"--all", glibc, mixed});
