@@ -57,6 +57,7 @@ ALLOWED_ROUTINE_LISTS = {
     "tests/matrix/matrix_test.py": "the routines klibc lacks, an expected finding",
     "compare/tests/test_cli_findings.cpp": "the routines of an expected output",
     "compare/tests/test_records.cpp": "the routines of records written as test input",
+    "compare/tests/gen_line_table_test.py": "the routines a generator test's own calls name, its input",
     "compare/src/table_data.h": "the line tables' group names, three of which are routines' names",
 }
 
