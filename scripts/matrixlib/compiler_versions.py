@@ -101,7 +101,8 @@ class CompilerVersions:
         self.lock = threading.Lock()
         # Held while an emulator is asked, so that workers that share it wait for its answer.
         self.emulator_lock = threading.Lock()
-        self.failed_emulators = set()
+        # This run's answers, kept or not, by command.
+        self.asked_emulators = {}
         self.answers = {}
         try:
             kept = json.loads(self.path.read_text())
@@ -137,22 +138,22 @@ class CompilerVersions:
     def emulator_line(self, command, timeout):
         """The first line an emulator's version command prints, stripped; None when it fails. Asked once
         a run for each command (many builds share qemu-arm-static's), and kept between runs as a
-        compiler's answer is, by the identity of the program the command starts."""
-        own = identity(command[0])
+        compiler's answer is, by the identity of the program the command starts, where the command is
+        that program's --version: another (dpkg-query -W simavr) says what other files say."""
+        own = identity(command[0]) if len(command) == 2 and command[1] == "--version" else None
         key = None if own is None else ("emulator", *map(str, command), *own[1:])
         with self.emulator_lock:
             with self.lock:
                 if key is not None and key in self.answers:
                     self.used.add(key)
                     return self.answers[key]
-                if tuple(command) in self.failed_emulators:
-                    return None
+                if tuple(command) in self.asked_emulators:
+                    return self.asked_emulators[tuple(command)]
             step = Step("emulator", command, timeout=timeout)
             line = step.output().strip().split("\n", 1)[0] if step.ok() else None
             with self.lock:
-                if line is None:
-                    self.failed_emulators.add(tuple(command))
-                elif key is not None and identity(command[0]) == own:
+                self.asked_emulators[tuple(command)] = line
+                if line is not None and key is not None and identity(command[0]) == own:
                     self.answers[key] = line
                     self.used.add(key)
                     self.changed = True

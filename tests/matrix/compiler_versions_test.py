@@ -197,16 +197,18 @@ class VersionsKept(unittest.TestCase):
         self.install("2", emulator)
         self.assertEqual(self.emulator_asked([str(emulator), "--version"]), "fakecc 2")
         self.assertEqual(self.runs(emulator), 2)
-        # Another command of the same program is another question.
-        self.assertEqual(self.emulator_asked([str(emulator), "--version", "x"]), "")
-        self.assertEqual(self.runs(emulator), 3)
+        # Another command of the same program (as dpkg-query -W simavr is) says what other files say:
+        # asked every run.
+        for _ in range(2):
+            self.assertEqual(self.emulator_asked([str(emulator), "-W", "x"]), "")
+        self.assertEqual(self.runs(emulator), 4)
         # A compiler's answer and an emulator's of the same file, both used in a run, are both kept.
         for _ in range(2):
             versions = CompilerVersions(self.root_build)
             self.assertEqual(versions.first_line(str(emulator), "c", []), "fakecc 2")
             self.assertEqual(versions.emulator_line([str(emulator), "--version"], 10), "fakecc 2")
             versions.save()
-        # The run that asked "--version x" kept only what it used.
+        # Only the compiler's question is new.
         self.assertEqual(self.runs(emulator), 5)
         # A script is asked every run, and a failing command is not kept.
         script = self.folder / "run-emulator"
