@@ -1,5 +1,5 @@
-"""What a build's compilers answer to --version, asked once a run for each file and kept between runs
-for a compiler that is a program of its own, under the identity of its file."""
+"""What a build's compilers answer to --version, and its emulator to its version command, asked once a run
+for each file and kept between runs for one that is a program of its own, under the identity of its file."""
 
 import functools
 import json
@@ -12,8 +12,8 @@ from .steps import Failure, Step
 
 # Kept in the build root, which the run holds locked.
 CACHE_FILE = "libc-probe-compiler-versions.json"
-# The layout of the file; another one is asked afresh.
-VERSION = 1
+# The layout of the file; another one is asked afresh (2: emulators' answers too).
+VERSION = 2
 # A compiler asked for its version answers at once; one that takes longer is as good as broken.
 COMPILER_TIMEOUT = 60
 ELF_MAGIC = b"\x7fELF"
@@ -99,6 +99,10 @@ class CompilerVersions:
     def __init__(self, build_root):
         self.path = build_root / CACHE_FILE
         self.lock = threading.Lock()
+        # Held while an emulator is asked, so that workers that share it wait for its answer.
+        self.emulator_lock = threading.Lock()
+        # This run's answers, kept or not, by command.
+        self.asked_emulators = {}
         self.answers = {}
         try:
             kept = json.loads(self.path.read_text())
@@ -129,6 +133,30 @@ class CompilerVersions:
                 self.answers[key] = line
                 self.used.add(key)
                 self.changed = True
+        return line
+
+    def emulator_line(self, command, timeout):
+        """The first line an emulator's version command prints, stripped; None when it fails. Asked once
+        a run for each command (many builds share qemu-arm-static's), and kept between runs as a
+        compiler's answer is, by the identity of the program the command starts, where the command is
+        that program's --version: another (dpkg-query -W simavr) says what other files say."""
+        own = identity(command[0]) if len(command) == 2 and command[1] == "--version" else None
+        key = None if own is None else ("emulator", *map(str, command), *own[1:])
+        with self.emulator_lock:
+            with self.lock:
+                if key is not None and key in self.answers:
+                    self.used.add(key)
+                    return self.answers[key]
+                if tuple(command) in self.asked_emulators:
+                    return self.asked_emulators[tuple(command)]
+            step = Step("emulator", command, timeout=timeout)
+            line = step.output().strip().split("\n", 1)[0] if step.ok() else None
+            with self.lock:
+                self.asked_emulators[tuple(command)] = line
+                if line is not None and key is not None and identity(command[0]) == own:
+                    self.answers[key] = line
+                    self.used.add(key)
+                    self.changed = True
         return line
 
     def configured(self, compilers):

@@ -7,7 +7,7 @@ import shlex
 import threading
 from pathlib import Path
 
-from . import bindings_cache
+from . import bindings_cache, derived
 from .failure_steps import BINDINGS, DESCRIBE, OBJDUMP, READELF
 from .steps import Failure, Step
 
@@ -43,11 +43,8 @@ def elf_target(program):
 
 def pe_imports(program, objdump, timeout):
     """A Windows program's import table as routine -> DLL, from objdump -p."""
-    step = Step(OBJDUMP, [objdump, "-p", program], timeout=timeout, binary_stdout=True)
-    if not step.ok():
-        raise Failure(step, f"objdump: {step.problem}")
     imports, dll = {}, None
-    for line in step.stdout.decode(errors="replace").splitlines():
+    for line in derived.tool_report(OBJDUMP, "objdump-p", [objdump, "-p"], program, timeout).splitlines():
         found = re.match(r"\s*DLL Name: (\S+)", line)
         if found:
             dll = found.group(1)
@@ -96,23 +93,10 @@ def dynamic_facts(program, timeout):
 
 def readelf(program, timeout):
     """readelf's report of an ELF program: its program headers, dynamic section, dynamic symbols, ARM
-    attributes and section headers, read once for what describe and sizes each take of it."""
-    stat = os.stat(program)
-    key = (str(program), stat.st_size, stat.st_mtime_ns)
-    with READELF_LOCK:
-        if key in READELF_REPORTS:
-            return READELF_REPORTS[key]
-    step = Step(READELF, ["readelf", "-W", "-l", "-d", "--dyn-syms", "-A", "-S", program], timeout=timeout,
-                binary_stdout=True)
-    if not step.ok():
-        raise Failure(step, f"readelf: {step.problem}")
-    with READELF_LOCK:
-        READELF_REPORTS[key] = step.stdout.decode(errors="replace")
-        return READELF_REPORTS[key]
-
-
-READELF_REPORTS = {}
-READELF_LOCK = threading.Lock()
+    attributes and section headers, read once for what describe and sizes each take of it (kept beside
+    the program for the next run)."""
+    return derived.tool_report(READELF, "readelf", ["readelf", "-W", "-l", "-d", "--dyn-syms", "-A", "-S"],
+                               program, timeout)
 
 
 def cross_reference_entry(line):
@@ -188,7 +172,15 @@ def routine_origins(map_file, routines, imports, bindings, link_flags="", dll_im
                     probe_folder="libc-probe.dir"):
     """Where each probed routine came from: the symbol the probe called and the file that defined it.
     <routines> maps each routine to the names its call may bear, as the facts file lists them;
-    <probe_folder> is the folder of the probe's objects, whose references the map lists."""
+    <probe_folder> is the folder of the probe's objects, whose references the map lists. Kept beside
+    the map for the next run, which would read the same answer from the same map."""
+    return derived.kept(map_file, "origins", [routines, imports, bindings, link_flags, dll_imports, probe_folder],
+                        lambda: map_origins(map_file, routines, imports, bindings, link_flags, dll_imports,
+                                            probe_folder))
+
+
+def map_origins(map_file, routines, imports, bindings, link_flags, dll_imports, probe_folder):
+    """routine_origins, read from the map itself."""
     text = map_file.read_text(errors="replace")
     table = (cross_references(map_file) if "Cross Reference Table" in text
              else map_definitions(map_file, probe_folder))
@@ -296,21 +288,10 @@ def installed_versions(packages):
     return versions
 
 
-def emulator_version(command, timeout):
-    """The first line the emulator's version command (the toolchain file's, from the facts file) prints;
-    asked once a run for each command, which many builds share (qemu-arm-static's, say)."""
-    if not command:
-        return None
-    with EMULATOR_VERSIONS_LOCK:
-        key = tuple(command)
-        if key not in EMULATOR_VERSIONS:
-            step = Step("emulator", command, timeout=timeout)
-            EMULATOR_VERSIONS[key] = step.output().strip().split("\n", 1)[0] if step.ok() else None
-        return EMULATOR_VERSIONS[key]
-
-
-EMULATOR_VERSIONS = {}
-EMULATOR_VERSIONS_LOCK = threading.Lock()
+def emulator_version(command, timeout, versions):
+    """The first line the emulator's version command (the toolchain file's, from the facts file) prints,
+    as the run's version answers (compiler_versions.CompilerVersions) keep it."""
+    return versions.emulator_line(command, timeout) if command else None
 
 
 def host_machine():

@@ -5,8 +5,8 @@ import os
 import re
 from pathlib import Path
 
+from . import derived
 from .describe import cross_reference_entry, readelf
-from .steps import Failure, Step
 
 # A GNU ld map's input-section line: " NAME ADDRESS SIZE FILE", or its second line "  ADDRESS SIZE FILE"
 # when the section's name is too long for the first.
@@ -39,12 +39,9 @@ def elf_sections(program, timeout):
 def pe_sections(program, objdump, timeout):
     """Each allocated section of a PE program as name -> (kind, bytes), from the toolchain's objdump -h,
     counted as for ELF: READONLY is text, with CONTENTS data, else bss."""
-    step = Step("objdump", [objdump, "-h", program], timeout=timeout, binary_stdout=True)
-    if not step.ok():
-        raise Failure(step, f"objdump: {step.problem}")
     sections = {}
-    for found in re.finditer(r"^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s.*\n\s+(.*)$", step.stdout.decode(errors="replace"),
-                             re.M):
+    for found in re.finditer(r"^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s.*\n\s+(.*)$",
+                             derived.tool_report("objdump", "objdump-h", [objdump, "-h"], program, timeout), re.M):
         name, size, flags = found.group(1), int(found.group(2), 16), found.group(3)
         if "ALLOC" not in flags:
             continue
@@ -200,7 +197,13 @@ def probe_size(program, target, map_file, origins, timeout, objdump=None):
 
 def map_costs(map_path, sections, origins):
     """c_library_text and routines, from the map at <map_path>, given the program's <sections>
-    (name -> (kind, bytes)) and where each routine came from (<origins>, as routine_origins gives)."""
+    (name -> (kind, bytes)) and where each routine came from (<origins>, as routine_origins gives);
+    kept beside the map for the next run."""
+    return derived.kept(map_path, "costs", [sections, origins], lambda: read_costs(map_path, sections, origins))
+
+
+def read_costs(map_path, sections, origins):
+    """map_costs, read from the map itself."""
     text = map_path.read_text(errors="replace")
     folders = library_folders(origins)
 

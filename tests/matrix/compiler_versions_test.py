@@ -180,6 +180,48 @@ class VersionsKept(unittest.TestCase):
                 self.assertEqual(self.asked(compiler), "fakecc 1")
                 self.assertEqual(self.runs(compiler) - before, asked)
 
+    def emulator_asked(self, command):
+        """A run's answer for an emulator's version <command>, asked twice, then kept."""
+        versions = CompilerVersions(self.root_build)
+        line = versions.emulator_line(command, 10)
+        self.assertEqual(versions.emulator_line(command, 10), line, "asked twice in one run")
+        versions.save()
+        return line
+
+    def test_an_emulator_is_asked_again_exactly_when_its_file_changed(self):
+        emulator = self.folder / "qemu-fake"
+        self.install("1", emulator)
+        self.assertEqual(self.emulator_asked([str(emulator), "--version"]), "fakecc 1")
+        self.assertEqual(self.emulator_asked([str(emulator), "--version"]), "fakecc 1")
+        self.assertEqual(self.runs(emulator), 1, "an unchanged ELF emulator is asked once")
+        self.install("2", emulator)
+        self.assertEqual(self.emulator_asked([str(emulator), "--version"]), "fakecc 2")
+        self.assertEqual(self.runs(emulator), 2)
+        # Another command of the same program (as dpkg-query -W simavr is) says what other files say:
+        # asked every run.
+        for _ in range(2):
+            self.assertEqual(self.emulator_asked([str(emulator), "-W", "x"]), "")
+        self.assertEqual(self.runs(emulator), 4)
+        # A compiler's answer and an emulator's of the same file, both used in a run, are both kept.
+        for _ in range(2):
+            versions = CompilerVersions(self.root_build)
+            self.assertEqual(versions.first_line(str(emulator), "c", []), "fakecc 2")
+            self.assertEqual(versions.emulator_line([str(emulator), "--version"], 10), "fakecc 2")
+            versions.save()
+        # Only the compiler's question is new.
+        self.assertEqual(self.runs(emulator), 5)
+        # A script is asked every run, and a failing command is not kept.
+        script = self.folder / "run-emulator"
+        script.write_text(SCRIPT)
+        script.chmod(0o755)
+        broken = self.folder / "broken"
+        broken.write_text("#!/bin/sh\nexit 3\n")
+        broken.chmod(0o755)
+        for _ in range(2):
+            self.assertEqual(self.emulator_asked([str(script)]), "script 1")
+            self.assertIsNone(self.emulator_asked([str(broken), "--version"]))
+        self.assertEqual(self.runs(script), 2)
+
     def test_a_broken_compiler_fails_and_an_unreadable_cache_is_asked_afresh(self):
         compiler = self.folder / "cc"
         self.install("1", compiler)
