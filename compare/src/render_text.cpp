@@ -3,6 +3,7 @@
 #include "probe.h"
 #include "record_marks.h"
 #include "coverage.h"
+#include "output_writer.h"
 #include "render.h"
 #include "text_encoding.h"
 #include "text_wrap.h"
@@ -249,9 +250,65 @@ void write_classification_summary(std::ostream& out, const Comparison& c, const 
         out << style.wrap({atom(escape_visible(c.library(k)) + ":"), prose(" " + locale[k])}, 4, 6);
 }
 
+// A cell as shown_cell() makes it, in pieces that view the transcript where nothing in it needs
+// escaping; built whole otherwise. With many inputs a table has millions of cells, most "(none)".
+struct CellText {
+    std::string_view open, body, close, mark, record;
+    std::string whole;
+    bool built = false;
+    // Its columns, as shown_cell_width() counts them.
+    std::size_t width() const
+    {
+        return built ? display_width(whole) : open.size() + body.size() + close.size() + mark.size() + record.size();
+    }
+};
+
+bool needs_escape(std::string_view text)
+{
+    for (char ch : text)
+        if (ch < 0x20 || ch >= 0x7f || ch == '\\')
+            return true;
+    return false;
+}
+
+void cell_text(CellText& t, const Comparison& c, const Row& row, std::size_t k)
+{
+    t.built = false;
+    t.open = t.close = {};
+    const std::optional<std::string_view> view = cell_view(c, row, k);
+    if (row.borrowed_from(k) || (view && needs_escape(*view))) {
+        t.whole = shown_cell(c, row, k);
+        t.built = true;
+        return;
+    }
+    if (view) {
+        t.open = "[";
+        t.body = *view;
+        t.close = "]";
+    } else {
+        t.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
+    }
+    t.mark = mark_of(row.judgement(k));
+    t.record = c.unstable(row, k) ? " #" : "";
+}
+
+void put_cell(Writer& out, const CellText& t)
+{
+    if (t.built) {
+        out.put(t.whole);
+        return;
+    }
+    out.put(t.open);
+    out.put(t.body);
+    out.put(t.close);
+    out.put(t.mark);
+    out.put(t.record);
+}
+
 // One row: as a table line, or, when the table is wider than the terminal, one library a line.
-// Cells are made twice, once to measure and once to write, so that memory stays one row's worth.
-void write_rows(std::ostream& out, const Comparison& c, const std::vector<const Row*>& shown,
+// Cells are made twice, once to measure and once to write, so that memory stays one row's worth;
+// each is written straight into the buffered writer, its padding a run of spaces.
+void write_rows(std::ostream& stream, const Comparison& c, const std::vector<const Row*>& shown,
                 const RenderOptions& options, const Style& style)
 {
     // One column per group of identical transcripts, named by its first library.
@@ -259,30 +316,41 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
     const std::size_t n = heads.size();
     std::size_t label_width = 5;
     std::vector<std::size_t> widths(n);
+    std::vector<std::string> names(n);
     std::size_t name_width = 0;
     for (std::size_t h = 0; h < n; ++h) {
-        widths[h] = std::min(kMaxColumn, display_width(escape_visible(c.library(heads[h]))));
-        name_width = std::max(name_width, display_width(escape_visible(c.library(heads[h]))));
+        names[h] = escape_visible(c.library(heads[h]));
+        widths[h] = std::min(kMaxColumn, display_width(names[h]));
+        name_width = std::max(name_width, display_width(names[h]));
     }
+    CellText cell;
     for (const Row* row : shown) {
         label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label))));
-        for (std::size_t h = 0; h < n; ++h)
-            widths[h] = std::max(widths[h], std::min(kMaxColumn, shown_cell_width(c, *row, heads[h])));
+        for (std::size_t h = 0; h < n; ++h) {
+            if (widths[h] >= kMaxColumn)
+                continue;  // as wide as a cell can make it
+            std::size_t w;
+            if (row->borrowed_from(heads[h])) {
+                w = shown_cell_width(c, *row, heads[h]);
+            } else {
+                cell_text(cell, c, *row, heads[h]);
+                w = cell.width();
+            }
+            widths[h] = std::max(widths[h], std::min(kMaxColumn, w));
+        }
     }
     std::size_t total = 2 + 5 + 2 + label_width;
     for (std::size_t w : widths)
         total += 2 + w;
     const bool stacked = options.width > 0 && total > options.width;
 
+    Writer out(stream);
     if (!stacked) {
         std::string header = "  row  label" + pad("label", label_width);
-        for (std::size_t h = 0; h < n; ++h) {
-            std::string name = escape_visible(c.library(heads[h]));
-            header += "  " + name + (h + 1 < n ? pad(name, widths[h]) : "");
-        }
+        for (std::size_t h = 0; h < n; ++h)
+            header += "  " + names[h] + (h + 1 < n ? pad(names[h], widths[h]) : "");
         out << style.paint(header, kBold) << '\n';
     }
-    std::string line;
     for (const Row* shown_row : shown) {
         const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
@@ -291,30 +359,28 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (stacked) {
             out << '\n';
-            for (std::size_t k : heads) {
-                std::string name = escape_visible(c.library(k));
-                out << "         " << name << pad(name, name_width) << "  "
-                    << style.paint(shown_cell(c, row, k), colour_of(row.judgement(k))) << '\n';
-            }
+            for (std::size_t h = 0; h < n; ++h)
+                out << "         " << names[h] << pad(names[h], name_width) << "  "
+                    << style.paint(shown_cell(c, row, heads[h]), colour_of(row.judgement(heads[h]))) << '\n';
             continue;
         }
         out << pad(label, label_width);
-        // The row's cells built in one string and written at once: with many inputs a row has thousands.
-        line.clear();
         for (std::size_t h = 0; h < n; ++h) {
-            const std::string cell = shown_cell(c, row, heads[h]);
-            const char* colour = colour_of(row.judgement(heads[h]));
-            line += "  ";
-            if (style.on && colour)
-                line.append("\x1b[").append(colour).append("m").append(cell).append("\x1b[m");
-            else
-                line += cell;
+            cell_text(cell, c, row, heads[h]);
+            const char* colour = style.on ? colour_of(row.judgement(heads[h])) : nullptr;
+            out.put("  ", 2);
+            if (colour) {
+                out << "\x1b[" << colour << 'm';
+                put_cell(out, cell);
+                out.put("\x1b[m", 3);
+            } else {
+                put_cell(out, cell);
+            }
             if (h + 1 < n)
-                if (const std::size_t w = display_width(cell); w < widths[h])
-                    line.append(widths[h] - w, ' ');
+                if (const std::size_t w = cell.width(); w < widths[h])
+                    out.put_spaces(widths[h] - w);
         }
-        line += '\n';
-        out << line;
+        out << '\n';
     }
 }
 
