@@ -271,11 +271,37 @@ bool needs_escape(std::string_view text)
     return false;
 }
 
-void cell_text(CellText& t, const Comparison& c, const Row& row, std::size_t k)
+// A row's cells read left to right: the row's (library, line) pairs walked once, in step with the
+// columns, where looking each library up on its own was a search a cell.
+struct RowCells {
+    const Comparison& c;
+    const Row& row;
+    std::size_t at = 0;
+    // Library k's line in this row (as Comparison::value), for k no smaller than the last asked.
+    std::optional<std::string_view> value(std::size_t k)
+    {
+        while (at < row.cells.size() && row.cells[at].first < k)
+            ++at;
+        if (at == row.cells.size() || row.cells[at].first != k)
+            return std::nullopt;
+        return c.transcripts[k].lines[row.cells[at].second];
+    }
+};
+
+// Fills `t` with library k's cell of the row `cells` walks; `unstable` whether k's record has unstable lines.
+void cell_text(CellText& t, RowCells& cells, std::size_t k, bool unstable)
 {
+    const Comparison& c = cells.c;
+    const Row& row = cells.row;
     t.built = false;
     t.open = t.close = {};
-    const std::optional<std::string_view> view = cell_view(c, row, k);
+    std::optional<std::string_view> view = cells.value(k);
+    if (view) {
+        // As cell_view(): the result after the row's label, the whole line where the label is all of it.
+        const std::size_t label_size = row.group == Group::Other ? view->size() : row.label.size();
+        if (label_size != view->size())
+            view = result_after_label(*view, label_size, c.probe);
+    }
     if (row.borrowed_from(k) || (view && needs_escape(*view))) {
         t.whole = shown_cell(c, row, k);
         t.built = true;
@@ -289,7 +315,7 @@ void cell_text(CellText& t, const Comparison& c, const Row& row, std::size_t k)
         t.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
     }
     t.mark = mark_of(row.judgement(k));
-    t.record = c.unstable(row, k) ? " #" : "";
+    t.record = unstable && c.unstable(row, k) ? " #" : "";
 }
 
 void put_cell(Writer& out, const CellText& t)
@@ -323,8 +349,13 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
         widths[h] = std::min(kMaxColumn, display_width(names[h]));
         name_width = std::max(name_width, display_width(names[h]));
     }
+    // Whether each column's record has unstable lines, read once rather than from each transcript a cell.
+    std::vector<char> unstable(n);
+    for (std::size_t h = 0; h < n; ++h)
+        unstable[h] = !c.transcripts[heads[h]].unstable.empty();
     CellText cell;
     for (const Row* row : shown) {
+        RowCells cells{c, *row};
         label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label))));
         for (std::size_t h = 0; h < n; ++h) {
             if (widths[h] >= kMaxColumn)
@@ -333,7 +364,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
             if (row->borrowed_from(heads[h])) {
                 w = shown_cell_width(c, *row, heads[h]);
             } else {
-                cell_text(cell, c, *row, heads[h]);
+                cell_text(cell, cells, heads[h], unstable[h]);
                 w = cell.width();
             }
             widths[h] = std::max(widths[h], std::min(kMaxColumn, w));
@@ -365,8 +396,9 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
             continue;
         }
         out << pad(label, label_width);
+        RowCells cells{c, row};
         for (std::size_t h = 0; h < n; ++h) {
-            cell_text(cell, c, row, heads[h]);
+            cell_text(cell, cells, heads[h], unstable[h]);
             const char* colour = style.on ? colour_of(row.judgement(heads[h])) : nullptr;
             out.put("  ", 2);
             if (colour) {
