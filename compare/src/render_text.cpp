@@ -324,11 +324,16 @@ void put_cell(Writer& out, const CellText& t)
         out.put(t.whole);
         return;
     }
-    out.put(t.open);
+    // Most cells are "(none)" or a bracketed result without marks: the empty pieces are skipped.
+    if (!t.open.empty())
+        out.put('[');
     out.put(t.body);
-    out.put(t.close);
-    out.put(t.mark);
-    out.put(t.record);
+    if (!t.close.empty())
+        out.put(']');
+    if (!t.mark.empty())
+        out.put(t.mark);
+    if (!t.record.empty())
+        out.put(t.record);
 }
 
 // One row: as a table line, or, when the table is wider than the terminal, one library a line.
@@ -395,12 +400,13 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
                     << style.paint(shown_cell(c, row, heads[h]), colour_of(row.judgement(heads[h]))) << '\n';
             continue;
         }
-        out << pad(label, label_width);
+        // The spaces that pad a cell and those that open the next one are written as one run.
+        std::size_t spaces = display_width(label) < label_width ? label_width - display_width(label) : 0;
         RowCells cells{c, row};
         for (std::size_t h = 0; h < n; ++h) {
             cell_text(cell, cells, heads[h], unstable[h]);
             const char* colour = style.on ? colour_of(row.judgement(heads[h])) : nullptr;
-            out.put("  ", 2);
+            out.put_spaces(spaces + 2);
             if (colour) {
                 out << "\x1b[" << colour << 'm';
                 put_cell(out, cell);
@@ -408,9 +414,8 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
             } else {
                 put_cell(out, cell);
             }
-            if (h + 1 < n)
-                if (const std::size_t w = cell.width(); w < widths[h])
-                    out.put_spaces(widths[h] - w);
+            const std::size_t w = cell.width();
+            spaces = h + 1 < n && w < widths[h] ? widths[h] - w : 0;
         }
         out << '\n';
     }
