@@ -2,7 +2,6 @@
 #include "coverage.h"
 #include "record_marks.h"
 #include "judgement.h"
-#include "output_writer.h"
 #include "render.h"
 #include "text_encoding.h"
 
@@ -140,48 +139,38 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
 {
     // One column per group of identical transcripts, named by its first library; the others under the table.
     const std::vector<std::size_t> heads = column_heads(c, options);
-    // The table goes through the buffered writer: with many inputs it has millions of cells, most "*(none)*".
-    {
-        Writer table(out);
-        table << "| group | row | label |";
-        for (std::size_t k : heads)
-            table << ' ' << plain(c.library(k)) << " |";
-        table << " standard |\n|---|---|---|";
-        for (std::size_t h = 0; h < heads.size(); ++h)
-            table << "---|";
-        table << "---|\n";
-        for (const Row& row : c.rows) {
-            if (!row_matters(c, row, options))
-                continue;
-            table << "| " << group_name(row.group) << " | ";
-            if (row.line)
-                table << row.line->run_order;
-            table << " | " << code_span(c, row.label) << " |";
-            for (std::size_t k : heads) {
-                const std::optional<std::string_view> result = cell_view(c, row, k);
-                if (result)
-                    table << ' ' << code_span(c, "[" + std::string(*result) + "]");
-                else
-                    table << " *(none)*";
-                if (row.judgement(k) == Judgement::Violates)
-                    table << " **violates**";
-                else if (row.judgement(k) == Judgement::Undefined)
-                    table << " *undefined*";
-                else if (row.judgement(k) == Judgement::Departs)
-                    table << " *departs from recommended practice*";
-                else if (row.judgement(k) == Judgement::NotJudged)
-                    table << " *not judged here*";
-                if (const UnstableLine* u = c.unstable(row, k))
-                    table << " **unstable**: run 1 " << code_span(c, "[" + u->runs[0] + "]") << ", run 2 "
-                          << code_span(c, "[" + u->runs[1] + "]");
-                if (const std::string* from = row.borrowed_from(k))
-                    table << " *from " << plain(*from) << "*";
-                table << " |";
-            }
-            const Verdict* v = row.verdict(c.options.reading);
-            table << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string())
-                  << " |\n";
+    out << "| group | row | label |";
+    for (std::size_t k : heads)
+        out << ' ' << plain(c.library(k)) << " |";
+    out << " standard |\n|---|---|---|";
+    for (std::size_t h = 0; h < heads.size(); ++h)
+        out << "---|";
+    out << "---|\n";
+    for (const Row& row : c.rows) {
+        if (!row_matters(c, row, options))
+            continue;
+        out << "| " << group_name(row.group) << " | " << (row.line ? std::to_string(row.line->run_order) : "")
+            << " | " << code_span(c, row.label) << " |";
+        for (std::size_t k : heads) {
+            std::optional<std::string> result = cell_result(c, row, k);
+            out << ' ' << (result ? code_span(c, "[" + *result + "]") : std::string("*(none)*"));
+            if (row.judgement(k) == Judgement::Violates)
+                out << " **violates**";
+            else if (row.judgement(k) == Judgement::Undefined)
+                out << " *undefined*";
+            else if (row.judgement(k) == Judgement::Departs)
+                out << " *departs from recommended practice*";
+            else if (row.judgement(k) == Judgement::NotJudged)
+                out << " *not judged here*";
+            if (const UnstableLine* u = c.unstable(row, k))
+                out << " **unstable**: run 1 " << code_span(c, "[" + u->runs[0] + "]") << ", run 2 "
+                    << code_span(c, "[" + u->runs[1] + "]");
+            if (const std::string* from = row.borrowed_from(k))
+                out << " *from " << plain(*from) << "*";
+            out << " |";
         }
+        const Verdict* v = row.verdict(c.options.reading);
+        out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + v->clause) : std::string()) << " |\n";
     }
     bool shared_listed = false;
     for (std::size_t k : heads) {
