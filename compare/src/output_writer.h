@@ -62,7 +62,8 @@ public:
     // Spaces, for indenting.
     void put_spaces(std::size_t count)
     {
-        static constexpr char kSpaces[] = "                                ";
+        // As wide as a text table's widest column and its gap, so that padding is one copy.
+        static constexpr char kSpaces[] = "                                                                ";
         for (; count > sizeof kSpaces - 1; count -= sizeof kSpaces - 1)
             put(kSpaces, sizeof kSpaces - 1);
         put(kSpaces, count);

@@ -3,6 +3,7 @@
 #include "probe.h"
 #include "record_marks.h"
 #include "coverage.h"
+#include "output_writer.h"
 #include "render.h"
 #include "text_encoding.h"
 #include "text_wrap.h"
@@ -249,9 +250,96 @@ void write_classification_summary(std::ostream& out, const Comparison& c, const 
         out << style.wrap({atom(escape_visible(c.library(k)) + ":"), prose(" " + locale[k])}, 4, 6);
 }
 
+// A cell as shown_cell() makes it, in pieces that view the transcript where nothing in it needs
+// escaping; built whole otherwise. With many inputs a table has millions of cells, most "(none)".
+struct CellText {
+    std::string_view open, body, close, mark, record;
+    std::string whole;
+    bool built = false;
+    // Its columns, as shown_cell_width() counts them.
+    std::size_t width() const
+    {
+        return built ? display_width(whole) : open.size() + body.size() + close.size() + mark.size() + record.size();
+    }
+};
+
+bool needs_escape(std::string_view text)
+{
+    for (char ch : text)
+        if (ch < 0x20 || ch >= 0x7f || ch == '\\')
+            return true;
+    return false;
+}
+
+// A row's cells read left to right: the row's (library, line) pairs walked once, in step with the
+// columns, where looking each library up on its own was a search a cell.
+struct RowCells {
+    const Comparison& c;
+    const Row& row;
+    std::size_t at = 0;
+    // Library k's line in this row (as Comparison::value), for k no smaller than the last asked.
+    std::optional<std::string_view> value(std::size_t k)
+    {
+        while (at < row.cells.size() && row.cells[at].first < k)
+            ++at;
+        if (at == row.cells.size() || row.cells[at].first != k)
+            return std::nullopt;
+        return c.transcripts[k].lines[row.cells[at].second];
+    }
+};
+
+// Fills `t` with library k's cell of the row `cells` walks; `unstable` whether k's record has unstable lines.
+void cell_text(CellText& t, RowCells& cells, std::size_t k, bool unstable)
+{
+    const Comparison& c = cells.c;
+    const Row& row = cells.row;
+    t.built = false;
+    t.open = t.close = {};
+    std::optional<std::string_view> view = cells.value(k);
+    if (view) {
+        // As cell_view(): the result after the row's label, the whole line where the label is all of it.
+        const std::size_t label_size = row.group == Group::Other ? view->size() : row.label.size();
+        if (label_size != view->size())
+            view = result_after_label(*view, label_size, c.probe);
+    }
+    if (row.borrowed_from(k) || (view && needs_escape(*view))) {
+        t.whole = shown_cell(c, row, k);
+        t.built = true;
+        return;
+    }
+    if (view) {
+        t.open = "[";
+        t.body = *view;
+        t.close = "]";
+    } else {
+        t.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
+    }
+    t.mark = mark_of(row.judgement(k));
+    t.record = unstable && c.unstable(row, k) ? " #" : "";
+}
+
+void put_cell(Writer& out, const CellText& t)
+{
+    if (t.built) {
+        out.put(t.whole);
+        return;
+    }
+    // Most cells are "(none)" or a bracketed result without marks: the empty pieces are skipped.
+    if (!t.open.empty())
+        out.put('[');
+    out.put(t.body);
+    if (!t.close.empty())
+        out.put(']');
+    if (!t.mark.empty())
+        out.put(t.mark);
+    if (!t.record.empty())
+        out.put(t.record);
+}
+
 // One row: as a table line, or, when the table is wider than the terminal, one library a line.
-// Cells are made twice, once to measure and once to write, so that memory stays one row's worth.
-void write_rows(std::ostream& out, const Comparison& c, const std::vector<const Row*>& shown,
+// Cells are made twice, once to measure and once to write, so that memory stays one row's worth;
+// each is written straight into the buffered writer, its padding a run of spaces.
+void write_rows(std::ostream& stream, const Comparison& c, const std::vector<const Row*>& shown,
                 const RenderOptions& options, const Style& style)
 {
     // One column per group of identical transcripts, named by its first library.
@@ -259,30 +347,46 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
     const std::size_t n = heads.size();
     std::size_t label_width = 5;
     std::vector<std::size_t> widths(n);
+    std::vector<std::string> names(n);
     std::size_t name_width = 0;
     for (std::size_t h = 0; h < n; ++h) {
-        widths[h] = std::min(kMaxColumn, display_width(escape_visible(c.library(heads[h]))));
-        name_width = std::max(name_width, display_width(escape_visible(c.library(heads[h]))));
+        names[h] = escape_visible(c.library(heads[h]));
+        widths[h] = std::min(kMaxColumn, display_width(names[h]));
+        name_width = std::max(name_width, display_width(names[h]));
     }
+    // Whether each column's record has unstable lines, read once rather than from each transcript a cell.
+    std::vector<char> unstable(n);
+    for (std::size_t h = 0; h < n; ++h)
+        unstable[h] = !c.transcripts[heads[h]].unstable.empty();
+    CellText cell;
     for (const Row* row : shown) {
+        RowCells cells{c, *row};
         label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label))));
-        for (std::size_t h = 0; h < n; ++h)
-            widths[h] = std::max(widths[h], std::min(kMaxColumn, shown_cell_width(c, *row, heads[h])));
+        for (std::size_t h = 0; h < n; ++h) {
+            if (widths[h] >= kMaxColumn)
+                continue;  // as wide as a cell can make it
+            std::size_t w;
+            if (row->borrowed_from(heads[h])) {
+                w = shown_cell_width(c, *row, heads[h]);
+            } else {
+                cell_text(cell, cells, heads[h], unstable[h]);
+                w = cell.width();
+            }
+            widths[h] = std::max(widths[h], std::min(kMaxColumn, w));
+        }
     }
     std::size_t total = 2 + 5 + 2 + label_width;
     for (std::size_t w : widths)
         total += 2 + w;
     const bool stacked = options.width > 0 && total > options.width;
 
+    Writer out(stream);
     if (!stacked) {
         std::string header = "  row  label" + pad("label", label_width);
-        for (std::size_t h = 0; h < n; ++h) {
-            std::string name = escape_visible(c.library(heads[h]));
-            header += "  " + name + (h + 1 < n ? pad(name, widths[h]) : "");
-        }
+        for (std::size_t h = 0; h < n; ++h)
+            header += "  " + names[h] + (h + 1 < n ? pad(names[h], widths[h]) : "");
         out << style.paint(header, kBold) << '\n';
     }
-    std::string line;
     for (const Row* shown_row : shown) {
         const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
@@ -291,30 +395,29 @@ void write_rows(std::ostream& out, const Comparison& c, const std::vector<const 
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (stacked) {
             out << '\n';
-            for (std::size_t k : heads) {
-                std::string name = escape_visible(c.library(k));
-                out << "         " << name << pad(name, name_width) << "  "
-                    << style.paint(shown_cell(c, row, k), colour_of(row.judgement(k))) << '\n';
-            }
+            for (std::size_t h = 0; h < n; ++h)
+                out << "         " << names[h] << pad(names[h], name_width) << "  "
+                    << style.paint(shown_cell(c, row, heads[h]), colour_of(row.judgement(heads[h]))) << '\n';
             continue;
         }
-        out << pad(label, label_width);
-        // The row's cells built in one string and written at once: with many inputs a row has thousands.
-        line.clear();
+        // The spaces that pad a cell and those that open the next one are written as one run.
+        std::size_t spaces = display_width(label) < label_width ? label_width - display_width(label) : 0;
+        RowCells cells{c, row};
         for (std::size_t h = 0; h < n; ++h) {
-            const std::string cell = shown_cell(c, row, heads[h]);
-            const char* colour = colour_of(row.judgement(heads[h]));
-            line += "  ";
-            if (style.on && colour)
-                line.append("\x1b[").append(colour).append("m").append(cell).append("\x1b[m");
-            else
-                line += cell;
-            if (h + 1 < n)
-                if (const std::size_t w = display_width(cell); w < widths[h])
-                    line.append(widths[h] - w, ' ');
+            cell_text(cell, cells, heads[h], unstable[h]);
+            const char* colour = style.on ? colour_of(row.judgement(heads[h])) : nullptr;
+            out.put_spaces(spaces + 2);
+            if (colour) {
+                out << "\x1b[" << colour << 'm';
+                put_cell(out, cell);
+                out.put("\x1b[m", 3);
+            } else {
+                put_cell(out, cell);
+            }
+            const std::size_t w = cell.width();
+            spaces = h + 1 < n && w < widths[h] ? widths[h] - w : 0;
         }
-        line += '\n';
-        out << line;
+        out << '\n';
     }
 }
 

@@ -80,6 +80,32 @@ TEST(RenderText, AllShowsAgreeingRowsAndColourOnlyWhenAsked)
     EXPECT_FALSE(contains(coloured, "\x1b[32m")) << "no colour for merely differing";
 }
 
+// Each kind of cell in one table, padded to its column: plain, escaped, marked, "(none)", "(missing)",
+// coloured (the padding after the colour's end), and a column's width taken from its widest cell.
+TEST(RenderText, TableCellsOfEveryKindLineUpInTheirColumns)
+{
+    const Comparison c = compare_transcripts(
+        {test_support::named("glibc", {"atoi=0", "d    =:1945:", "+10% =:%:", "print %d 128 = 128"}),
+         test_support::named("musl", {"atoi=12345", "d    =:1945:\r", "print %d 128 = 128", "stray"}),
+         test_support::named("short", {"atoi=0"})});
+    RenderOptions options;
+    options.width = 0;
+    const std::string plain = render_to_string(c, Format::Text, options);
+    for (const char* line : {"  row  label  glibc  musl       short\n"
+                             "  257  atoi=  [0]    [12345] !  [0]\n",
+                             "  row  label    glibc   musl         short\n"
+                             "  272  d    =:  [1945]  [1945:\\r] !  (missing)\n"
+                             "  327  +10% =:  [%] ?   (none) ?     (missing)\n",
+                             "  -    stray  (none)  [stray]  (none)\n"})
+        EXPECT_TRUE(contains(plain, line)) << line << "\nin\n" << plain;
+    options.color = true;
+    const std::string coloured = render_to_string(c, Format::Text, options);
+    for (const char* line : {"  257  atoi=  [0]    \x1b[1;31m[12345] !\x1b[m  [0]\n",
+                             "  272  d    =:  [1945]  \x1b[1;31m[1945:\\r] !\x1b[m  (missing)\n",
+                             "  327  +10% =:  \x1b[33m[%] ?\x1b[m   \x1b[33m(none) ?\x1b[m     (missing)\n"})
+        EXPECT_TRUE(contains(coloured, line)) << line << "\nin\n" << coloured;
+}
+
 TEST(RenderText, NotesAMissingFinalNewline)
 {
     Transcript a = split_transcript("atoi=0\n"), b = split_transcript("atoi=0");
