@@ -9,9 +9,11 @@ and the benchmarks both read lives outside the tests (compare/samples, scripts/t
 the matrix reads from the facts file configure writes, and a build's steps from Ninja's own commands."""
 
 import re
-import subprocess
 import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from source_tree import tracked_files  # noqa: E402
 
 # A path into a tests folder, as code writes one: a pathlib join ("tests" / ..., ... / "tests"), a folder
 # after a variable or a parent in CMake and shell ($VAR/tests/, ${VAR}/../tests/), or one string literal.
@@ -26,15 +28,6 @@ ALLOWED = {
     ("compare/fuzz/CMakeLists.txt", "tests"): "the bounded fuzz run is a test; the tests' inputs seed it",
 }
 
-
-def tracked_files(source):
-    """Every file git knows of or would add (tracked, or new and not ignored)."""
-    listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            capture_output=True, text=True)
-    if listed.returncode != 0:
-        print(f"private_reads.py: {source} is not a git checkout: {listed.stderr.strip()}", file=sys.stderr)
-        sys.exit(2)
-    return sorted({name for name in listed.stdout.split("\0") if name and (source / name).is_file()})
 
 
 def is_test(path):
@@ -58,7 +51,7 @@ def is_comment(path, line):
 def find_private_reads(source):
     """The offending places, each (path, line, what), in file and line order."""
     found, used = [], set()
-    for path in tracked_files(source):
+    for path in tracked_files(source, "private_reads.py"):
         if is_test(path) or is_prose(path):
             continue
         try:

@@ -3,12 +3,14 @@
 
 Usage: private_reads_test.py SOURCE-DIR [unittest arguments]"""
 
-import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from source_tree import plant  # noqa: E402
 
 SOURCE = Path(sys.argv[1]).resolve()
 del sys.argv[1]
@@ -43,10 +45,7 @@ class PrivateReadsTest(unittest.TestCase):
         }
         with tempfile.TemporaryDirectory() as scratch:
             tree = Path(scratch)
-            for path, text in planted.items():
-                (tree / path).parent.mkdir(parents=True, exist_ok=True)
-                (tree / path).write_text(text)
-            subprocess.run(["git", "init", "-q", str(tree)], check=True)
+            plant(tree, planted)
             found = check(tree)
         self.assertEqual(found.returncode, 1, found.stdout + found.stderr)
         named = {line.split(": ", 1)[0] for line in found.stdout.splitlines()}

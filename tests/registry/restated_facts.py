@@ -16,6 +16,9 @@ import sys
 import tempfile
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from source_tree import tracked_files  # noqa: E402
+
 # Debian packages that are also the names of programs and words the code uses for what they are (the
 # compiler it runs, `make`, the C library's family name), not as a registry fact: a grep for them finds
 # the program, so they are left out of the search.
@@ -61,15 +64,6 @@ ALLOWED_ROUTINE_LISTS = {
     "compare/src/table_data.h": "the line tables' group names, three of which are routines' names",
 }
 
-
-def tracked_files(source):
-    """Every file git knows of or would add (tracked, or new and not ignored)."""
-    listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            capture_output=True, text=True)
-    if listed.returncode != 0:
-        print(f"restated_facts.py: {source} is not a git checkout: {listed.stderr.strip()}", file=sys.stderr)
-        sys.exit(2)
-    return sorted({name for name in listed.stdout.split("\0") if name and (source / name).is_file()})
 
 
 def registry(source):
@@ -151,7 +145,7 @@ def find_restated(source, routines):
     names = word_pattern(words)
     routine_lists = routine_list_pattern(routines)
     found, used = [], set()
-    for path in tracked_files(source):
+    for path in tracked_files(source, "restated_facts.py"):
         text = read_text(source, path)
         if text is None:
             continue

@@ -10,6 +10,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from source_tree import plant  # noqa: E402
+
 SOURCE = Path(sys.argv[1]).resolve()
 ROUTINES = sys.argv[2:sys.argv.index("--")] if "--" in sys.argv else sys.argv[2:]
 del sys.argv[1:(sys.argv.index("--") + 1) if "--" in sys.argv else len(sys.argv)]
@@ -40,10 +43,7 @@ class RestatedFactsTest(unittest.TestCase):
                 "tests/fixtures/run.txt": "glibc-x86_64 atoi printf sscanf\n",
                 "tests/check.py": "REFERENCE = 'glibc-x86_64'\n",
             }
-            for path, text in planted.items():
-                (tree / path).parent.mkdir(parents=True, exist_ok=True)
-                (tree / path).write_text(text)
-            subprocess.run(["git", "init", "-q", str(tree)], check=True)
+            plant(tree, planted)
             found = check(tree)
         self.assertEqual(found.returncode, 1, found.stdout + found.stderr)
         lines = found.stdout.splitlines()
