@@ -113,21 +113,16 @@ std::vector<LineRow> rows_of(const TableData& table)
 // walk over every row's strings at exit.
 namespace {
 
-// Each probe's table once it is built: which table a caller holds is told without building the other.
-const std::vector<LineRow>* built_tables[2] = {nullptr, nullptr};
-
-const std::vector<LineRow>& built(Probe probe, const TableData& data)
+const std::vector<LineRow>& built(const TableData& data)
 {
-    const std::vector<LineRow>* rows = new std::vector<LineRow>(rows_of(data));
-    built_tables[probe == Probe::Extended] = rows;
-    return *rows;
+    return *new std::vector<LineRow>(rows_of(data));
 }
 
 }  // namespace
 
 const std::vector<LineRow>& line_table()
 {
-    static const std::vector<LineRow>& rows = built(Probe::First, kLineTable);
+    static const std::vector<LineRow>& rows = built(kLineTable);
     return rows;
 }
 
@@ -135,17 +130,8 @@ const std::vector<LineRow>& line_table(Probe probe)
 {
     if (probe == Probe::First)
         return line_table();
-    static const std::vector<LineRow>& rows = built(Probe::Extended, kExtendedLineTable);
+    static const std::vector<LineRow>& rows = built(kExtendedLineTable);
     return rows;
-}
-
-std::optional<Probe> probe_of_table(const std::vector<LineRow>& table)
-{
-    if (&table == built_tables[0])
-        return Probe::First;
-    if (&table == built_tables[1])
-        return Probe::Extended;
-    return std::nullopt;
 }
 
 const TableData& table_data(Probe probe)

@@ -87,9 +87,6 @@ struct LineRow {
 const std::vector<LineRow>& line_table();
 const std::vector<LineRow>& line_table(Probe probe);
 
-// Whose table `table` is, where it is one of the two above; builds neither.
-std::optional<Probe> probe_of_table(const std::vector<LineRow>& table);
-
 // The version the extended probe's table is for: the N of its header row "libc-probe-extended N".
 int extended_table_version();
 
