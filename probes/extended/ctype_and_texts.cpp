@@ -13,75 +13,72 @@
 
 namespace {
 
-// Appends " FIRST-LAST:DELTA" for runs of codes whose value is the same nonzero delta from
-// the code (a predicate's "true" is reported as the code's own value, delta 0 for "true").
-struct range_writer {
-    int first = 0;
-    int previous = 0;
-    long long delta = 0;
-    bool open = false;
-
-    void close()
-    {
-        if (!open)
-            return;
-        line_text(" ");
-        line_hex(static_cast<unsigned>(first));
-        if (previous != first) {
-            line_text("-");
-            line_hex(static_cast<unsigned>(previous));
-        }
-        if (delta != 0) {
-            line_text(":");
-            if (delta > 0)
-                line_text("+");
-            line_dec(delta);
-        }
-        open = false;
+// Appends " FIRST-LAST:DELTA" for a run of codes whose value is the same delta from the code
+// (":DELTA" left out for delta 0, a predicate's "true").
+void write_range(int first, int last, int delta)
+{
+    line_text(" ");
+    line_hex(static_cast<unsigned>(first));
+    if (last != first) {
+        line_text("-");
+        line_hex(static_cast<unsigned>(last));
     }
-
-    void add(int code, bool member, long long code_delta)
-    {
-        if (open && (!member || code != previous + 1 || code_delta != delta))
-            close();
-        if (!member)
-            return;
-        if (!open) {
-            first = code;
-            delta = code_delta;
-            open = true;
-        }
-        previous = code;
+    if (delta != 0) {
+        line_text(":");
+        if (delta > 0)
+            line_text("+");
+        line_dec(delta);
     }
-};
+}
 
 }  // namespace
 
-// A predicate: the codes it calls true, and its answer for EOF. Called through its name in
-// parentheses, so a header's macro of the same name is not used.
+// A predicate: the codes it calls true, as runs, and its answer for EOF. Called through its name
+// in parentheses, so a header's macro of the same name is not used. One pass: the loop only looks
+// at where the answer changes, and a run is written when it ends.
 #define CLASS_SWEEP(predicate)                                   \
     do {                                                         \
         if (call_begins(#predicate "(c) for c = EOF, 0..255")) { \
-            range_writer ranges;                                 \
-            for (int c = 0; c < 256; c++)                        \
-                ranges.add(c, (predicate)(c) != 0, 0);           \
-            ranges.close();                                      \
-            line_text(" EOF=");                                  \
-            line_text((predicate)(EOF) != 0 ? "true" : "false"); \
+            int first = 0;                                       \
+            bool inside = false;                                 \
+            for (int c = 0; c < 256; c++) {                      \
+                bool member = (predicate)(c) != 0;               \
+                if (member != inside) {                          \
+                    if (member)                                  \
+                        first = c;                               \
+                    else                                         \
+                        write_range(first, c - 1, 0);            \
+                    inside = member;                             \
+                }                                                \
+            }                                                    \
+            if (inside)                                          \
+                write_range(first, 255, 0);                      \
+            if ((predicate)(EOF) != 0)                           \
+                line_text(" EOF=true");                          \
+            else                                                 \
+                line_text(" EOF=false");                         \
             line_end();                                          \
         }                                                        \
     } while (0)
 
-// A case mapping: the codes it changes, each run with its offset, and its answer for EOF.
+// A case mapping: the codes it changes, each run of codes moved by the same offset with that
+// offset, and its answer for EOF.
 #define CASE_SWEEP(mapping)                                       \
     do {                                                          \
         if (call_begins(#mapping "(c) for c = EOF, 0..255")) {    \
-            range_writer ranges;                                  \
+            int first = 0;                                        \
+            int delta = 0;                                        \
             for (int c = 0; c < 256; c++) {                       \
-                int mapped = (mapping)(c);                        \
-                ranges.add(c, mapped != c, mapped - c);           \
+                int offset = (mapping)(c) - c;                    \
+                if (offset != delta) {                            \
+                    if (delta != 0)                               \
+                        write_range(first, c - 1, delta);         \
+                    first = c;                                    \
+                    delta = offset;                               \
+                }                                                 \
             }                                                     \
-            ranges.close();                                       \
+            if (delta != 0)                                       \
+                write_range(first, 255, delta);                   \
             line_text(" EOF=");                                   \
             line_dec((mapping)(EOF));                             \
             line_end();                                           \

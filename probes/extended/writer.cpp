@@ -6,39 +6,39 @@
 #include <stdint.h>
 #include <stdio.h>
 
+line_state current_line;
+
 namespace {
 
-// Long enough for the longest line: a 512-byte buffer escaped four bytes for one, and its label.
-char line[4096];
-size_t line_length = 0;
-bool line_overflowed = false;
+// The names the writer uses most; one byte is kept back for line_end's newline.
+char (&line)[sizeof current_line.text] = current_line.text;
+size_t &line_length = current_line.length;
+bool &line_overflowed = current_line.overflowed;
+const size_t line_limit = sizeof current_line.text - 1;
 
 long first_call = 1;
 long call_number = 0;
-const char *current_label = "";
 
 // The probe is built without inlining, so the loops below write into the line themselves rather
 // than call put for each byte: the writer's cost is the probe's own, measured by scripts/bench-probe.
 
 void put(char c)
 {
-    if (line_length < sizeof line - 1)
+    if (line_length < line_limit)
         line[line_length++] = c;
     else
         line_overflowed = true;
 }
 
-// Appends count bytes, or as many as fit.
+// Appends count bytes, a word at a time, or as many as fit.
 void put_bytes(const char *bytes, size_t count)
 {
     size_t length = line_length;
-    size_t room = sizeof line - 1 - length;
-    if (count > room) {
-        count = room;
-        line_overflowed = true;
+    if (count > line_limit - length) {
+        line_cut(bytes, count);
+        return;
     }
-    for (size_t i = 0; i < count; i++)
-        line[length + i] = bytes[i];
+    copy_bytes(line + length, bytes, count);
     line_length = length + count;
 }
 
@@ -50,8 +50,8 @@ void put_hex_byte(unsigned char byte)
     put_bytes(digits, 2);
 }
 
-// Guard bytes are written and compared a machine word at a time where the address allows it;
-// may_alias lets the word reach bytes of any object.
+// Guard bytes are written a machine word at a time where the address allows it; may_alias lets
+// the word reach bytes of any object.
 typedef unsigned long guard_word __attribute__((may_alias));
 const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
 
@@ -60,18 +60,32 @@ bool word_aligned(const volatile void *address)
     return reinterpret_cast<uintptr_t>(address) % sizeof(guard_word) == 0;
 }
 
-// The number of bytes up to and including the last one that is not GUARD_FILL (0: all are).
+// Guards are compared 16 bytes at a time (one vector register where the target has them, words
+// where it has not), at any address; 8-byte words and bytes finish the search.
+typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1)));
+const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
+const scan_block fill_block = {fill_u64, fill_u64};
+
+WRITER_INLINE scan_block block_changes(const unsigned char *at)
+{
+    return *reinterpret_cast<const scan_block *>(at) ^ fill_block;
+}
+
+// The number of bytes up to and including the last one that is not GUARD_FILL (0: all are),
+// searched from the end: 64 bytes a step while they are all fill, then 8, then one.
 size_t changed_span(const unsigned char *bytes, size_t count)
 {
     size_t end = count;
-    while (end > 0 && !word_aligned(bytes + end)) {
-        if (bytes[end - 1] != GUARD_FILL)
-            return end;
-        end--;
+    while (end >= 64) {
+        const unsigned char *at = bytes + end - 64;
+        scan_block changes = block_changes(at) | block_changes(at + 16) | block_changes(at + 32) |
+                             block_changes(at + 48);
+        if ((changes[0] | changes[1]) != 0)
+            break;
+        end -= 64;
     }
-    while (end >= sizeof(guard_word) &&
-           *reinterpret_cast<const guard_word *>(bytes + end - sizeof(guard_word)) == word_fill)
-        end -= sizeof(guard_word);
+    while (end >= 8 && *reinterpret_cast<const unaligned_u64 *>(bytes + end - 8) == fill_u64)
+        end -= 8;
     while (end > 0 && bytes[end - 1] == GUARD_FILL)
         end--;
     return end;
@@ -116,17 +130,62 @@ bool all_fill(const unsigned char *bytes, size_t count)
     return changed_span(bytes, count) == 0;
 }
 
+// "00" to "99": decimal digits are made two at a time.
+const char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+const uint64_t byte_ones = 0x0101010101010101ULL;
+const uint64_t byte_highs = 0x8080808080808080ULL;
+
+// Whether none of a word's bytes is 0 (exact for the question whether any is; see haszero).
+WRITER_INLINE uint64_t any_zero_byte(uint64_t word)
+{
+    return (word - byte_ones) & ~word & byte_highs;
+}
+
+// Whether eight bytes are all written as they are: none below 0x20, none from 0x7f up, no backslash.
+WRITER_INLINE bool plain_word(uint64_t word)
+{
+    uint64_t below_space = (word - byte_ones * 0x20) & ~word & byte_highs;
+    return ((word & byte_highs) | below_space | any_zero_byte(word ^ (byte_ones * 0x7f)) |
+            any_zero_byte(word ^ (byte_ones * '\\'))) == 0;
+}
+
+// How many bytes of probe_out, from its start, may differ from GUARD_FILL: all of it until a
+// report has scanned it.
+size_t output_unfilled = sizeof(out_buffer);
+
 }  // namespace
+
+void line_cut(const char *bytes, size_t count)
+{
+    size_t room = line_limit - line_length;
+    if (count > room) {
+        count = room;
+        line_overflowed = true;
+    }
+    copy_bytes(line + line_length, bytes, count);
+    line_length += count;
+}
+
+void line_string(const char *text)
+{
+    size_t length = 0;
+    while (text[length] != '\0')
+        length++;
+    put_bytes(text, length);
+}
 
 void set_first_call(long first) { first_call = first; }
 
 bool call_begins_counted(const char *label, size_t length)
 {
     call_number++;
-    current_label = label;
     if (call_number >= first_call) {
         put_bytes(label, length);
-        put_bytes(" =>", 3);
+        line_text(" =>");
         return true;
     }
     // The call the previous run ended at: named so the runner can mark it.
@@ -134,31 +193,30 @@ bool call_begins_counted(const char *label, size_t length)
         line_text("resume-after ");
         line_dec(call_number);
         line_text(" ");
-        line_text(label);
+        put_bytes(label, length);
         line_end();
     }
     return false;
-}
-
-void line_text(const char *text)
-{
-    size_t length = line_length;
-    const size_t limit = sizeof line - 1;
-    while (*text != '\0' && length < limit)
-        line[length++] = *text++;
-    if (*text != '\0')
-        line_overflowed = true;
-    line_length = length;
 }
 
 void line_udec(unsigned long long value)
 {
     char digits[24];
     size_t first = sizeof digits;
-    do {
-        digits[--first] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    while (value >= 100) {
+        unsigned pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        first -= 2;
+        *reinterpret_cast<unaligned_u16 *>(digits + first) =
+            *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * pair);
+    }
+    if (value >= 10) {
+        first -= 2;
+        *reinterpret_cast<unaligned_u16 *>(digits + first) =
+            *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
+    } else {
+        digits[--first] = static_cast<char>('0' + value);
+    }
     put_bytes(digits + first, sizeof digits - first);
 }
 
@@ -186,28 +244,45 @@ void line_hex(unsigned long long value)
     put_bytes(digits + first, sizeof digits - first);
 }
 
+// Writes one byte escaped at line[length]; at most four bytes, which the caller has room for.
+static WRITER_INLINE size_t escape_byte(size_t length, unsigned char byte)
+{
+    if (byte < 0x20 || byte >= 0x7f) {
+        line[length++] = '\\';
+        line[length++] = 'x';
+        line[length++] = hex_digits[byte >> 4];
+        line[length++] = hex_digits[byte & 15];
+    } else if (byte == '\\') {
+        // Doubled, so that a written backslash never reads as an escape.
+        line[length++] = '\\';
+        line[length++] = '\\';
+    } else {
+        line[length++] = static_cast<char>(byte);
+    }
+    return length;
+}
+
 void line_escaped(const void *bytes, size_t count)
 {
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t length = line_length;
-    const size_t limit = sizeof line - 1;
     size_t i = 0;
-    // Each byte takes at most four: written straight into the line while four fit.
-    for (; i < count && length + 4 <= limit; i++) {
-        unsigned char byte = p[i];
-        if (byte < 0x20 || byte >= 0x7f) {
-            line[length++] = '\\';
-            line[length++] = 'x';
-            line[length++] = hex_digits[byte >> 4];
-            line[length++] = hex_digits[byte & 15];
-        } else if (byte == '\\') {
-            // Doubled, so that a written backslash never reads as an escape.
-            line[length++] = '\\';
-            line[length++] = '\\';
-        } else {
-            line[length++] = static_cast<char>(byte);
+    // Eight bytes at a time while 32 fit: copied as one word when none needs an escape,
+    // else escaped one by one.
+    while (i + 8 <= count && length + 32 <= line_limit) {
+        uint64_t word = *reinterpret_cast<const unaligned_u64 *>(p + i);
+        if (plain_word(word)) {
+            *reinterpret_cast<unaligned_u64 *>(line + length) = word;
+            length += 8;
+            i += 8;
+            continue;
         }
+        for (size_t end = i + 8; i < end; i++)
+            length = escape_byte(length, p[i]);
     }
+    // The last few bytes, each written straight into the line while four fit.
+    for (; i < count && length + 4 <= line_limit; i++)
+        length = escape_byte(length, p[i]);
     line_length = length;
     // Near the line's end, byte by byte until nothing more fits.
     for (; i < count; i++) {
@@ -249,7 +324,7 @@ void line_errno(int value)
     }
     for (const errno_name &known : errno_names) {
         if (known.value == value) {
-            line_text(known.name);
+            line_string(known.name);
             put('(');
             line_dec(value);
             put(')');
@@ -272,6 +347,12 @@ void line_end()
     line_overflowed = false;
 }
 
+void fill_output()
+{
+    fill_guard(&probe_out, output_unfilled);
+    output_unfilled = sizeof probe_out;
+}
+
 void fill_guard(void *object, size_t size)
 {
     volatile unsigned char *p = static_cast<volatile unsigned char *>(object);
@@ -292,17 +373,20 @@ void field_return(long long value)
 
 // The bytes from the start of the text to the last one the call changed, guard after included;
 // the terminating null shows as \x00, a short write as a missing one, an over-write past it.
-void field_output(const out_buffer &buffer)
+void field_output()
 {
+    const out_buffer &buffer = probe_out;
     const unsigned char *text = reinterpret_cast<const unsigned char *>(buffer.text);
     size_t changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
+    // Past the changed bytes everything is still fill: the next fill_output stops there.
+    output_unfilled = sizeof buffer.before + changed;
     line_text(" out=[");
     line_escaped(text, changed);
-    line_text("]");
-    if (all_fill(buffer.before, sizeof buffer.before) && all_fill(buffer.after, sizeof buffer.after)) {
-        line_text(" guards=ok");
+    // The guard after is untouched exactly when the last changed byte lies in the text.
+    if (changed <= sizeof buffer.text && all_fill(buffer.before, sizeof buffer.before)) {
+        line_text("] guards=ok");
     } else {
-        line_text(" guards=damaged:");
+        line_text("] guards=damaged:");
         for (unsigned char byte : buffer.before)
             put_hex_byte(byte);
         put('|');
@@ -363,6 +447,10 @@ void field_end_offset(const char *start, const char *end)
 void field_errno()
 {
     int value = errno;
+    if (value == 0) {
+        line_text(" errno=0");
+        return;
+    }
     line_text(" errno=");
     line_errno(value);
 }
@@ -370,7 +458,7 @@ void field_errno()
 void field_double(const char *name, double value)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
     line_bits(&value, sizeof value);
 }
@@ -378,7 +466,7 @@ void field_double(const char *name, double value)
 void field_float(const char *name, float value)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
     line_bits(&value, sizeof value);
 }
@@ -410,7 +498,7 @@ void line_value(long double v)
 void field_long_double(const char *name, long double value)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
     line_value(value);
 }
@@ -435,7 +523,7 @@ void field_bytes(const char *name, const unsigned char *bytes, size_t size)
 {
     size_t changed = changed_span(bytes, size);
     put(' ');
-    line_text(name);
+    line_string(name);
     line_text("=[");
     line_escaped(bytes, changed);
     put(']');
@@ -449,13 +537,13 @@ bool value_unset(const void *value, size_t size)
 void field_name(const char *name)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
 }
 
 void absent_line(const char *routine)
 {
     line_text(" absent ");
-    line_text(routine);
+    line_string(routine);
     line_end();
 }
