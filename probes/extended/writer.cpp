@@ -61,15 +61,10 @@ bool word_aligned(const volatile void *address)
 }
 
 // Guards are compared 16 bytes at a time (one vector register where the target has them, words
-// where it has not), at any address; 8-byte words and bytes finish the search.
+// where it has not), at any address; 8-byte words and bytes finish the search. Only local
+// variables have the vector type, so no call passes one.
 typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1)));
 const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
-const scan_block fill_block = {fill_u64, fill_u64};
-
-WRITER_INLINE scan_block block_changes(const unsigned char *at)
-{
-    return *reinterpret_cast<const scan_block *>(at) ^ fill_block;
-}
 
 // The number of bytes up to and including the last one that is not GUARD_FILL (0: all are),
 // searched from the end: 64 bytes a step while they are all fill, then 8, then one.
@@ -77,9 +72,9 @@ size_t changed_span(const unsigned char *bytes, size_t count)
 {
     size_t end = count;
     while (end >= 64) {
-        const unsigned char *at = bytes + end - 64;
-        scan_block changes = block_changes(at) | block_changes(at + 16) | block_changes(at + 32) |
-                             block_changes(at + 48);
+        const scan_block *at = reinterpret_cast<const scan_block *>(bytes + end - 64);
+        const scan_block fill = {fill_u64, fill_u64};
+        scan_block changes = (at[0] ^ fill) | (at[1] ^ fill) | (at[2] ^ fill) | (at[3] ^ fill);
         if ((changes[0] | changes[1]) != 0)
             break;
         end -= 64;
