@@ -81,7 +81,7 @@
             errno = 0;                                                    \
             auto returned = routine(subject, &end, base);                 \
             field_errno();                                                \
-            line_text(" ret=");                                           \
+            field_ret();                                                  \
             line_value(returned);                                         \
             field_end_offset(subject, end);                               \
             line_end();                                                   \
@@ -97,7 +97,7 @@
             errno = 0;                                                    \
             auto returned = routine(subject, &end);                       \
             field_errno();                                                \
-            line_text(" ret=");                                           \
+            field_ret();                                                  \
             line_value(returned);                                         \
             field_end_offset(subject, end);                               \
             line_end();                                                   \
@@ -111,7 +111,7 @@
             errno = 0;                                                    \
             auto returned = routine(text);                                \
             field_errno();                                                \
-            line_text(" ret=");                                           \
+            field_ret();                                                  \
             line_value(returned);                                         \
             line_end();                                                   \
         }                                                                 \

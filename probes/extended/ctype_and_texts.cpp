@@ -31,6 +31,14 @@ void write_range(int first, int last, int delta)
     }
 }
 
+void write_eof_truth(bool truth)
+{
+    if (truth)
+        line_text(" EOF=true");
+    else
+        line_text(" EOF=false");
+}
+
 }  // namespace
 
 // A predicate: the codes it calls true, as runs, and its answer for EOF. Called through its name
@@ -53,10 +61,7 @@ void write_range(int first, int last, int delta)
             }                                                    \
             if (inside)                                          \
                 write_range(first, 255, 0);                      \
-            if ((predicate)(EOF) != 0)                           \
-                line_text(" EOF=true");                          \
-            else                                                 \
-                line_text(" EOF=false");                         \
+            write_eof_truth((predicate)(EOF) != 0);              \
             line_end();                                          \
         }                                                        \
     } while (0)

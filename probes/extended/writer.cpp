@@ -360,6 +360,11 @@ void fill_guard(void *object, size_t size)
         *p++ = GUARD_FILL;
 }
 
+void field_ret()
+{
+    line_text(" ret=");
+}
+
 void field_return(long long value)
 {
     line_text(" ret=");

@@ -113,7 +113,9 @@ void fill_guard(void *object, size_t size);
 // changed (every byte past it is still fill), or all of it when no report has looked since.
 void fill_output();
 
-// The fields of the common result kinds.
+// The fields of the common result kinds. field_ret writes " ret=" alone, for line_value to follow
+// (a call, not inlined: the macros that use it are expanded at every call site).
+void field_ret();
 void field_return(long long value);
 // The text and guards of probe_out after a call (fill_output before it).
 void field_output();
