@@ -41,23 +41,32 @@ void write_eof_truth(bool truth)
 
 }  // namespace
 
+// One code of a predicate's sweep: where the answer changes, a run starts or the one open ends.
+#define CLASS_STEP(predicate, code)                              \
+    do {                                                         \
+        bool member = (predicate)(code) != 0;                    \
+        if (member != inside) {                                  \
+            if (member)                                          \
+                first = (code);                                  \
+            else                                                 \
+                write_range(first, (code) - 1, 0);               \
+            inside = member;                                     \
+        }                                                        \
+    } while (0)
+
 // A predicate: the codes it calls true, as runs, and its answer for EOF. Called through its name
-// in parentheses, so a header's macro of the same name is not used. One pass: the loop only looks
-// at where the answer changes, and a run is written when it ends.
+// in parentheses, so a header's macro of the same name is not used. One pass, four codes a turn
+// of the loop: the loop only looks at where the answer changes, and a run is written when it ends.
 #define CLASS_SWEEP(predicate)                                   \
     do {                                                         \
         if (call_begins(#predicate "(c) for c = EOF, 0..255")) { \
             int first = 0;                                       \
             bool inside = false;                                 \
-            for (int c = 0; c < 256; c++) {                      \
-                bool member = (predicate)(c) != 0;               \
-                if (member != inside) {                          \
-                    if (member)                                  \
-                        first = c;                               \
-                    else                                         \
-                        write_range(first, c - 1, 0);            \
-                    inside = member;                             \
-                }                                                \
+            for (int c = 0; c < 256; c += 4) {                   \
+                CLASS_STEP(predicate, c);                        \
+                CLASS_STEP(predicate, c + 1);                    \
+                CLASS_STEP(predicate, c + 2);                    \
+                CLASS_STEP(predicate, c + 3);                    \
             }                                                    \
             if (inside)                                          \
                 write_range(first, 255, 0);                      \
@@ -66,21 +75,30 @@ void write_eof_truth(bool truth)
         }                                                        \
     } while (0)
 
+// One code of a case mapping's sweep: where the offset changes, the run open ends and another starts.
+#define CASE_STEP(mapping, code)                                  \
+    do {                                                          \
+        int offset = (mapping)(code) - (code);                    \
+        if (offset != delta) {                                    \
+            if (delta != 0)                                       \
+                write_range(first, (code) - 1, delta);            \
+            first = (code);                                       \
+            delta = offset;                                       \
+        }                                                         \
+    } while (0)
+
 // A case mapping: the codes it changes, each run of codes moved by the same offset with that
-// offset, and its answer for EOF.
+// offset (delta 0: no run open), and its answer for EOF.
 #define CASE_SWEEP(mapping)                                       \
     do {                                                          \
         if (call_begins(#mapping "(c) for c = EOF, 0..255")) {    \
             int first = 0;                                        \
             int delta = 0;                                        \
-            for (int c = 0; c < 256; c++) {                       \
-                int offset = (mapping)(c) - c;                    \
-                if (offset != delta) {                            \
-                    if (delta != 0)                               \
-                        write_range(first, c - 1, delta);         \
-                    first = c;                                    \
-                    delta = offset;                               \
-                }                                                 \
+            for (int c = 0; c < 256; c += 4) {                    \
+                CASE_STEP(mapping, c);                            \
+                CASE_STEP(mapping, c + 1);                        \
+                CASE_STEP(mapping, c + 2);                        \
+                CASE_STEP(mapping, c + 3);                        \
             }                                                     \
             if (delta != 0)                                       \
                 write_range(first, 255, delta);                   \
