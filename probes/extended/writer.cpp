@@ -55,6 +55,8 @@ void put_hex_byte(unsigned char byte)
 typedef unsigned long guard_word __attribute__((may_alias));
 const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
 
+static_assert(sizeof(out_buffer) % sizeof(guard_word) == 0, "fill_output fills whole words of probe_out");
+
 bool word_aligned(const volatile void *address)
 {
     return reinterpret_cast<uintptr_t>(address) % sizeof(guard_word) == 0;
@@ -81,6 +83,16 @@ size_t changed_span(const unsigned char *bytes, size_t count)
     }
     while (end >= 8 && *reinterpret_cast<const unaligned_u64 *>(bytes + end - 8) == fill_u64)
         end -= 8;
+    if (end >= 8) {
+        // The word ending at end differs from fill: its fill bytes at the high addresses are the
+        // zero bytes of the difference at the high end (its top in little-endian, its bottom in big).
+        uint64_t changes = *reinterpret_cast<const unaligned_u64 *>(bytes + end - 8) ^ fill_u64;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return end - static_cast<size_t>(__builtin_clzll(changes)) / 8;
+#else
+        return end - static_cast<size_t>(__builtin_ctzll(changes)) / 8;
+#endif
+    }
     while (end > 0 && bytes[end - 1] == GUARD_FILL)
         end--;
     return end;
@@ -133,19 +145,33 @@ const char digit_pairs[] =
 
 const uint64_t byte_ones = 0x0101010101010101ULL;
 const uint64_t byte_highs = 0x8080808080808080ULL;
+const uint64_t byte_lows = 0x7f7f7f7f7f7f7f7fULL;
 
-// Whether none of a word's bytes is 0 (exact for the question whether any is; see haszero).
-WRITER_INLINE uint64_t any_zero_byte(uint64_t word)
+// The top bit of each byte of a word that is 0. Exact byte by byte: the sums stay within their
+// byte (at most 0x7f + 0x7f), so no carry reaches the next one.
+WRITER_INLINE uint64_t zero_bytes(uint64_t word)
 {
-    return (word - byte_ones) & ~word & byte_highs;
+    return ~(((word & byte_lows) + byte_lows) | word) & byte_highs;
 }
 
-// Whether eight bytes are all written as they are: none below 0x20, none from 0x7f up, no backslash.
-WRITER_INLINE bool plain_word(uint64_t word)
+// The top bit of each byte of a word that line_escaped does not write as it is: below 0x20,
+// from 0x7f up, or a backslash; exact byte by byte as zero_bytes is.
+WRITER_INLINE uint64_t special_bytes(uint64_t word)
 {
-    uint64_t below_space = (word - byte_ones * 0x20) & ~word & byte_highs;
-    return ((word & byte_highs) | below_space | any_zero_byte(word ^ (byte_ones * 0x7f)) |
-            any_zero_byte(word ^ (byte_ones * '\\'))) == 0;
+    uint64_t from_delete = (((word & byte_lows) + byte_ones) | word) & byte_highs;
+    uint64_t below_space = ~(((word & byte_lows) + byte_ones * 0x60) | word) & byte_highs;
+    return from_delete | below_space | zero_bytes(word ^ (byte_ones * '\\'));
+}
+
+// How many of a word's bytes, from its lowest address, come before the first special one (mask
+// nonzero, as special_bytes gives it).
+WRITER_INLINE size_t bytes_before_special(uint64_t mask)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzll(mask)) / 8;
+#else
+    return static_cast<size_t>(__builtin_clzll(mask)) / 8;
+#endif
 }
 
 // How many bytes of probe_out, from its start, may differ from GUARD_FILL: all of it until a
@@ -196,6 +222,17 @@ bool call_begins_counted(const char *label, size_t length)
 
 void line_udec(unsigned long long value)
 {
+    // Most values are below 100: their digits go straight into the line.
+    if (value < 100 && line_length + 2 <= line_limit) {
+        if (value < 10) {
+            line[line_length++] = static_cast<char>('0' + value);
+        } else {
+            *reinterpret_cast<unaligned_u16 *>(line + line_length) =
+                *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
+            line_length += 2;
+        }
+        return;
+    }
     char digits[24];
     size_t first = sizeof digits;
     while (value >= 100) {
@@ -262,18 +299,21 @@ void line_escaped(const void *bytes, size_t count)
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t length = line_length;
     size_t i = 0;
-    // Eight bytes at a time while 32 fit: copied as one word when none needs an escape,
-    // else escaped one by one.
-    while (i + 8 <= count && length + 32 <= line_limit) {
+    // Eight bytes at a time while 12 fit: the word is stored as it is, and the line takes the
+    // bytes of it before the first that needs an escape (all eight when none does); that one is
+    // escaped and the next word starts after it.
+    while (i + 8 <= count && length + 12 <= line_limit) {
         uint64_t word = *reinterpret_cast<const unaligned_u64 *>(p + i);
-        if (plain_word(word)) {
-            *reinterpret_cast<unaligned_u64 *>(line + length) = word;
+        *reinterpret_cast<unaligned_u64 *>(line + length) = word;
+        uint64_t special = special_bytes(word);
+        if (special == 0) {
             length += 8;
             i += 8;
             continue;
         }
-        for (size_t end = i + 8; i < end; i++)
-            length = escape_byte(length, p[i]);
+        size_t plain = bytes_before_special(special);
+        length = escape_byte(length + plain, p[i + plain]);
+        i += plain + 1;
     }
     // The last few bytes, each written straight into the line while four fit.
     for (; i < count && length + 4 <= line_limit; i++)
@@ -344,7 +384,12 @@ void line_end()
 
 void fill_output()
 {
-    fill_guard(&probe_out, output_unfilled);
+    // probe_out is aligned to guard_word and a whole number of them long: whole words from its
+    // start, up to the one that holds the last byte to fill.
+    volatile guard_word *words = reinterpret_cast<volatile guard_word *>(&probe_out);
+    size_t count = (output_unfilled + sizeof(guard_word) - 1) / sizeof(guard_word);
+    for (size_t i = 0; i < count; i++)
+        words[i] = word_fill;
     output_unfilled = sizeof probe_out;
 }
 
