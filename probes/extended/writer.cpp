@@ -43,6 +43,14 @@ void put_bytes(const char *bytes, size_t count)
 }
 
 const char hex_digits[] = "0123456789abcdef";
+// "00" to "ff": a byte's two digits at twice its value.
+const char hex_pairs[] =
+    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f"
+    "303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f"
+    "606162636465666768696a6b6c6d6e6f707172737475767778797a7b7c7d7e7f808182838485868788898a8b8c8d8e8f"
+    "909192939495969798999a9b9c9d9e9fa0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"
+    "c0c1c2c3c4c5c6c7c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedfe0e1e2e3e4e5e6e7e8e9eaebecedeeef"
+    "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
 
 void put_hex_byte(unsigned char byte)
 {
@@ -296,22 +304,33 @@ static WRITER_INLINE size_t escape_byte(size_t length, unsigned char byte)
 
 void line_escaped(const void *bytes, size_t count)
 {
+    line_escaped_within(bytes, count, count);
+}
+
+void line_escaped_within(const void *bytes, size_t count, size_t readable)
+{
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t length = line_length;
     size_t i = 0;
     // Eight bytes at a time while 12 fit: the word is stored as it is, and the line takes the
-    // bytes of it before the first that needs an escape (all eight when none does); that one is
-    // escaped and the next word starts after it.
-    while (i + 8 <= count && length + 12 <= line_limit) {
+    // bytes of it before the first that needs an escape (all eight when none does, or as many as
+    // are left); that one is escaped and the next word starts after it.
+    while (i < count && i + 8 <= readable && length + 12 <= line_limit) {
         uint64_t word = *reinterpret_cast<const unaligned_u64 *>(p + i);
         *reinterpret_cast<unaligned_u64 *>(line + length) = word;
         uint64_t special = special_bytes(word);
+        size_t plain = special == 0 ? 8 : bytes_before_special(special);
+        size_t left = count - i;
+        if (plain >= left) {
+            length += left;
+            i = count;
+            break;
+        }
         if (special == 0) {
             length += 8;
             i += 8;
             continue;
         }
-        size_t plain = bytes_before_special(special);
         length = escape_byte(length + plain, p[i + plain]);
         i += plain + 1;
     }
@@ -338,17 +357,25 @@ void line_escaped(const void *bytes, size_t count)
 void line_bits(const void *object, size_t significant_bytes)
 {
     const unsigned char *p = static_cast<const unsigned char *>(object);
-    bool reversed = little_endian();
-    char digits[2 * 16];  // a long double's bytes at most, in one piece
-    for (size_t done = 0; done < significant_bytes;) {
-        size_t count = 0;
-        for (; count < 16 && done < significant_bytes; count++, done++) {
-            unsigned char byte = reversed ? p[significant_bytes - 1 - done] : p[done];
-            digits[2 * count] = hex_digits[byte >> 4];
-            digits[2 * count + 1] = hex_digits[byte & 15];
-        }
-        put_bytes(digits, 2 * count);
+    size_t length = line_length;
+    if (2 * significant_bytes > line_limit - length) {
+        // Near the line's end, a byte at a time until nothing more fits.
+        for (size_t done = 0; done < significant_bytes; done++)
+            put_hex_byte(little_endian() ? p[significant_bytes - 1 - done] : p[done]);
+        return;
     }
+    // Each byte's two digits are one 2-byte store from the table.
+    char *digits = line + length;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (size_t i = significant_bytes; i > 0; i--, digits += 2)
+        *reinterpret_cast<unaligned_u16 *>(digits) =
+            *reinterpret_cast<const unaligned_u16 *>(hex_pairs + 2 * p[i - 1]);
+#else
+    for (size_t i = 0; i < significant_bytes; i++, digits += 2)
+        *reinterpret_cast<unaligned_u16 *>(digits) =
+            *reinterpret_cast<const unaligned_u16 *>(hex_pairs + 2 * p[i]);
+#endif
+    line_length = length + 2 * significant_bytes;
 }
 
 void line_errno(int value)
@@ -426,7 +453,8 @@ void field_output()
     // Past the changed bytes everything is still fill: the next fill_output stops there.
     output_unfilled = sizeof buffer.before + changed;
     line_text(" out=[");
-    line_escaped(text, changed);
+    // The text and the guard after it are probe_out's own: words may be read past the changed bytes.
+    line_escaped_within(text, changed, sizeof buffer.text + sizeof buffer.after);
     // The guard after is untouched exactly when the last changed byte lies in the text.
     if (changed <= sizeof buffer.text && all_fill(buffer.before, sizeof buffer.before)) {
         line_text("] guards=ok");

@@ -101,6 +101,9 @@ void line_dec(long long value);
 void line_udec(unsigned long long value);
 void line_hex(unsigned long long value);
 void line_escaped(const void *bytes, size_t count);
+// The same, where the bytes up to readable (at least count) may be read: the last few are then
+// taken as part of a word too.
+void line_escaped_within(const void *bytes, size_t count, size_t readable);
 // Bytes in hexadecimal, most significant first (the target's byte order decides which that is).
 void line_bits(const void *object, size_t significant_bytes);
 void line_errno(int value);
