@@ -140,9 +140,20 @@ const errno_name errno_names[] = {
 #endif
 };
 
+// Whether every byte is GUARD_FILL: 8 at a time, then one at a time (guards and stored values are
+// short, and most are untouched, so the search stops at the first difference rather than the last).
 bool all_fill(const unsigned char *bytes, size_t count)
 {
-    return changed_span(bytes, count) == 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        if (*reinterpret_cast<const unaligned_u64 *>(bytes + i) != fill_u64)
+            return false;
+    }
+    for (; i < count; i++) {
+        if (bytes[i] != GUARD_FILL)
+            return false;
+    }
+    return true;
 }
 
 // "00" to "99": decimal digits are made two at a time.
