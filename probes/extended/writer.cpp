@@ -77,7 +77,8 @@ typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1
 const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
 
 // The number of bytes up to and including the last one that is not GUARD_FILL (0: all are),
-// searched from the end: 64 bytes a step while they are all fill, then 8, then one.
+// searched from the end: 64 bytes a step while they are all fill, then 8, and then the bytes of
+// the word that differs all at once (one by one in the few bytes before the eighth).
 size_t changed_span(const unsigned char *bytes, size_t count)
 {
     size_t end = count;
