@@ -485,7 +485,9 @@ void field_output()
 void field_output_address(const out_buffer &buffer, const void *object)
 {
     char digits[2 * sizeof(unsigned long long) + 1];
-    unsigned long long address = reinterpret_cast<unsigned long long>(object);
+    // Through uintptr_t: GCC sign-extends a pointer cast straight to a wider integer, so that an
+    // address with its top bit set (m68k's data lies above 0x80000000) would gain digits %p lacks.
+    unsigned long long address = reinterpret_cast<uintptr_t>(object);
     size_t count = 0;
     do {
         digits[count++] = hex_digits[address & 15];
