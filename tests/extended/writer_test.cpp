@@ -190,3 +190,26 @@ TEST(ExtendedWriter, DecimalsAndBitPatterns)
     bool little = *reinterpret_cast<unsigned char *>(&probe) == 1;
     EXPECT_EQ(take_line(), little ? "ab0201" : "0102ab");
 }
+
+// %p of an object: its digits, in either case and with any leading zeros, become ADDR; an address
+// with its top bit set is one of them (a 32-bit target's data may lie there, as m68k's does).
+TEST(ExtendedWriter, AnAddressShowsAsAddr)
+{
+    const struct {
+        uintptr_t address;
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {0x800140bc, "0x800140bc", " out=[0xADDR]"},
+        {0x800140bc, "0X800140BC", " out=[0XADDR]"},
+        {0x800140bc, "0x00000000800140bc", " out=[0xADDR]"},
+        {0x5655a0c0, "0x5655a0c0|", " out=[0xADDR|]"},
+        {0x5655a0c0, "0x5655a0c1", " out=[0x5655a0c1]"},
+    };
+    for (const auto &c : cases) {
+        std::memset(&probe_out, GUARD_FILL, sizeof probe_out);
+        std::strcpy(probe_out.text, c.text);
+        field_output_address(probe_out, reinterpret_cast<const void *>(c.address));
+        EXPECT_EQ(take_line(), c.expected) << c.text;
+    }
+}
