@@ -22,12 +22,12 @@
 #define SNPRINTF_SIZED(size, label, ...)                                  \
     do {                                                                  \
         if (call_begins(label)) {                                         \
-            fill_guard(&probe_out, sizeof probe_out);                     \
+            fill_output();                                                \
             errno = 0;                                                    \
             int returned = snprintf(probe_out.text, size, __VA_ARGS__);   \
             field_errno();                                                \
             field_return(returned);                                       \
-            field_output(probe_out);                                      \
+            field_output();                                               \
             line_end();                                                   \
         }                                                                 \
     } while (0)
@@ -41,12 +41,12 @@
 #define SPRINTF(...)                                                      \
     do {                                                                  \
         if (call_begins("sprintf(buf, " #__VA_ARGS__ ")")) {              \
-            fill_guard(&probe_out, sizeof probe_out);                     \
+            fill_output();                                                \
             errno = 0;                                                    \
             int returned = sprintf(probe_out.text, __VA_ARGS__);          \
             field_errno();                                                \
             field_return(returned);                                       \
-            field_output(probe_out);                                      \
+            field_output();                                               \
             line_end();                                                   \
         }                                                                 \
     } while (0)
@@ -81,7 +81,7 @@
             errno = 0;                                                    \
             auto returned = routine(subject, &end, base);                 \
             field_errno();                                                \
-            line_text(" ret=");                                           \
+            field_ret();                                                  \
             line_value(returned);                                         \
             field_end_offset(subject, end);                               \
             line_end();                                                   \
@@ -97,7 +97,7 @@
             errno = 0;                                                    \
             auto returned = routine(subject, &end);                       \
             field_errno();                                                \
-            line_text(" ret=");                                           \
+            field_ret();                                                  \
             line_value(returned);                                         \
             field_end_offset(subject, end);                               \
             line_end();                                                   \
@@ -111,7 +111,7 @@
             errno = 0;                                                    \
             auto returned = routine(text);                                \
             field_errno();                                                \
-            line_text(" ret=");                                           \
+            field_ret();                                                  \
             line_value(returned);                                         \
             line_end();                                                   \
         }                                                                 \

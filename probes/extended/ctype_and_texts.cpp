@@ -13,75 +13,95 @@
 
 namespace {
 
-// Appends " FIRST-LAST:DELTA" for runs of codes whose value is the same nonzero delta from
-// the code (a predicate's "true" is reported as the code's own value, delta 0 for "true").
-struct range_writer {
-    int first = 0;
-    int previous = 0;
-    long long delta = 0;
-    bool open = false;
-
-    void close()
-    {
-        if (!open)
-            return;
-        line_text(" ");
-        line_hex(static_cast<unsigned>(first));
-        if (previous != first) {
-            line_text("-");
-            line_hex(static_cast<unsigned>(previous));
-        }
-        if (delta != 0) {
-            line_text(":");
-            if (delta > 0)
-                line_text("+");
-            line_dec(delta);
-        }
-        open = false;
+// Appends " FIRST-LAST:DELTA" for a run of codes whose value is the same delta from the code
+// (":DELTA" left out for delta 0, a predicate's "true").
+void write_range(int first, int last, int delta)
+{
+    line_text(" ");
+    line_hex(static_cast<unsigned>(first));
+    if (last != first) {
+        line_text("-");
+        line_hex(static_cast<unsigned>(last));
     }
-
-    void add(int code, bool member, long long code_delta)
-    {
-        if (open && (!member || code != previous + 1 || code_delta != delta))
-            close();
-        if (!member)
-            return;
-        if (!open) {
-            first = code;
-            delta = code_delta;
-            open = true;
-        }
-        previous = code;
+    if (delta != 0) {
+        line_text(":");
+        if (delta > 0)
+            line_text("+");
+        line_dec(delta);
     }
-};
+}
+
+void write_eof_truth(bool truth)
+{
+    if (truth)
+        line_text(" EOF=true");
+    else
+        line_text(" EOF=false");
+}
 
 }  // namespace
 
-// A predicate: the codes it calls true, and its answer for EOF. Called through its name in
-// parentheses, so a header's macro of the same name is not used.
+// One code of a predicate's sweep: where the answer changes, a run starts or the one open ends.
+#define CLASS_STEP(predicate, code)                              \
+    do {                                                         \
+        bool member = (predicate)(code) != 0;                    \
+        if (member != inside) {                                  \
+            if (member)                                          \
+                first = (code);                                  \
+            else                                                 \
+                write_range(first, (code) - 1, 0);               \
+            inside = member;                                     \
+        }                                                        \
+    } while (0)
+
+// A predicate: the codes it calls true, as runs, and its answer for EOF. Called through its name
+// in parentheses, so a header's macro of the same name is not used. One pass, four codes a turn
+// of the loop: the loop only looks at where the answer changes, and a run is written when it ends.
 #define CLASS_SWEEP(predicate)                                   \
     do {                                                         \
         if (call_begins(#predicate "(c) for c = EOF, 0..255")) { \
-            range_writer ranges;                                 \
-            for (int c = 0; c < 256; c++)                        \
-                ranges.add(c, (predicate)(c) != 0, 0);           \
-            ranges.close();                                      \
-            line_text(" EOF=");                                  \
-            line_text((predicate)(EOF) != 0 ? "true" : "false"); \
+            int first = 0;                                       \
+            bool inside = false;                                 \
+            for (int c = 0; c < 256; c += 4) {                   \
+                CLASS_STEP(predicate, c);                        \
+                CLASS_STEP(predicate, c + 1);                    \
+                CLASS_STEP(predicate, c + 2);                    \
+                CLASS_STEP(predicate, c + 3);                    \
+            }                                                    \
+            if (inside)                                          \
+                write_range(first, 255, 0);                      \
+            write_eof_truth((predicate)(EOF) != 0);              \
             line_end();                                          \
         }                                                        \
     } while (0)
 
-// A case mapping: the codes it changes, each run with its offset, and its answer for EOF.
+// One code of a case mapping's sweep: where the offset changes, the run open ends and another starts.
+#define CASE_STEP(mapping, code)                                  \
+    do {                                                          \
+        int offset = (mapping)(code) - (code);                    \
+        if (offset != delta) {                                    \
+            if (delta != 0)                                       \
+                write_range(first, (code) - 1, delta);            \
+            first = (code);                                       \
+            delta = offset;                                       \
+        }                                                         \
+    } while (0)
+
+// A case mapping: the codes it changes, each run of codes moved by the same offset with that
+// offset (delta 0: no run open), and its answer for EOF.
 #define CASE_SWEEP(mapping)                                       \
     do {                                                          \
         if (call_begins(#mapping "(c) for c = EOF, 0..255")) {    \
-            range_writer ranges;                                  \
-            for (int c = 0; c < 256; c++) {                       \
-                int mapped = (mapping)(c);                        \
-                ranges.add(c, mapped != c, mapped - c);           \
+            int first = 0;                                        \
+            int delta = 0;                                        \
+            for (int c = 0; c < 256; c += 4) {                    \
+                CASE_STEP(mapping, c);                            \
+                CASE_STEP(mapping, c + 1);                        \
+                CASE_STEP(mapping, c + 2);                        \
+                CASE_STEP(mapping, c + 3);                        \
             }                                                     \
-            ranges.close();                                       \
+            if (delta != 0)                                       \
+                write_range(first, 255, delta);                   \
             line_text(" EOF=");                                   \
             line_dec((mapping)(EOF));                             \
             line_end();                                           \

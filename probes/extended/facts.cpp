@@ -13,7 +13,7 @@ namespace {
 void fact(const char *name, long long value)
 {
     line_text("fact ");
-    line_text(name);
+    line_string(name);
     line_text(" => ");
     line_dec(value);
     line_end();

@@ -14,12 +14,12 @@
         if (call_begins("snprintf(buf, sizeof buf, " #__VA_ARGS__ ")")) {      \
             static guarded<T> n;                                               \
             fill_guard(&n, sizeof n);                                          \
-            fill_guard(&probe_out, sizeof probe_out);                          \
+            fill_output();                                                     \
             errno = 0;                                                         \
             int returned = snprintf(probe_out.text, sizeof probe_out.text, __VA_ARGS__); \
             field_errno();                                                     \
             field_return(returned);                                            \
-            field_output(probe_out);                                           \
+            field_output();                                                    \
             field_stored("n", n);                                              \
             line_end();                                                        \
         }                                                                      \

@@ -60,7 +60,7 @@ void printf_integer_group()
     // The address itself changes from run to run; the line shows the form around it.
     if (call_begins("snprintf(buf, sizeof buf, \"%p\", static_cast<void *>(&probe_out))")) {
 #if LIBC_PROBE_HAVE_SNPRINTF
-        fill_guard(&probe_out.text, sizeof probe_out.text);
+        fill_output();
         errno = 0;
         int returned = snprintf(probe_out.text, sizeof probe_out.text, "%p", static_cast<void *>(&probe_out));
         field_errno();

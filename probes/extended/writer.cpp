@@ -6,43 +6,51 @@
 #include <stdint.h>
 #include <stdio.h>
 
+line_state current_line;
+
 namespace {
 
-// Long enough for the longest line: a 512-byte buffer escaped four bytes for one, and its label.
-char line[4096];
-size_t line_length = 0;
-bool line_overflowed = false;
+// The names the writer uses most; one byte is kept back for line_end's newline.
+char (&line)[sizeof current_line.text] = current_line.text;
+size_t &line_length = current_line.length;
+bool &line_overflowed = current_line.overflowed;
+const size_t line_limit = sizeof current_line.text - 1;
 
 long first_call = 1;
 long call_number = 0;
-const char *current_label = "";
 
 // The probe is built without inlining, so the loops below write into the line themselves rather
 // than call put for each byte: the writer's cost is the probe's own, measured by scripts/bench-probe.
 
 void put(char c)
 {
-    if (line_length < sizeof line - 1)
+    if (line_length < line_limit)
         line[line_length++] = c;
     else
         line_overflowed = true;
 }
 
-// Appends count bytes, or as many as fit.
+// Appends count bytes, a word at a time, or as many as fit.
 void put_bytes(const char *bytes, size_t count)
 {
     size_t length = line_length;
-    size_t room = sizeof line - 1 - length;
-    if (count > room) {
-        count = room;
-        line_overflowed = true;
+    if (count > line_limit - length) {
+        line_cut(bytes, count);
+        return;
     }
-    for (size_t i = 0; i < count; i++)
-        line[length + i] = bytes[i];
+    copy_bytes(line + length, bytes, count);
     line_length = length + count;
 }
 
 const char hex_digits[] = "0123456789abcdef";
+// "00" to "ff": a byte's two digits at twice its value.
+const char hex_pairs[] =
+    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f"
+    "303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f"
+    "606162636465666768696a6b6c6d6e6f707172737475767778797a7b7c7d7e7f808182838485868788898a8b8c8d8e8f"
+    "909192939495969798999a9b9c9d9e9fa0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"
+    "c0c1c2c3c4c5c6c7c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedfe0e1e2e3e4e5e6e7e8e9eaebecedeeef"
+    "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
 
 void put_hex_byte(unsigned char byte)
 {
@@ -50,28 +58,50 @@ void put_hex_byte(unsigned char byte)
     put_bytes(digits, 2);
 }
 
-// Guard bytes are written and compared a machine word at a time where the address allows it;
-// may_alias lets the word reach bytes of any object.
+// Guard bytes are written a machine word at a time where the address allows it; may_alias lets
+// the word reach bytes of any object.
 typedef unsigned long guard_word __attribute__((may_alias));
 const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
+
+static_assert(sizeof(out_buffer) % sizeof(guard_word) == 0, "fill_output fills whole words of probe_out");
 
 bool word_aligned(const volatile void *address)
 {
     return reinterpret_cast<uintptr_t>(address) % sizeof(guard_word) == 0;
 }
 
-// The number of bytes up to and including the last one that is not GUARD_FILL (0: all are).
+// Guards are compared 16 bytes at a time (one vector register where the target has them, words
+// where it has not), at any address; 8-byte words and bytes finish the search. Only local
+// variables have the vector type, so no call passes one.
+typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1)));
+const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
+
+// The number of bytes up to and including the last one that is not GUARD_FILL (0: all are),
+// searched from the end: 64 bytes a step while they are all fill, then 8, and then the bytes of
+// the word that differs all at once (one by one in the few bytes before the eighth).
 size_t changed_span(const unsigned char *bytes, size_t count)
 {
     size_t end = count;
-    while (end > 0 && !word_aligned(bytes + end)) {
-        if (bytes[end - 1] != GUARD_FILL)
-            return end;
-        end--;
+    while (end >= 64) {
+        const scan_block *at = reinterpret_cast<const scan_block *>(bytes + end - 64);
+        const scan_block fill = {fill_u64, fill_u64};
+        scan_block changes = (at[0] ^ fill) | (at[1] ^ fill) | (at[2] ^ fill) | (at[3] ^ fill);
+        if ((changes[0] | changes[1]) != 0)
+            break;
+        end -= 64;
     }
-    while (end >= sizeof(guard_word) &&
-           *reinterpret_cast<const guard_word *>(bytes + end - sizeof(guard_word)) == word_fill)
-        end -= sizeof(guard_word);
+    while (end >= 8 && *reinterpret_cast<const unaligned_u64 *>(bytes + end - 8) == fill_u64)
+        end -= 8;
+    if (end >= 8) {
+        // The word ending at end differs from fill: its fill bytes at the high addresses are the
+        // zero bytes of the difference at the high end (its top in little-endian, its bottom in big).
+        uint64_t changes = *reinterpret_cast<const unaligned_u64 *>(bytes + end - 8) ^ fill_u64;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return end - static_cast<size_t>(__builtin_clzll(changes)) / 8;
+#else
+        return end - static_cast<size_t>(__builtin_ctzll(changes)) / 8;
+#endif
+    }
     while (end > 0 && bytes[end - 1] == GUARD_FILL)
         end--;
     return end;
@@ -111,22 +141,92 @@ const errno_name errno_names[] = {
 #endif
 };
 
+// Whether every byte is GUARD_FILL: 8 at a time, then one at a time (guards and stored values are
+// short, and most are untouched, so the search stops at the first difference rather than the last).
 bool all_fill(const unsigned char *bytes, size_t count)
 {
-    return changed_span(bytes, count) == 0;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        if (*reinterpret_cast<const unaligned_u64 *>(bytes + i) != fill_u64)
+            return false;
+    }
+    for (; i < count; i++) {
+        if (bytes[i] != GUARD_FILL)
+            return false;
+    }
+    return true;
 }
 
+// "00" to "99": decimal digits are made two at a time.
+const char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+const uint64_t byte_ones = 0x0101010101010101ULL;
+const uint64_t byte_highs = 0x8080808080808080ULL;
+const uint64_t byte_lows = 0x7f7f7f7f7f7f7f7fULL;
+
+// The top bit of each byte of a word that is 0. Exact byte by byte: the sums stay within their
+// byte (at most 0x7f + 0x7f), so no carry reaches the next one.
+WRITER_INLINE uint64_t zero_bytes(uint64_t word)
+{
+    return ~(((word & byte_lows) + byte_lows) | word) & byte_highs;
+}
+
+// The top bit of each byte of a word that line_escaped does not write as it is: below 0x20,
+// from 0x7f up, or a backslash; exact byte by byte as zero_bytes is.
+WRITER_INLINE uint64_t special_bytes(uint64_t word)
+{
+    uint64_t from_delete = (((word & byte_lows) + byte_ones) | word) & byte_highs;
+    uint64_t below_space = ~(((word & byte_lows) + byte_ones * 0x60) | word) & byte_highs;
+    return from_delete | below_space | zero_bytes(word ^ (byte_ones * '\\'));
+}
+
+// How many of a word's bytes, from its lowest address, come before the first special one (mask
+// nonzero, as special_bytes gives it).
+WRITER_INLINE size_t bytes_before_special(uint64_t mask)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzll(mask)) / 8;
+#else
+    return static_cast<size_t>(__builtin_clzll(mask)) / 8;
+#endif
+}
+
+// How many bytes of probe_out, from its start, may differ from GUARD_FILL: all of it until a
+// report has scanned it.
+size_t output_unfilled = sizeof(out_buffer);
+
 }  // namespace
+
+void line_cut(const char *bytes, size_t count)
+{
+    size_t room = line_limit - line_length;
+    if (count > room) {
+        count = room;
+        line_overflowed = true;
+    }
+    copy_bytes(line + line_length, bytes, count);
+    line_length += count;
+}
+
+void line_string(const char *text)
+{
+    size_t length = 0;
+    while (text[length] != '\0')
+        length++;
+    put_bytes(text, length);
+}
 
 void set_first_call(long first) { first_call = first; }
 
 bool call_begins_counted(const char *label, size_t length)
 {
     call_number++;
-    current_label = label;
     if (call_number >= first_call) {
         put_bytes(label, length);
-        put_bytes(" =>", 3);
+        line_text(" =>");
         return true;
     }
     // The call the previous run ended at: named so the runner can mark it.
@@ -134,31 +234,41 @@ bool call_begins_counted(const char *label, size_t length)
         line_text("resume-after ");
         line_dec(call_number);
         line_text(" ");
-        line_text(label);
+        put_bytes(label, length);
         line_end();
     }
     return false;
 }
 
-void line_text(const char *text)
-{
-    size_t length = line_length;
-    const size_t limit = sizeof line - 1;
-    while (*text != '\0' && length < limit)
-        line[length++] = *text++;
-    if (*text != '\0')
-        line_overflowed = true;
-    line_length = length;
-}
-
 void line_udec(unsigned long long value)
 {
+    // Most values are below 100: their digits go straight into the line.
+    if (value < 100 && line_length + 2 <= line_limit) {
+        if (value < 10) {
+            line[line_length++] = static_cast<char>('0' + value);
+        } else {
+            *reinterpret_cast<unaligned_u16 *>(line + line_length) =
+                *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
+            line_length += 2;
+        }
+        return;
+    }
     char digits[24];
     size_t first = sizeof digits;
-    do {
-        digits[--first] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    while (value >= 100) {
+        unsigned pair = static_cast<unsigned>(value % 100);
+        value /= 100;
+        first -= 2;
+        *reinterpret_cast<unaligned_u16 *>(digits + first) =
+            *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * pair);
+    }
+    if (value >= 10) {
+        first -= 2;
+        *reinterpret_cast<unaligned_u16 *>(digits + first) =
+            *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
+    } else {
+        digits[--first] = static_cast<char>('0' + value);
+    }
     put_bytes(digits + first, sizeof digits - first);
 }
 
@@ -186,28 +296,59 @@ void line_hex(unsigned long long value)
     put_bytes(digits + first, sizeof digits - first);
 }
 
+// Writes one byte escaped at line[length]; at most four bytes, which the caller has room for.
+static WRITER_INLINE size_t escape_byte(size_t length, unsigned char byte)
+{
+    if (byte < 0x20 || byte >= 0x7f) {
+        line[length++] = '\\';
+        line[length++] = 'x';
+        line[length++] = hex_digits[byte >> 4];
+        line[length++] = hex_digits[byte & 15];
+    } else if (byte == '\\') {
+        // Doubled, so that a written backslash never reads as an escape.
+        line[length++] = '\\';
+        line[length++] = '\\';
+    } else {
+        line[length++] = static_cast<char>(byte);
+    }
+    return length;
+}
+
 void line_escaped(const void *bytes, size_t count)
+{
+    line_escaped_within(bytes, count, count);
+}
+
+void line_escaped_within(const void *bytes, size_t count, size_t readable)
 {
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t length = line_length;
-    const size_t limit = sizeof line - 1;
     size_t i = 0;
-    // Each byte takes at most four: written straight into the line while four fit.
-    for (; i < count && length + 4 <= limit; i++) {
-        unsigned char byte = p[i];
-        if (byte < 0x20 || byte >= 0x7f) {
-            line[length++] = '\\';
-            line[length++] = 'x';
-            line[length++] = hex_digits[byte >> 4];
-            line[length++] = hex_digits[byte & 15];
-        } else if (byte == '\\') {
-            // Doubled, so that a written backslash never reads as an escape.
-            line[length++] = '\\';
-            line[length++] = '\\';
-        } else {
-            line[length++] = static_cast<char>(byte);
+    // Eight bytes at a time while 12 fit: the word is stored as it is, and the line takes the
+    // bytes of it before the first that needs an escape (all eight when none does, or as many as
+    // are left); that one is escaped and the next word starts after it.
+    while (i < count && i + 8 <= readable && length + 12 <= line_limit) {
+        uint64_t word = *reinterpret_cast<const unaligned_u64 *>(p + i);
+        *reinterpret_cast<unaligned_u64 *>(line + length) = word;
+        uint64_t special = special_bytes(word);
+        size_t plain = special == 0 ? 8 : bytes_before_special(special);
+        size_t left = count - i;
+        if (plain >= left) {
+            length += left;
+            i = count;
+            break;
         }
+        if (special == 0) {
+            length += 8;
+            i += 8;
+            continue;
+        }
+        length = escape_byte(length + plain, p[i + plain]);
+        i += plain + 1;
     }
+    // The last few bytes, each written straight into the line while four fit.
+    for (; i < count && length + 4 <= line_limit; i++)
+        length = escape_byte(length, p[i]);
     line_length = length;
     // Near the line's end, byte by byte until nothing more fits.
     for (; i < count; i++) {
@@ -228,17 +369,25 @@ void line_escaped(const void *bytes, size_t count)
 void line_bits(const void *object, size_t significant_bytes)
 {
     const unsigned char *p = static_cast<const unsigned char *>(object);
-    bool reversed = little_endian();
-    char digits[2 * 16];  // a long double's bytes at most, in one piece
-    for (size_t done = 0; done < significant_bytes;) {
-        size_t count = 0;
-        for (; count < 16 && done < significant_bytes; count++, done++) {
-            unsigned char byte = reversed ? p[significant_bytes - 1 - done] : p[done];
-            digits[2 * count] = hex_digits[byte >> 4];
-            digits[2 * count + 1] = hex_digits[byte & 15];
-        }
-        put_bytes(digits, 2 * count);
+    size_t length = line_length;
+    if (2 * significant_bytes > line_limit - length) {
+        // Near the line's end, a byte at a time until nothing more fits.
+        for (size_t done = 0; done < significant_bytes; done++)
+            put_hex_byte(little_endian() ? p[significant_bytes - 1 - done] : p[done]);
+        return;
     }
+    // Each byte's two digits are one 2-byte store from the table.
+    char *digits = line + length;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (size_t i = significant_bytes; i > 0; i--, digits += 2)
+        *reinterpret_cast<unaligned_u16 *>(digits) =
+            *reinterpret_cast<const unaligned_u16 *>(hex_pairs + 2 * p[i - 1]);
+#else
+    for (size_t i = 0; i < significant_bytes; i++, digits += 2)
+        *reinterpret_cast<unaligned_u16 *>(digits) =
+            *reinterpret_cast<const unaligned_u16 *>(hex_pairs + 2 * p[i]);
+#endif
+    line_length = length + 2 * significant_bytes;
 }
 
 void line_errno(int value)
@@ -249,7 +398,7 @@ void line_errno(int value)
     }
     for (const errno_name &known : errno_names) {
         if (known.value == value) {
-            line_text(known.name);
+            line_string(known.name);
             put('(');
             line_dec(value);
             put(')');
@@ -272,6 +421,17 @@ void line_end()
     line_overflowed = false;
 }
 
+void fill_output()
+{
+    // probe_out is aligned to guard_word and a whole number of them long: whole words from its
+    // start, up to the one that holds the last byte to fill.
+    volatile guard_word *words = reinterpret_cast<volatile guard_word *>(&probe_out);
+    size_t count = (output_unfilled + sizeof(guard_word) - 1) / sizeof(guard_word);
+    for (size_t i = 0; i < count; i++)
+        words[i] = word_fill;
+    output_unfilled = sizeof probe_out;
+}
+
 void fill_guard(void *object, size_t size)
 {
     volatile unsigned char *p = static_cast<volatile unsigned char *>(object);
@@ -284,6 +444,11 @@ void fill_guard(void *object, size_t size)
         *p++ = GUARD_FILL;
 }
 
+void field_ret()
+{
+    line_text(" ret=");
+}
+
 void field_return(long long value)
 {
     line_text(" ret=");
@@ -292,17 +457,21 @@ void field_return(long long value)
 
 // The bytes from the start of the text to the last one the call changed, guard after included;
 // the terminating null shows as \x00, a short write as a missing one, an over-write past it.
-void field_output(const out_buffer &buffer)
+void field_output()
 {
+    const out_buffer &buffer = probe_out;
     const unsigned char *text = reinterpret_cast<const unsigned char *>(buffer.text);
     size_t changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
+    // Past the changed bytes everything is still fill: the next fill_output stops there.
+    output_unfilled = sizeof buffer.before + changed;
     line_text(" out=[");
-    line_escaped(text, changed);
-    line_text("]");
-    if (all_fill(buffer.before, sizeof buffer.before) && all_fill(buffer.after, sizeof buffer.after)) {
-        line_text(" guards=ok");
+    // The text and the guard after it are probe_out's own: words may be read past the changed bytes.
+    line_escaped_within(text, changed, sizeof buffer.text + sizeof buffer.after);
+    // The guard after is untouched exactly when the last changed byte lies in the text.
+    if (changed <= sizeof buffer.text && all_fill(buffer.before, sizeof buffer.before)) {
+        line_text("] guards=ok");
     } else {
-        line_text(" guards=damaged:");
+        line_text("] guards=damaged:");
         for (unsigned char byte : buffer.before)
             put_hex_byte(byte);
         put('|');
@@ -316,7 +485,9 @@ void field_output(const out_buffer &buffer)
 void field_output_address(const out_buffer &buffer, const void *object)
 {
     char digits[2 * sizeof(unsigned long long) + 1];
-    unsigned long long address = reinterpret_cast<unsigned long long>(object);
+    // Through uintptr_t: GCC sign-extends a pointer cast straight to a wider integer, so that an
+    // address with its top bit set (m68k's data lies above 0x80000000) would gain digits %p lacks.
+    unsigned long long address = reinterpret_cast<uintptr_t>(object);
     size_t count = 0;
     do {
         digits[count++] = hex_digits[address & 15];
@@ -363,6 +534,10 @@ void field_end_offset(const char *start, const char *end)
 void field_errno()
 {
     int value = errno;
+    if (value == 0) {
+        line_text(" errno=0");
+        return;
+    }
     line_text(" errno=");
     line_errno(value);
 }
@@ -370,7 +545,7 @@ void field_errno()
 void field_double(const char *name, double value)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
     line_bits(&value, sizeof value);
 }
@@ -378,7 +553,7 @@ void field_double(const char *name, double value)
 void field_float(const char *name, float value)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
     line_bits(&value, sizeof value);
 }
@@ -410,7 +585,7 @@ void line_value(long double v)
 void field_long_double(const char *name, long double value)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
     line_value(value);
 }
@@ -435,7 +610,7 @@ void field_bytes(const char *name, const unsigned char *bytes, size_t size)
 {
     size_t changed = changed_span(bytes, size);
     put(' ');
-    line_text(name);
+    line_string(name);
     line_text("=[");
     line_escaped(bytes, changed);
     put(']');
@@ -449,13 +624,13 @@ bool value_unset(const void *value, size_t size)
 void field_name(const char *name)
 {
     put(' ');
-    line_text(name);
+    line_string(name);
     put('=');
 }
 
 void absent_line(const char *routine)
 {
     line_text(" absent ");
-    line_text(routine);
+    line_string(routine);
     line_end();
 }

@@ -3,6 +3,7 @@
 #define LIBC_PROBE_EXTENDED_WRITER_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 // The version of the extended probe's line table, written in its first line.
 #define LIBC_PROBE_EXTENDED_VERSION 1
@@ -39,11 +40,70 @@ bool call_begins(const char (&label)[N])
 void set_first_call(long first);
 
 // The line under construction: label first, then fields; line_end writes it with one fwrite.
-void line_text(const char *text);
+// Long enough for the longest line: a 512-byte buffer escaped four bytes for one, and its label.
+struct line_state {
+    char text[4096];
+    size_t length;
+    bool overflowed;
+};
+extern line_state current_line;
+
+// The probe is built without inlining (-fno-inline); these few helpers are inlined all the same, so
+// that a literal's bytes are copied as words of known number rather than through a call and a loop.
+#define WRITER_INLINE inline __attribute__((always_inline))
+
+// 8-, 4- and 2-byte accesses at any address to the bytes of any object, made by the compiler
+// itself (no library call; byte by byte on a target that needs alignment).
+typedef uint64_t unaligned_u64 __attribute__((may_alias, aligned(1)));
+typedef uint32_t unaligned_u32 __attribute__((may_alias, aligned(1)));
+typedef uint16_t unaligned_u16 __attribute__((may_alias, aligned(1)));
+
+// Copies count bytes a word at a time, the last word ending at the last byte (overlapping the one
+// before it), so that no byte is copied on its own; where count is a constant, no test is left.
+WRITER_INLINE void copy_bytes(char *to, const char *from, size_t count)
+{
+    if (count >= 8) {
+        for (size_t i = 0; i + 8 < count; i += 8)
+            *reinterpret_cast<unaligned_u64 *>(to + i) = *reinterpret_cast<const unaligned_u64 *>(from + i);
+        *reinterpret_cast<unaligned_u64 *>(to + count - 8) =
+            *reinterpret_cast<const unaligned_u64 *>(from + count - 8);
+    } else if (count >= 4) {
+        *reinterpret_cast<unaligned_u32 *>(to) = *reinterpret_cast<const unaligned_u32 *>(from);
+        *reinterpret_cast<unaligned_u32 *>(to + count - 4) =
+            *reinterpret_cast<const unaligned_u32 *>(from + count - 4);
+    } else if (count >= 2) {
+        *reinterpret_cast<unaligned_u16 *>(to) = *reinterpret_cast<const unaligned_u16 *>(from);
+        *reinterpret_cast<unaligned_u16 *>(to + count - 2) =
+            *reinterpret_cast<const unaligned_u16 *>(from + count - 2);
+    } else if (count == 1) {
+        to[0] = from[0];
+    }
+}
+
+// Appends as many of count bytes as still fit and marks the line cut short.
+void line_cut(const char *bytes, size_t count);
+
+// Appends a literal: its length is its array's, so its bytes are copied as a few words.
+template <size_t N>
+WRITER_INLINE void line_text(const char (&text)[N])
+{
+    size_t length = current_line.length;
+    if (N - 1 > sizeof current_line.text - 1 - length) {
+        line_cut(text, N - 1);
+        return;
+    }
+    copy_bytes(current_line.text + length, text, N - 1);
+    current_line.length = length + N - 1;
+}
+// Appends a text whose length is not known here (a name passed in, a library's text).
+void line_string(const char *text);
 void line_dec(long long value);
 void line_udec(unsigned long long value);
 void line_hex(unsigned long long value);
 void line_escaped(const void *bytes, size_t count);
+// The same, where the bytes up to readable (at least count) may be read: the last few are then
+// taken as part of a word too.
+void line_escaped_within(const void *bytes, size_t count, size_t readable);
 // Bytes in hexadecimal, most significant first (the target's byte order decides which that is).
 void line_bits(const void *object, size_t significant_bytes);
 void line_errno(int value);
@@ -52,9 +112,16 @@ void line_end();
 // Fills an object with GUARD_FILL through a volatile pointer (no library call, nothing folded).
 void fill_guard(void *object, size_t size);
 
-// The fields of the common result kinds.
+// Fills probe_out with GUARD_FILL before a call writes to it: only the part the last report found
+// changed (every byte past it is still fill), or all of it when no report has looked since.
+void fill_output();
+
+// The fields of the common result kinds. field_ret writes " ret=" alone, for line_value to follow
+// (a call, not inlined: the macros that use it are expanded at every call site).
+void field_ret();
 void field_return(long long value);
-void field_output(const out_buffer &buffer);
+// The text and guards of probe_out after a call (fill_output before it).
+void field_output();
 void field_output_address(const out_buffer &buffer, const void *object);
 void field_end_offset(const char *start, const char *end);
 void field_errno();
