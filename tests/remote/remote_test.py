@@ -371,7 +371,7 @@ class Failures(Scratch):
         # The remote folder's parent and the ssh command are data too.
         run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", f"--tmpdir=/tmp/none; touch {marker}",
                               SERVER.host, self.program], capture_output=True, timeout=RUN_TIMEOUT)
-        self.assert_fails(run, "mktemp -d failed")
+        self.assert_fails(run, "cannot make a folder under /tmp/none; touch")
         self.assertFalse(marker.exists())
 
     def test_bad_arguments(self):
@@ -599,7 +599,7 @@ class BuiltThere(Scratch):
                          env={"LIBC_PROBE_REMOTE_TMPDIR": "/nonexistent/remote-tmp"})
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertIn("FAILED elsewhere at remote", run.stderr)
-        self.assertIn("mktemp -d failed under /nonexistent/remote-tmp", run.stderr)
+        self.assertIn("cannot make a folder under /nonexistent/remote-tmp", run.stderr)
 
     def test_a_failed_build_fails_the_run_with_its_output(self):
         farm = program_farm(self.scratch / "bin", {"cmake", "ninja", "c++", "g++", "cc", "gcc"})
