@@ -380,6 +380,39 @@ class FolderFromTheStream(Scratch):
                     self.assertFalse(os.path.exists(folder))
                     program.unlink()
 
+    def test_where_this_machine_gives_no_random_names_mktemp_makes_the_folder(self):
+        # A mount namespace of its own, where the kernel's random names read as an empty file.
+        hidden = ["unshare", "--mount", "sh", "-c",
+                  'mount --bind /dev/null /proc/sys/kernel/random/uuid && exec "$@"', "sh"]
+        if subprocess.run(hidden + ["true"], capture_output=True, timeout=RUN_TIMEOUT).returncode != 0:
+            self.skipTest("no mount namespace here to hide the kernel's random names in")
+        program = self.named_program("made by mktemp")
+        for shell_name, shell in shells():
+            with self.subTest(shell=shell_name):
+                run = run_ssh(program, shell=hidden + list(shell))
+                self.assertEqual(run.returncode, 0, run.stderr)
+                lines = run.stdout.split(b"\n")
+                self.assertEqual(lines[0], b"made by mktemp")
+                self.assertEqual(lines[1], b"drwx------")
+                self.assertRegex(os.path.basename(lines[3]), rb"^libc-probe\.[A-Za-z0-9]{6}$")
+                self.assertFalse(os.path.exists(lines[3]))
+                failed = subprocess.run([*hidden, *shell, RUN_SSH, f"--ssh={SERVER.ssh_command}",
+                                         "--tmpdir=/nonexistent/remote-tmp", SERVER.host, program],
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+                self.assertEqual(failed.returncode, 125, failed.stderr)
+                self.assertIn(b"cannot make a folder under /nonexistent/remote-tmp", failed.stderr)
+                self.assertIn(b"mktemp -d failed", failed.stderr)
+
+    def test_a_name_too_long_for_its_error_file_fails_and_leaves_nothing(self):
+        # 250 bytes fit a file name; with ".stderr" after them they do not.
+        program = self.named_program("n" * 250)
+        mine = lambda: [p for p in Path("/tmp").glob("libc-probe.*") if p.owner() == SERVER.account]  # noqa: E731
+        before = mine()
+        run = run_ssh(program)
+        self.assertEqual(run.returncode, 125, run.stderr)
+        self.assertIn(b"cannot create", run.stderr)
+        self.assertEqual(mine(), before, "the folder was left behind")
+
     def test_runs_at_once_have_folders_of_their_own(self):
         program = self.named_program("together")
         runs = [subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, program, "wait"],
