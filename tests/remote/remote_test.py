@@ -360,8 +360,9 @@ class FolderFromTheStream(Scratch):
 
     def test_names_of_every_length_and_kind_reach_the_program(self):
         # The pax record's length gains a digit between 47 and 49 bytes of name; the stream's head
-        # counts bytes, not characters, under a shell that counts characters in a UTF-8 locale.
-        names = [b"p", b"n" * 46, b"n" * 47, b"n" * 48, b"n" * 49, b"n" * 100, b"n" * 200,
+        # counts bytes, not characters, under a shell that counts characters in a UTF-8 locale; 99
+        # bytes is the longest name without a long-name record.
+        names = [b"p", b"n" * 46, b"n" * 47, b"n" * 48, b"n" * 49, b"n" * 99, b"n" * 100, b"n" * 200,
                  "caf\u00e9 \u00fcber \u4e2d\u6587".encode(), "\u00e9".encode() * 24, b"new\nline", b"it's $x; `y`"]
         environment = dict(os.environ, LC_ALL="C.UTF-8")
         for name_bytes in names:
@@ -376,7 +377,9 @@ class FolderFromTheStream(Scratch):
                     mode, owner, folder = lines[-4:-1]
                     self.assertEqual(mode, b"drwx------")
                     self.assertEqual(owner, str(pwd.getpwnam(SERVER.account).pw_uid).encode())
-                    self.assertRegex(os.path.basename(folder), rb"^libc-probe\.[0-9a-f]{32}$")
+                    # A name tar here writes a long-name record for goes the mktemp way.
+                    made = rb"[0-9a-f]{32}" if len(name_bytes) < 100 else rb"[A-Za-z0-9]{6}"
+                    self.assertRegex(os.path.basename(folder), rb"^libc-probe\." + made + rb"$")
                     self.assertFalse(os.path.exists(folder))
                     program.unlink()
 
