@@ -6,6 +6,7 @@ when OpenSSH's server is missing; every wait is bounded."""
 
 import json
 import os
+import pwd
 import select
 import shutil
 import signal
@@ -319,6 +320,157 @@ class RemoteFolder(Scratch):
         self.assertEqual(run.returncode, 4, run.stderr)
 
 
+# A stand-in ssh that records the remote command (its last word) and the input run-ssh gives it, then
+# exits without a status (so run-ssh fails with 125 once it has sent both).
+RECORDING_SSH = """#!/usr/bin/env python3
+import os, select, sys
+folder = os.path.dirname(os.path.abspath(sys.argv[0]))
+got = b""
+while select.select([0], [], [], 0.5)[0]:
+    chunk = os.read(0, 65536)
+    if not chunk:
+        break
+    got += chunk
+with open(os.path.join(folder, "input"), "wb") as recorded:
+    recorded.write(got)
+with open(os.path.join(folder, "command"), "w") as recorded:
+    recorded.write(sys.argv[-1])
+"""
+
+# Prints its own name, then its folder's mode and owner; `wait` leaves it running a second.
+NAME_PROGRAM = """#!/bin/sh
+printf '%s\\n' "${0##*/}"
+ls -ld "${0%/*}" | cut -c1-10
+id -u
+[ "$1" != wait ] || sleep 1
+printf '%s\\n' "${0%/*}"
+"""
+
+
+class FolderFromTheStream(Scratch):
+    """Where this machine's kernel gives random names, the run's folder is named here and made by the
+    remote tar from the stream's head, which run-ssh writes itself."""
+
+    def named_program(self, name):
+        program = self.scratch / "named" / name
+        program.parent.mkdir(exist_ok=True)
+        program.write_bytes(NAME_PROGRAM.encode())
+        program.chmod(0o755)
+        return program
+
+    def test_names_of_every_length_and_kind_reach_the_program(self):
+        # The pax record's length gains a digit between 47 and 49 bytes of name; the stream's head
+        # counts bytes, not characters, under a shell that counts characters in a UTF-8 locale; 99
+        # bytes is the longest name without a long-name record.
+        names = [b"p", b"n" * 46, b"n" * 47, b"n" * 48, b"n" * 49, b"n" * 99, b"n" * 100, b"n" * 200,
+                 "caf\u00e9 \u00fcber \u4e2d\u6587".encode(), "\u00e9".encode() * 24, b"new\nline", b"it's $x; `y`"]
+        environment = dict(os.environ, LC_ALL="C.UTF-8")
+        for name_bytes in names:
+            for shell_name, shell in shells():
+                with self.subTest(name=name_bytes[:60], shell=shell_name):
+                    program = self.named_program(os.fsdecode(name_bytes))
+                    run = run_ssh(program, shell=shell, env=environment)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    lines = run.stdout.split(b"\n")
+                    said = b"\n".join(lines[:name_bytes.count(b"\n") + 1])
+                    self.assertTrue(said == name_bytes, f"the program ran as {said!r}")
+                    mode, owner, folder = lines[-4:-1]
+                    self.assertEqual(mode, b"drwx------")
+                    self.assertEqual(owner, str(pwd.getpwnam(SERVER.account).pw_uid).encode())
+                    # A name tar here writes a long-name record for goes the mktemp way.
+                    made = rb"[0-9a-f]{32}" if len(name_bytes) < 100 else rb"[A-Za-z0-9]{6}"
+                    self.assertRegex(os.path.basename(folder), rb"^libc-probe\." + made + rb"$")
+                    self.assertFalse(os.path.exists(folder))
+                    program.unlink()
+
+    def test_where_this_machine_gives_no_random_names_mktemp_makes_the_folder(self):
+        # A mount namespace of its own, where the kernel's random names read as an empty file.
+        hidden = ["unshare", "--mount", "sh", "-c",
+                  'mount --bind /dev/null /proc/sys/kernel/random/uuid && exec "$@"', "sh"]
+        if subprocess.run(hidden + ["true"], capture_output=True, timeout=RUN_TIMEOUT).returncode != 0:
+            self.skipTest("no mount namespace here to hide the kernel's random names in")
+        program = self.named_program("made by mktemp")
+        for shell_name, shell in shells():
+            with self.subTest(shell=shell_name):
+                run = run_ssh(program, shell=hidden + list(shell))
+                self.assertEqual(run.returncode, 0, run.stderr)
+                lines = run.stdout.split(b"\n")
+                self.assertEqual(lines[0], b"made by mktemp")
+                self.assertEqual(lines[1], b"drwx------")
+                self.assertRegex(os.path.basename(lines[3]), rb"^libc-probe\.[A-Za-z0-9]{6}$")
+                self.assertFalse(os.path.exists(lines[3]))
+                failed = subprocess.run([*hidden, *shell, RUN_SSH, f"--ssh={SERVER.ssh_command}",
+                                         "--tmpdir=/nonexistent/remote-tmp", SERVER.host, program],
+                                        stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_TIMEOUT)
+                self.assertEqual(failed.returncode, 125, failed.stderr)
+                self.assertIn(b"cannot make a folder under /nonexistent/remote-tmp", failed.stderr)
+                self.assertIn(b"mktemp -d failed", failed.stderr)
+
+    def test_a_name_too_long_for_its_error_file_fails_and_leaves_nothing(self):
+        # 250 bytes fit a file name; with ".stderr" after them they do not.
+        program = self.named_program("n" * 250)
+        mine = lambda: [p for p in Path("/tmp").glob("libc-probe.*") if p.owner() == SERVER.account]  # noqa: E731
+        before = mine()
+        run = run_ssh(program)
+        self.assertEqual(run.returncode, 125, run.stderr)
+        self.assertIn(b"cannot create", run.stderr)
+        self.assertEqual(mine(), before, "the folder was left behind")
+
+    def test_runs_at_once_have_folders_of_their_own(self):
+        program = self.named_program("together")
+        runs = [subprocess.Popen([RUN_SSH, f"--ssh={SERVER.ssh_command}", SERVER.host, program, "wait"],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                for _ in range(3)]
+        outputs = [run.communicate(timeout=RUN_TIMEOUT) for run in runs]
+        self.assertEqual([run.returncode for run in runs], [0, 0, 0], outputs)
+        folders = {out.split(b"\n")[-2] for out, _ in outputs}
+        self.assertEqual(len(folders), 3, folders)
+
+    def test_a_folder_in_the_way_is_refused_and_nothing_runs(self):
+        # The name is secret, so this takes the recorded stream: a folder or a link made first under
+        # that name, by someone else, must never become the run's folder.
+        stand_in = self.scratch / "recorder" / "ssh"
+        stand_in.parent.mkdir()
+        stand_in.write_text(RECORDING_SSH)
+        stand_in.chmod(0o755)
+        marker = self.scratch / "ran"
+        program = self.scratch / "marks"
+        program.write_text(f"#!/bin/sh\ntouch '{marker}'\n")
+        program.chmod(0o755)
+        os.chmod(self.scratch, 0o777)
+        recorded = run_ssh(program, ssh=str(stand_in))
+        self.assertEqual(recorded.returncode, 125, recorded.stderr)
+        command = (stand_in.parent / "command").read_text()
+        stream = (stand_in.parent / "input").read_bytes()
+        key = stream.split(b"\n", 1)[0].decode()
+        self.assertRegex(key, r"^[0-9a-f]{32}$")
+        elsewhere = self.scratch / "elsewhere"
+        for kind in ("a folder", "a link"):
+            with self.subTest(kind=kind):
+                in_the_way = Path("/tmp") / f"libc-probe.{key}"
+                elsewhere.mkdir(mode=0o700)
+                if kind == "a folder":
+                    in_the_way.mkdir(mode=0o777)
+                    in_the_way.chmod(0o777)
+                else:
+                    # To a folder of the account's own, so that tar there can do all it is asked to.
+                    account = pwd.getpwnam(SERVER.account)
+                    os.chown(elsewhere, account.pw_uid, account.pw_gid)
+                    in_the_way.symlink_to(elsewhere)
+                try:
+                    run = subprocess.run(SERVER.ssh_command.split() + [SERVER.host, command], input=stream,
+                                         capture_output=True, timeout=RUN_TIMEOUT)
+                    self.assertIn(b"run-ssh-failed:", run.stderr)
+                    self.assertFalse(marker.exists(), f"the program ran in {kind} in the way")
+                    self.assertTrue(os.path.lexists(in_the_way), f"{kind} in the way was removed")
+                finally:
+                    if in_the_way.is_symlink():
+                        in_the_way.unlink()
+                    else:
+                        shutil.rmtree(in_the_way, ignore_errors=True)
+                    shutil.rmtree(elsewhere, ignore_errors=True)
+
+
 class Failures(Scratch):
     def assert_fails(self, run, *phrases):
         self.assertEqual(run.returncode, 125, run.stderr)
@@ -371,7 +523,7 @@ class Failures(Scratch):
         # The remote folder's parent and the ssh command are data too.
         run = subprocess.run([RUN_SSH, f"--ssh={SERVER.ssh_command}", f"--tmpdir=/tmp/none; touch {marker}",
                               SERVER.host, self.program], capture_output=True, timeout=RUN_TIMEOUT)
-        self.assert_fails(run, "mktemp -d failed")
+        self.assert_fails(run, "cannot make a folder under /tmp/none; touch")
         self.assertFalse(marker.exists())
 
     def test_bad_arguments(self):
@@ -599,7 +751,7 @@ class BuiltThere(Scratch):
                          env={"LIBC_PROBE_REMOTE_TMPDIR": "/nonexistent/remote-tmp"})
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertIn("FAILED elsewhere at remote", run.stderr)
-        self.assertIn("mktemp -d failed under /nonexistent/remote-tmp", run.stderr)
+        self.assertIn("cannot make a folder under /nonexistent/remote-tmp", run.stderr)
 
     def test_a_failed_build_fails_the_run_with_its_output(self):
         farm = program_farm(self.scratch / "bin", {"cmake", "ninja", "c++", "g++", "cc", "gcc"})
