@@ -74,6 +74,32 @@ bool copied_word(const char*& at, const char* end, char*& out)
     return true;
 }
 
+// How many bytes at the start of the text a JSON string holds as they are (ASCII, no escape): the whole
+// text, most often, found a word at a time, its last word read where it ends (overlapping the one before).
+std::size_t plain_json_prefix(std::string_view text)
+{
+    const char* start = text.data();
+    const char* at = start;
+    const char* end = at + text.size();
+    std::uint64_t word;
+    for (; end - at >= 8; at += 8) {
+        std::memcpy(&word, at, sizeof word);
+        if (json_special(word))
+            return static_cast<std::size_t>(at - start);
+    }
+    if (at == end)
+        return text.size();
+    if (text.size() >= 8) {
+        std::memcpy(&word, end - 8, sizeof word);
+        if (!json_special(word))
+            return text.size();
+    }
+    const auto& classes = byte_classes().json;
+    for (; at != end && classes[static_cast<unsigned char>(*at)] == kOrdinary; ++at) {
+    }
+    return static_cast<std::size_t>(at - start);
+}
+
 // The longest escape of one byte: HTML's "&quot;", JSON's "\u00XX".
 constexpr std::size_t kLongestEscape = 6;
 
@@ -170,9 +196,13 @@ bool Writer::put_json_string_if_ascii(std::string_view text)
         put('"');
         return true;
     }
-    char* out = room(worst);
+    const std::size_t plain = plain_json_prefix(text);
+    char* out = room(plain == text.size() ? text.size() + 2 : worst);
     *out++ = '"';
-    for (const char *at = text.data(), *end = at + text.size(); at != end;) {
+    // Most strings need no escape at all: copied whole.
+    std::memcpy(out, text.data(), plain);
+    out += plain;
+    for (const char *at = text.data() + plain, *end = text.data() + text.size(); at != end;) {
         if (copied_word<json_special>(at, end, out))
             continue;
         const char ch = *at++;

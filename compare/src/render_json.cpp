@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 
 namespace libc_compare {
 
@@ -22,6 +24,75 @@ using nlohmann::json;
 void indent(Writer& out, int depth)
 {
     out.put_spaces(2 * static_cast<std::size_t>(depth));
+}
+
+// ",\n" and the indent of the deepest level the writer nests: the break before an element or a key, and
+// before a closing bracket, is a view of it, one piece however deep it stands.
+constexpr std::string_view kBreaks = ",\n                    ";
+constexpr int kDeepest = static_cast<int>(kBreaks.size() - 2) / 2;
+
+// The break before the first element or key at `depth` (a newline and the indent), or before a later one
+// (a comma first).
+void line_break(Writer& out, int depth, bool first)
+{
+    if (depth > kDeepest) {
+        out << (first ? "\n" : ",\n");
+        indent(out, depth);
+        return;
+    }
+    out.put(kBreaks.substr(first ? 1 : 0, (first ? 1 : 2) + 2 * static_cast<std::size_t>(depth)));
+}
+
+// A key of an object at `depth` as one piece: the comma, newline and indent before it, the quoted name
+// and the colon. Made once for the keys every row has.
+class Key {
+public:
+    Key(int depth, std::string_view name) : depth_(depth), text_(std::string(",\n") + std::string(2 * static_cast<std::size_t>(depth + 1), ' '))
+    {
+        text_ += '"';
+        text_ += name;
+        text_ += "\": ";
+    }
+    int depth() const { return depth_; }
+    // The first key of an object has no comma before it.
+    std::string_view text(bool first) const { return std::string_view(text_).substr(first ? 1 : 0); }
+
+private:
+    int depth_;
+    std::string text_;
+};
+
+// Names as JSON strings, quoted once: a row gives its group, standard and each library's judgement.
+template <std::size_t N, typename Name>
+std::array<std::string, N> quoted_names(Name name)
+{
+    std::array<std::string, N> quoted;
+    for (std::size_t k = 0; k < N; ++k) {
+        const char* text = name(k);
+        quoted[k] = text ? json(text).dump() : "null";
+    }
+    return quoted;
+}
+
+std::string_view quoted_group(Group g)
+{
+    static const auto names = quoted_names<kGroupCount>([](std::size_t k) { return group_name(static_cast<Group>(k)); });
+    return names[static_cast<std::size_t>(g)];
+}
+
+std::string_view quoted_standard(Standard s)
+{
+    static const auto names =
+        quoted_names<static_cast<std::size_t>(Standard::AnnexF) + 1>([](std::size_t k) { return standard_name(static_cast<Standard>(k)); });
+    return names[static_cast<std::size_t>(s)];
+}
+
+// A judgement's name quoted, or null for none.
+std::string_view quoted_judgement(Judgement j)
+{
+    static const auto names = quoted_names<static_cast<std::size_t>(Judgement::Absent) + 1>(
+        [](std::size_t k) { return judgement_name(static_cast<Judgement>(k)); });
+    return names[static_cast<std::size_t>(j)];
 }
 
 // A string as JSON, escaped as nlohmann's dump() escapes it. Text with bytes beyond ASCII goes to
@@ -73,143 +144,161 @@ void write_array(Writer& out, int depth, std::size_t n, Element element)
     }
     out << '[';
     for (std::size_t k = 0; k < n; ++k) {
-        out << (k ? ",\n" : "\n");
-        indent(out, depth + 1);
+        line_break(out, depth + 1, k == 0);
         element(k);
     }
-    out << '\n';
-    indent(out, depth);
+    line_break(out, depth, true);
     out << ']';
 }
 
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
-    Members(Writer& out, int depth) : out_(out), depth_(depth), separator_(",\n")
-    {
-        separator_.append(2 * static_cast<std::size_t>(depth + 1), ' ');
-        out_ << '{';
-    }
+    Members(Writer& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
     Writer& key(std::string_view name)
     {
-        // The first key has no comma before it.
-        out_ << std::string_view(separator_).substr(first_ ? 1 : 0) << '"' << name << "\": ";
+        line_break(out_, depth_ + 1, first_);
+        out_ << '"' << name << "\": ";
+        first_ = false;
+        return out_;
+    }
+    Writer& key(const Key& name)
+    {
+        assert(name.depth() == depth_);
+        out_.put(name.text(first_));
         first_ = false;
         return out_;
     }
     void close()
     {
-        if (!first_) {
-            out_ << '\n';
-            indent(out_, depth_);
-        }
+        if (!first_)
+            line_break(out_, depth_, true);
         out_ << '}';
     }
 
 private:
     Writer& out_;
     int depth_;
-    std::string separator_;  // ",\n" and the key's indent
     bool first_ = true;
 };
 
-const char* boolean(bool b)
+std::string_view boolean(bool b)
 {
     return b ? "true" : "false";
 }
 
-// One element of "rows", an object at depth 2.
-void write_row(Writer& out, const Comparison& c, const Row& row)
+// The keys of a row's object, at depth 2, in the order they are written.
+struct RowKeys {
+    static constexpr int kDepth = 2;
+    Key borrowed_from{kDepth, "borrowed_from"}, call{kDepth, "call"}, clause{kDepth, "clause"},
+        differs{kDepth, "differs"}, expected{kDepth, "expected"}, expected_per_library{kDepth, "expected_per_library"},
+        findings{kDepth, "findings"}, group{kDepth, "group"}, judgements{kDepth, "judgements"}, label{kDepth, "label"},
+        latin1{kDepth, "latin1"}, run_order{kDepth, "run_order"}, standard{kDepth, "standard"},
+        unstable{kDepth, "unstable"}, values{kDepth, "values"};
+};
+
+const RowKeys& row_keys()
 {
-    constexpr int depth = 2;
+    static const RowKeys keys;
+    return keys;
+}
+
+// Each library's line in a row, in library order: the row's (library, line) pairs walked once.
+void row_values(const Comparison& c, const Row& row, std::vector<std::optional<std::string_view>>& values)
+{
+    values.assign(c.size(), std::nullopt);
+    for (const auto& [k, line] : row.cells)
+        values[k] = c.transcripts[k].lines[line];
+}
+
+// One element of "rows", an object at depth 2. `values` is room for the row's lines, kept from row to row.
+void write_row(Writer& out, const Comparison& c, const Row& row, std::vector<std::optional<std::string_view>>& values)
+{
+    const RowKeys& keys = row_keys();
+    constexpr int depth = RowKeys::kDepth;
     const std::size_t n = c.size();
     const Verdict* v = row.verdict(c.options.reading);
     const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
+    row_values(c, row, values);
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (const std::optional<std::string_view> value = c.value(row, k))
-            any_latin1 = !is_ascii(*value) && !is_valid_utf8(*value);
+        if (values[k])
+            any_latin1 = !is_ascii(*values[k]) && !is_valid_utf8(*values[k]);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
     if (!row.borrowed().empty())
-        write_array(entry.key("borrowed_from"), depth + 1, n, [&](std::size_t k) {
+        write_array(entry.key(keys.borrowed_from), depth + 1, n, [&](std::size_t k) {
             if (const std::string* from = row.borrowed_from(k))
                 write_line(out, *from);
             else
                 out << "null";
         });
     if (row.line)
-        write_table_text(entry.key("call"), row.line->call, row.line->call_json);
+        write_table_text(entry.key(keys.call), row.line->call, row.line->call_json);
     else
-        entry.key("call") << "null";
+        entry.key(keys.call) << "null";
     if (v)
-        write_table_text(entry.key("clause"), v->clause, v->clause_json);
+        write_table_text(entry.key(keys.clause), v->clause, v->clause_json);
     else
-        entry.key("clause") << "null";
-    entry.key("differs") << boolean(row.differs);
+        entry.key(keys.clause) << "null";
+    entry.key(keys.differs) << boolean(row.differs);
     // Where the expected line depends on what an earlier probe stored, it is per library.
     if (per_library) {
-        write_string(entry.key("expected"), *c.expected(row, c.options.reference));
-        write_array(entry.key("expected_per_library"), depth + 1, n,
+        write_string(entry.key(keys.expected), *c.expected(row, c.options.reference));
+        write_array(entry.key(keys.expected_per_library), depth + 1, n,
                     [&](std::size_t k) { write_string(out, *c.expected(row, k)); });
     } else if (v && v->pattern) {
         // The extended probe's expectation is a pattern; where its alternatives are for some targets only,
         // the ones for each library's target are given too.
         if (v->expected.empty())
-            entry.key("expected") << "null";
+            entry.key(keys.expected) << "null";
         else
-            write_table_text(entry.key("expected"), v->expected, v->expected_json);
+            write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
         if (!row.expected().empty())
-            write_array(entry.key("expected_per_library"), depth + 1, row.expected().size(),
+            write_array(entry.key(keys.expected_per_library), depth + 1, row.expected().size(),
                         [&](std::size_t k) { write_string(out, row.expected()[k]); });
     } else {
         if (v && v->standard == Standard::Fixed)
-            write_table_text(entry.key("expected"), v->expected, v->expected_json);
+            write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
         else
-            entry.key("expected") << "null";
+            entry.key(keys.expected) << "null";
     }
     if (!row.findings().empty())
-        write_array(entry.key("findings"), depth + 1, n, [&](std::size_t k) {
+        write_array(entry.key(keys.findings), depth + 1, n, [&](std::size_t k) {
             const CallFinding f = row.finding(k);
-            out << (f == CallFinding::Crashed ? "\"crashed\""
-                    : f == CallFinding::Hung  ? "\"hung\""
-                    : f == CallFinding::Absent ? "\"absent\""
-                                               : "null");
+            out << (f == CallFinding::Crashed ? std::string_view("\"crashed\"")
+                    : f == CallFinding::Hung  ? std::string_view("\"hung\"")
+                    : f == CallFinding::Absent ? std::string_view("\"absent\"")
+                                               : std::string_view("null"));
         });
-    write_string(entry.key("group"), group_name(row.group));
-    write_array(entry.key("judgements"), depth + 1, n, [&](std::size_t k) {
-        const char* j = judgement_name(row.judgement(k));
-        if (j)
-            out << '"' << j << '"';
-        else
-            out << "null";
-    });
+    entry.key(keys.group) << quoted_group(row.group);
+    write_array(entry.key(keys.judgements), depth + 1, n,
+                [&](std::size_t k) { out << quoted_judgement(row.judgement(k)); });
     // A table row's label is its LineRow's.
     if (row.line)
-        write_table_text(entry.key("label"), row.label, row.line->label_json);
+        write_table_text(entry.key(keys.label), row.label, row.line->label_json);
     else
-        write_line(entry.key("label"), row.label);
+        write_line(entry.key(keys.label), row.label);
     if (any_latin1)
-        write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
-            const std::optional<std::string_view> value = c.value(row, k);
-            out << boolean(value && !is_ascii(*value) && !is_valid_utf8(*value));
+        write_array(entry.key(keys.latin1), depth + 1, n, [&](std::size_t k) {
+            out << boolean(values[k] && !is_ascii(*values[k]) && !is_valid_utf8(*values[k]));
         });
     if (row.line)
-        entry.key("run_order") << row.line->run_order;
+        entry.key(keys.run_order) << row.line->run_order;
     else
-        entry.key("run_order") << "null";
+        entry.key(keys.run_order) << "null";
     if (v)
-        write_string(entry.key("standard"), standard_name(v->standard));
+        entry.key(keys.standard) << quoted_standard(v->standard);
     else
-        entry.key("standard") << "null";
+        entry.key(keys.standard) << "null";
     // Only on rows where a line differed between two runs of its build: both runs' text, or null.
     bool any_unstable = false;
     for (std::size_t k = 0; k < n && !any_unstable; ++k)
         any_unstable = c.unstable(row, k) != nullptr;
     if (any_unstable)
-        write_array(entry.key("unstable"), depth + 1, n, [&](std::size_t k) {
+        write_array(entry.key(keys.unstable), depth + 1, n, [&](std::size_t k) {
             const UnstableLine* u = c.unstable(row, k);
             if (!u) {
                 out << "null";
@@ -221,10 +310,9 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
             write_line(out, u->runs[1]);
             out << "]}";
         });
-    write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
-        const std::optional<std::string_view> value = c.value(row, k);
-        if (value)
-            write_line(out, *value);
+    write_array(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
+        if (values[k])
+            write_line(out, *values[k]);
         else
             out << "null";
     });
@@ -328,7 +416,8 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
     }
     doc.key("reading") << (c.options.reading == Reading::Posix ? "\"posix\"" : "\"strict-c\"");
     write_line(doc.key("reference"), c.library(c.options.reference));
-    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r]); });
+    std::vector<std::optional<std::string_view>> values;
+    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r], values); });
     doc.key("schema_version") << 2;
     // Keyed by name, in nlohmann's (sorted) order; one entry per library, so small beside a row.
     bool ignored;
