@@ -203,41 +203,74 @@ Writer& operator<<(Writer& out, const LibraryList& list)
     return out;
 }
 
-// How many libraries the columns stand for.
-std::size_t libraries_in(const RenderOptions& options, const std::vector<std::size_t>& heads)
-{
-    std::size_t libraries = 0;
-    for (std::size_t k : heads)
-        libraries += 1 + column_others(options, k).size();
-    return libraries;
-}
+// Each column's names as the page lists them, and how many libraries each stands for, made once: a row's
+// entries name most columns again, thousands of them where there are thousands of inputs.
+class ColumnNames {
+public:
+    ColumnNames(const Comparison& c, const RenderOptions& options)
+        : c_(c), options_(options), heads_(column_heads(c, options)), names_(c.size()), libraries_(c.size(), 1)
+    {
+        for (std::size_t k : heads_)
+            libraries_[k] = 1 + column_others(options, k).size();
+    }
+    // The columns, each named by its first library.
+    const std::vector<std::size_t>& heads() const { return heads_; }
+    // Column k's first library in a span, with the others of its group of identical transcripts listed.
+    std::string_view of(std::size_t k) const
+    {
+        std::string& names = names_[k];
+        if (names.empty())
+            names = listed(k);
+        return names;
+    }
+    // How many libraries the columns stand for.
+    std::size_t libraries(const std::vector<std::size_t>& heads) const
+    {
+        std::size_t libraries = 0;
+        for (std::size_t k : heads)
+            libraries += libraries_[k];
+        return libraries;
+    }
+
+private:
+    std::string listed(std::size_t k) const
+    {
+        std::string out = "<span class=\"lib\">" + html_escape(c_.library(k)) + "</span>";
+        const std::vector<std::size_t> others = column_others(options_, k);
+        if (others.empty())
+            return out;
+        const std::vector<std::size_t>& line_ends = options_.columns.of(k).line_ends_only;
+        out += " <span class=\"same\">(also ";
+        for (std::size_t o = 0; o < others.size(); ++o)
+            out += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c_.library(others[o])) + "</span>" +
+                   (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
+        return out + ")</span>";
+    }
+
+    const Comparison& c_;
+    const RenderOptions& options_;
+    std::vector<std::size_t> heads_;
+    mutable std::vector<std::string> names_;  // per library, made on first use
+    std::vector<std::size_t> libraries_;      // per library: 1, and its group's size for a column head
+};
 
 // Columns, each named by its first library with the others of its group of identical transcripts listed.
 struct ColumnList {
-    const Comparison& c;
-    const RenderOptions& options;
+    const ColumnNames& names;
     const std::vector<std::size_t>& heads;
 };
 
-ColumnList column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
+ColumnList column_list(const ColumnNames& names, const std::vector<std::size_t>& heads)
 {
-    return {c, options, heads};
+    return {names, heads};
 }
 
 Writer& operator<<(Writer& out, const ColumnList& list)
 {
-    const Comparison& c = list.c;
     for (std::size_t m = 0; m < list.heads.size(); ++m) {
-        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(list.heads[m])) << "</span>";
-        const std::vector<std::size_t> others = column_others(list.options, list.heads[m]);
-        if (others.empty())
-            continue;
-        const std::vector<std::size_t>& line_ends = list.options.columns.of(list.heads[m]).line_ends_only;
-        out << " <span class=\"same\">(also ";
-        for (std::size_t o = 0; o < others.size(); ++o)
-            out << (o ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(others[o])) << "</span>"
-                << (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
-        out << ")</span>";
+        if (m)
+            out << ", ";
+        out << list.names.of(list.heads[m]);
     }
     return out;
 }
@@ -386,7 +419,7 @@ void write_summary(Writer& out, const Comparison& c)
 
 // Findings: per set of libraries with the same violations (the same rows, the same lines written),
 // each violated call with the written and expected lines, its clause and a program that makes it.
-void write_findings(Writer& out, const Comparison& c, const RenderOptions& options)
+void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
 {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
     std::map<std::vector<std::string>, std::size_t> set_index;
@@ -396,7 +429,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
             for (std::size_t k = 0; k < c.size(); ++k)
                 if (row.judgement(k) == Judgement::Violates)
                     violated[k].push_back(&row);
-    for (std::size_t k : column_heads(c, options)) {
+    for (std::size_t k : names.heads()) {
         if (violated[k].empty())
             continue;
         std::vector<std::string> key;
@@ -423,7 +456,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
         out << "<p>No library violates C17/POSIX on these calls.</p>\n";
     for (const auto& [key, members] : sets) {
         const std::size_t k = members.front();
-        out << "<div class=\"library-findings\">\n<h3>" << column_list(c, options, members) << " <small>"
+        out << "<div class=\"library-findings\">\n<h3>" << column_list(names, members) << " <small>"
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
@@ -477,7 +510,8 @@ void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
-void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const Row& row)
+void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
+                        const Row& row)
 {
     struct Entry {
         std::string shown;
@@ -509,21 +543,48 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     };
     std::unordered_map<Key, std::size_t, KeyHash> index;
     const std::size_t ref = c.options.reference;
-    auto add = [&](std::size_t k) {
-        Key key{cell_view(c, row, k), false, row.judgement(k), record_marks(c, row, k)};
-        key.missing = !key.result && c.missing(row, k);
+    // The previous column's line and entry: neighbouring columns most often wrote the same line, or none,
+    // which then joins that entry without its result found after the label or looked up.
+    constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+    std::size_t last_entry = kNoEntry;
+    std::optional<std::string_view> last_line;
+    Judgement last_judgement = Judgement::None;
+    bool last_missing = false;
+    std::string last_marks;
+    auto add = [&](std::size_t k, std::optional<std::string_view> line) {
+        const Judgement judgement = row.judgement(k);
+        std::string marks = record_marks(c, row, k);
+        const bool missing = !line && c.missing(row, k);
+        if (last_entry != kNoEntry && line == last_line && judgement == last_judgement && missing == last_missing &&
+            marks == last_marks) {
+            entries[last_entry].members.push_back(k);
+            return;
+        }
+        Key key{line ? cell_view(c, row, k) : std::nullopt, missing, judgement, marks};
         auto [at, fresh] = index.try_emplace(std::move(key), entries.size());
         if (fresh)
             entries.push_back({shown_line(c, row, k), at->first.judgement, {k}, at->first.marks});
         else
             entries[at->second].members.push_back(k);
+        last_entry = at->second;
+        last_line = line;
+        last_judgement = judgement;
+        last_missing = missing;
+        last_marks = std::move(marks);
     };
     // One entry per column: identical transcripts share one, named by its first library.
     const std::size_t ref_column = column_of(options, ref);
-    add(ref_column);
-    for (std::size_t k : column_heads(c, options))
-        if (k != ref_column)
-            add(k);
+    add(ref_column, c.value(row, ref_column));
+    // The other columns' lines in one walk over the row's (library, line) pairs, the columns in order.
+    std::size_t cell = 0;
+    for (std::size_t k : names.heads()) {
+        while (cell < row.cells.size() && row.cells[cell].first < k)
+            ++cell;
+        if (k == ref_column)
+            continue;
+        const bool wrote = cell < row.cells.size() && row.cells[cell].first == k;
+        add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[row.cells[cell].second]) : std::nullopt);
+    }
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;
     for (std::size_t e = 1; e < entries.size(); ++e)
@@ -532,13 +593,13 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << libraries_in(options, e.members)
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << names.libraries(e.members)
             << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
             out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
-                << e.members.size() - 1 << " others</summary>" << column_list(c, options, e.members) << "</details>";
+                << e.members.size() - 1 << " others</summary>" << column_list(names, e.members) << "</details>";
         else
-            out << column_list(c, options, e.members);
+            out << column_list(names, e.members);
         if (e.judgement == Judgement::Violates) {
             const std::optional<std::string_view> expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
@@ -577,7 +638,7 @@ void write_facts(Writer& out, const Comparison& c, const RenderOptions& options)
     out << "</div>\n</details>\n</section>\n";
 }
 
-void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
+void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names)
 {
     out << "<section id=\"differences\">\n<h2>"
         << (options.porting ? "Calls whose result changes"
@@ -595,7 +656,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
             << "</b> " << group_name(row.group) << " <code>" << html_escape(std::string(row.label), true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
-        write_value_groups(out, c, options, row);
+        write_value_groups(out, c, options, names, row);
         if (const Verdict* v = row.verdict(c.options.reading))
             out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
         out << "</div>\n";
@@ -614,7 +675,7 @@ std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
 // Classification rows whose truth differs from the reference's but that the rows above leave out
 // (variations the locale allows, summarised): runs of codes that every library answers alike share
 // one entry, with an anchor for each of its rows, so that every marked grid cell leads somewhere.
-void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions& options,
+void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
                            const std::array<const Row*, 256>& rows)
 {
     const std::size_t ref = c.options.reference;
@@ -662,7 +723,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
         std::vector<std::pair<std::string, std::vector<std::size_t>>> entries;
         for (std::size_t k : [&] {
                  std::vector<std::size_t> order = {column_of(options, ref)};
-                 for (std::size_t k : column_heads(c, options))
+                 for (std::size_t k : names.heads())
                      if (k != order.front())
                          order.push_back(k);
                  return order;
@@ -681,7 +742,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
                 same->second.push_back(k);
         }
         for (const auto& [shown, members] : entries)
-            out << "<div class=\"value\"><div class=\"names\">" << column_list(c, options, members) << "</div>"
+            out << "<div class=\"value\"><div class=\"names\">" << column_list(names, members) << "</div>"
                 << value_box(shown) << "</div>\n";
         out << "</div>\n";
         if (const Verdict* v = row.verdict(c.options.reading))
@@ -695,7 +756,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
 
 // The sweep by truth: one grid per predicate and distinct pattern, with the libraries that share it
 // named above it; '0', '1', '?' (unreadable) or absent (no line) per code.
-void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
+void write_grids(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
                  const std::array<const Row*, 256>& rows)
 {
     // Codes a library wrote twice: (library, code) -> the second line's truth.
@@ -722,7 +783,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     std::array<Patterns, kPredicates.size()> patterns_of;
     std::array<std::unordered_map<std::string, std::size_t>, kPredicates.size()> pattern_index;
     std::array<std::string, kPredicates.size()> pattern;
-    for (std::size_t k : column_heads(c, options)) {
+    for (std::size_t k : names.heads()) {
         for (std::string& each : pattern)
             each.clear();
         for (std::size_t code = 0; code < 256; ++code) {
@@ -765,15 +826,15 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 else
                     same->second.push_back(m);
             }
-            out << "<figure><figcaption><span class=\"members\">" << column_list(c, options, members) << "</span>";
+            out << "<figure><figcaption><span class=\"members\">" << column_list(names, members) << "</span>";
             for (const auto& [text, who] : trues) {
                 out << "<br><small>true is " << text;
                 if (trues.size() > 1)
-                    out << ": " << column_list(c, options, who);
+                    out << ": " << column_list(names, who);
                 out << "</small>";
             }
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
-                << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+                << names.libraries(members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             const bool is_ref = std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
             constexpr char kHex[] = "0123456789abcdef";
             for (int hi = 0; hi < 16; ++hi) {
@@ -832,7 +893,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     }
     std::vector<std::string> locale = locale_classes(c);
     std::vector<std::pair<std::string, std::vector<std::size_t>>> classes;
-    for (std::size_t k : column_heads(c, options)) {
+    for (std::size_t k : names.heads()) {
         auto same = std::find_if(classes.begin(), classes.end(), [&](const auto& e) { return e.first == locale[k]; });
         if (same == classes.end())
             classes.push_back({locale[k], {k}});
@@ -841,7 +902,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     }
     out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
     for (const auto& [text, members] : classes)
-        out << "<li>" << column_list(c, options, members) << ": " << html_escape(text) << "</li>\n";
+        out << "<li>" << column_list(names, members) << ": " << html_escape(text) << "</li>\n";
     out << "</ul>\n</section>\n";
 }
 
@@ -919,9 +980,10 @@ void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     write_coverage(out, c, options);
     write_summary(out, c);
-    write_findings(out, c, options);
+    const ColumnNames names(c, options);
+    write_findings(out, c, names);
     write_sizes(out, c, options);
-    write_rows(out, c, options);
+    write_rows(out, c, options, names);
     std::array<const Row*, 256> rows;
     rows.fill(nullptr);
     bool any = false;
@@ -934,8 +996,8 @@ void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
             any = c.value(row, k).has_value();
     }
     if (any) {
-        write_summarised_rows(out, c, options, rows);
-        write_grids(out, c, options, rows);
+        write_summarised_rows(out, c, options, names, rows);
+        write_grids(out, c, options, names, rows);
     }
     write_facts(out, c, options);
     write_notes(out, c);
