@@ -44,6 +44,18 @@ public:
         used_ += size;
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
+    // A short piece whose storage holds at least `Readable` bytes from `data` on: copied as one block of
+    // that fixed size, which the compiler makes a few moves instead of a call, where the buffer has room.
+    template <std::size_t Readable>
+    void put_short(const char* data, std::size_t size)
+    {
+        if (Readable <= sizeof buffer_ - used_) {
+            std::memcpy(buffer_ + used_, data, Readable);
+            used_ += size;
+        } else {
+            put(data, size);
+        }
+    }
     void put(char ch)
     {
         if (used_ == sizeof buffer_)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <stdexcept>
 
 namespace libc_compare {
 
@@ -27,9 +28,14 @@ void indent(Writer& out, int depth)
 }
 
 // ",\n" and the indent of the deepest level the writer nests: the break before an element or a key, and
-// before a closing bracket, is a view of it, one piece however deep it stands.
-constexpr std::string_view kBreaks = ",\n                    ";
-constexpr int kDeepest = static_cast<int>(kBreaks.size() - 2) / 2;
+// before a closing bracket, is a view of it, one piece however deep it stands. Its storage is longer than
+// the text, so that any view of it is copied as one short block.
+constexpr std::size_t kBreaksSize = 22;
+constexpr char kBreaks[48] = ",\n                    ";
+static_assert(kBreaks[kBreaksSize - 1] == ' ' && kBreaks[kBreaksSize] == '\0');
+constexpr int kDeepest = static_cast<int>(kBreaksSize - 2) / 2;
+// How many bytes of a key or a break are copied as one block; each is shorter.
+constexpr std::size_t kShortCopy = 40;
 
 // The break before the first element or key at `depth` (a newline and the indent), or before a later one
 // (a comma first).
@@ -40,26 +46,33 @@ void line_break(Writer& out, int depth, bool first)
         indent(out, depth);
         return;
     }
-    out.put(kBreaks.substr(first ? 1 : 0, (first ? 1 : 2) + 2 * static_cast<std::size_t>(depth)));
+    out.put_short<kShortCopy>(kBreaks + (first ? 1 : 0), (first ? 1 : 2) + 2 * static_cast<std::size_t>(depth));
 }
 
 // A key of an object at `depth` as one piece: the comma, newline and indent before it, the quoted name
 // and the colon. Made once for the keys every row has.
 class Key {
 public:
-    Key(int depth, std::string_view name) : depth_(depth), text_(std::string(",\n") + std::string(2 * static_cast<std::size_t>(depth + 1), ' '))
+    Key(int depth, std::string_view name) : depth_(depth)
     {
-        text_ += '"';
-        text_ += name;
-        text_ += "\": ";
+        const std::string text = ",\n" + std::string(2 * static_cast<std::size_t>(depth + 1), ' ') + '"' +
+                                 std::string(name) + "\": ";
+        if (text.size() > kShortCopy)
+            throw std::logic_error("a JSON key longer than a short copy: " + text);
+        text.copy(text_.data(), text.size());
+        size_ = text.size();
     }
     int depth() const { return depth_; }
-    // The first key of an object has no comma before it.
-    std::string_view text(bool first) const { return std::string_view(text_).substr(first ? 1 : 0); }
+    // Written as one short block; the first key of an object has no comma before it.
+    void write(Writer& out, bool first) const
+    {
+        out.put_short<kShortCopy>(text_.data() + (first ? 1 : 0), size_ - (first ? 1 : 0));
+    }
 
 private:
     int depth_;
-    std::string text_;
+    std::array<char, kShortCopy + 1> text_{};
+    std::size_t size_;
 };
 
 // Names as JSON strings, quoted once: a row gives its group, standard and each library's judgement.
@@ -165,7 +178,7 @@ public:
     Writer& key(const Key& name)
     {
         assert(name.depth() == depth_);
-        out_.put(name.text(first_));
+        name.write(out_, first_);
         first_ = false;
         return out_;
     }

@@ -84,6 +84,41 @@ TEST(Writer, HtmlEscapesWhatHtmlReadsForEveryByte)
                 << "after " << before << " bytes";
 }
 
+// Texts with two of these bytes at every pair of places in two words and the tail: escaped bytes next to
+// each other and apart within a word, beside the ones a word-wide test might mark falsely after them.
+std::vector<std::string> every_pair_everywhere(std::initializer_list<int> bytes)
+{
+    std::vector<std::string> texts;
+    for (int a : bytes)
+        for (int b : bytes)
+            for (std::size_t i = 0; i < 19; ++i)
+                for (std::size_t j = i + 1; j < 19; ++j) {
+                    std::string text = "abcdefghijklmnopqrs";
+                    text[i] = static_cast<char>(a);
+                    text[j] = static_cast<char>(b);
+                    texts.push_back(text);
+                }
+    return texts;
+}
+
+TEST(Writer, EscapesTwoSpecialBytesAnywhereInAWord)
+{
+    for (const std::string& text : every_pair_everywhere({0x00, 0x01, 0x1f, 0x20, '"', '#', '\\', ']', 0x7f, 'x'})) {
+        bool ascii = false;
+        EXPECT_EQ(written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }), nlohmann::json(text).dump());
+        EXPECT_TRUE(ascii);
+    }
+    for (const std::string& text : every_pair_everywhere({'"', '\\', 0x01, 0x80, 0xff})) {
+        if (is_ascii(text))
+            continue;
+        bool ascii = true;
+        EXPECT_EQ(written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }), "");
+        EXPECT_FALSE(ascii);
+    }
+    for (const std::string& text : every_pair_everywhere({'&', '\'', '<', '=', '>', '?', '"', '#', 0x00, 0xff, 'x'}))
+        EXPECT_EQ(written([&](Writer& out) { out.put_html_escaped(text); }), html_reference(text));
+}
+
 TEST(Writer, WritesNumbersAsAnOstreamDoes)
 {
     std::ostringstream expected;
