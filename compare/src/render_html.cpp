@@ -310,12 +310,23 @@ void write_coverage(Writer& out, const Comparison& c, const RenderOptions& optio
     out << "</section>\n";
 }
 
-// Rows of library k that differ from the reference as the mode compares them.
-std::size_t rows_differing(const Comparison& c, std::size_t k)
+// Per library, the rows whose line differs from the reference's as the mode compares them. Two libraries
+// that both wrote no line in a row do not differ there, so a row the reference wrote no line in (the row
+// of a stray line, most rows where there are many inputs) is read for the libraries that wrote one alone.
+std::vector<std::size_t> rows_differing(const Comparison& c)
 {
-    return static_cast<std::size_t>(std::count_if(c.rows.begin(), c.rows.end(), [&](const Row& row) {
-        return c.lines_differ(row, k, c.options.reference);
-    }));
+    const std::size_t ref = c.options.reference;
+    std::vector<std::size_t> differing(c.size());
+    for (const Row& row : c.rows) {
+        if (c.value(row, ref)) {
+            for (std::size_t k = 0; k < c.size(); ++k)
+                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
+        } else {
+            for (const auto& [k, line] : row.cells)
+                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 // One line per set of figures: libraries whose figures are all the same share it.
@@ -376,9 +387,10 @@ void write_summary(Writer& out, const Comparison& c)
     using Figures = std::array<std::size_t, 5>;
     std::vector<std::pair<Figures, std::vector<std::size_t>>> lines;
     std::map<Figures, std::size_t> line_index;
+    const std::vector<std::size_t> differing = rows_differing(c);
     for (std::size_t k = 0; k < c.size(); ++k) {
         const LibrarySummary& s = c.summary[k];
-        Figures f = {rows_differing(c, k), s.violations, s.undefined_differing, s.unspecified_variations, s.missing};
+        Figures f = {differing[k], s.violations, s.undefined_differing, s.unspecified_variations, s.missing};
         auto [at, fresh] = line_index.try_emplace(f, lines.size());
         if (fresh)
             lines.push_back({f, {k}});
