@@ -215,13 +215,14 @@ public:
     }
     // The columns, each named by its first library.
     const std::vector<std::size_t>& heads() const { return heads_; }
-    // Column k's first library in a span, with the others of its group of identical transcripts listed.
-    std::string_view of(std::size_t k) const
+    // Column k's first library in a span, with the others of its group of identical transcripts listed;
+    // `later` with the comma that parts it from the column before it in a list.
+    std::string_view of(std::size_t k, bool later = false) const
     {
         std::string& names = names_[k];
         if (names.empty())
-            names = listed(k);
-        return names;
+            names = ", " + listed(k);
+        return std::string_view(names).substr(later ? 0 : 2);
     }
     // How many libraries the columns stand for.
     std::size_t libraries(const std::vector<std::size_t>& heads) const
@@ -250,7 +251,7 @@ private:
     const Comparison& c_;
     const RenderOptions& options_;
     std::vector<std::size_t> heads_;
-    mutable std::vector<std::string> names_;  // per library, made on first use
+    mutable std::vector<std::string> names_;  // per library, made on first use, after ", "
     std::vector<std::size_t> libraries_;      // per library: 1, and its group's size for a column head
 };
 
@@ -267,11 +268,8 @@ ColumnList column_list(const ColumnNames& names, const std::vector<std::size_t>&
 
 Writer& operator<<(Writer& out, const ColumnList& list)
 {
-    for (std::size_t m = 0; m < list.heads.size(); ++m) {
-        if (m)
-            out << ", ";
-        out << list.names.of(list.heads[m]);
-    }
+    for (std::size_t m = 0; m < list.heads.size(); ++m)
+        out << list.names.of(list.heads[m], m > 0);
     return out;
 }
 
@@ -791,17 +789,25 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
         << html_escape(c.library(ref)) << " (a link to its row)</span></p>\n";
     // The pattern of each column per predicate: per code 'n' (no line), '0', '1' or '?', and its repeats;
     // the columns that share one, in the order of the columns. One pass over each column's lines.
-    using Patterns = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+    // A pattern, its bits ('n', '0', '1' or '?' per code, what its grid shows) and the columns that share it.
+    struct Pattern {
+        std::string pattern, bits;
+        std::vector<std::size_t> members;
+    };
+    using Patterns = std::vector<Pattern>;
     std::array<Patterns, kPredicates.size()> patterns_of;
     std::array<std::unordered_map<std::string, std::size_t>, kPredicates.size()> pattern_index;
-    std::array<std::string, kPredicates.size()> pattern;
+    std::array<std::string, kPredicates.size()> pattern, bits;
     for (std::size_t k : names.heads()) {
-        for (std::string& each : pattern)
-            each.clear();
+        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+            pattern[p].clear();
+            bits[p].clear();
+        }
         for (std::size_t code = 0; code < 256; ++code) {
             const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
             const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
             for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+                bits[p] += t.empty() ? 'n' : t[p];
                 pattern[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
                     pattern[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
@@ -811,9 +817,9 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
         for (std::size_t p = 0; p < kPredicates.size(); ++p) {
             auto [at, fresh] = pattern_index[p].try_emplace(pattern[p], patterns_of[p].size());
             if (fresh)
-                patterns_of[p].push_back({pattern[p], {k}});
+                patterns_of[p].push_back({pattern[p], bits[p], {k}});
             else
-                patterns_of[p][at->second].second.push_back(k);
+                patterns_of[p][at->second].members.push_back(k);
         }
     }
     // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
@@ -822,7 +828,8 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
         const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
             << (patterns.size() == 1 ? " pattern" : " patterns") << "</small></h3>\n<div class=\"grids\">\n";
-        for (const auto& [pattern, members] : patterns) {
+        for (const Pattern& shared : patterns) {
+            const std::vector<std::size_t>& members = shared.members;
             const std::size_t k = members.front();
             // What the members return for true, each value with the libraries that return it.
             std::vector<std::pair<std::string, std::vector<std::size_t>>> trues;
@@ -853,12 +860,11 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
-                    const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
-                    const char bit = t.empty() ? 'n' : t[p];
+                    const char bit = shared.bits[code];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
                     const bool differs =
-                        !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
+                        !is_ref && ((bit == 'n') != mine_ref.empty() || (bit != 'n' && bit != mine_ref[p]));
                     const Row* row = rows[code];
                     const char hex_digits[2] = {kHex[hi], kHex[lo]};
                     const std::string_view hex(hex_digits, 2);
