@@ -27,17 +27,20 @@ bool plain_ascii(std::string_view raw)
     return std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; });
 }
 
-// Appends text with what HTML itself reads escaped.
+// Appends text with what HTML itself reads escaped: the runs between those bytes appended whole.
 void append_html_escaped(std::string& out, std::string_view text)
 {
-    for (char ch : text)
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char ch = text[at];
+        const char* escape = ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : ch == '"' ? "&quot;" : nullptr;
+        if (!escape)
+            continue;
+        out.append(text, run, at - run);
+        out += escape;
+        run = at + 1;
+    }
+    out.append(text, run, text.size() - run);
 }
 
 // `marks`: invisible characters become marked spans; inside <title>, where
@@ -123,7 +126,7 @@ void write_extended_summary(Writer& out, const Comparison& c)
            "<th>absent</th><th>not judged here</th><th>rest lost</th><th>end</th></tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
         const LibrarySummary& s = c.summary[k];
-        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td>" << (c.annex_f[k] ? "yes" : "no")
+        out << "<tr><td>" << escaped(c.library(k)) << "</td><td>" << (c.annex_f[k] ? "yes" : "no")
             << "</td><td class=\"count\">" << s.departures << "</td><td class=\"count\">" << s.crashed
             << "</td><td class=\"count\">" << s.hung << "</td><td class=\"count\">" << s.absent
             << "</td><td class=\"count\">" << s.not_judged << "</td><td class=\"count\">" << s.rest_lost
@@ -284,7 +287,7 @@ std::string page_title(const Comparison& c)
 
 void write_coverage(Writer& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(c.probe)))
+    out << "<section id=\"coverage\">\n<p>The transcripts cover " << escaped(coverage_sentence(coverage_of(c.probe)))
         << ". ";
     const bool one = c.rows.size() == 1;
     const std::string rows_of = std::string(one ? " row" : " rows") +
@@ -293,8 +296,8 @@ void write_coverage(Writer& out, const Comparison& c, const RenderOptions& optio
         out << c.rows.size() << rows_of << " judged on their own (";
     } else if (options.porting) {
         const std::size_t changes = porting_changes(c, options.porting->first, options.porting->second).size();
-        out << "Porting from " << html_escape(c.library(options.porting->first)) << " to "
-            << html_escape(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
+        out << "Porting from " << escaped(c.library(options.porting->first)) << " to "
+            << escaped(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
             << (one ? " changes its result (" : " change their result (");
     } else {
         out << c.differing_rows() << " of " << c.rows.size() << rows_of << (one ? " differs (" : " differ (");
@@ -304,7 +307,7 @@ void write_coverage(Writer& out, const Comparison& c, const RenderOptions& optio
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); " << c.violations()
         << (c.violations() == 1 ? " violation" : " violations") << ".</p>\n";
     for (const std::string& warning : c.warnings)
-        out << "<p class=\"warning\">" << html_escape(warning) << "</p>\n";
+        out << "<p class=\"warning\">" << escaped(warning) << "</p>\n";
     out << "</section>\n";
 }
 
@@ -343,7 +346,7 @@ void write_record_summary(Writer& out, const Comparison& c)
         const LibrarySummary& s = c.summary[k];
         if (!s.unstable && !s.borrowed)
             continue;
-        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td class=\"count" << (s.unstable ? " unstable" : "")
+        out << "<tr><td>" << escaped(c.library(k)) << "</td><td class=\"count" << (s.unstable ? " unstable" : "")
             << "\" data-label=\"unstable lines\">" << s.unstable << "</td><td class=\"count\" data-label=\"rows of "
                "another library's routines\">"
             << s.borrowed << (s.borrowed ? " (most were linked from " + html_escape(own_source(c.transcripts[k])) + ")" : "")
@@ -398,7 +401,7 @@ void write_summary(Writer& out, const Comparison& c)
     const auto& columns = summary_columns();
     out << "<section id=\"summary\">\n<h2>Per library</h2>\n<table class=\"summary\">\n<thead><tr><th>libraries</th>"
            "<th>rows differing from "
-        << html_escape(c.library(ref)) << "</th>";
+        << escaped(c.library(ref)) << "</th>";
     for (const SummaryColumn& column : columns)
         out << "<th>" << column.name << "</th>";
     out << "<th>rows missing</th></tr></thead>\n<tbody>\n";
@@ -478,7 +481,7 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
                 << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + std::string(*expected) + "]" : "a line that keeps: " + std::string(v->expected), "expected", line_backslashes(c))
-                << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
+                << "\n<p class=\"clause\">" << escaped(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
                 << Code{program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)}
@@ -499,12 +502,12 @@ void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
     out << "<section id=\"sizes\">\n<h2>Sizes</h2>\n<p>The probe's size in bytes, from each library's build "
            "record:</p>\n<div class=\"valuebox\"><table class=\"summary\" id=\"probe-sizes\">\n<thead><tr><th>library</th>";
     for (const std::string& column : table.columns)
-        out << "<th>" << html_escape(column) << "</th>";
+        out << "<th>" << escaped(column) << "</th>";
     out << "</tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
         out << "<tr><td class=\"libs\">" << library_list(c, {k}) << "</td>";
         for (std::size_t m = 0; m < table.columns.size(); ++m)
-            out << "<td class=\"count\" data-label=\"" << html_escape(table.columns[m]) << "\">" << table.cells[k][m]
+            out << "<td class=\"count\" data-label=\"" << escaped(table.columns[m]) << "\">" << table.cells[k][m]
                 << "</td>";
         out << "</tr>\n";
     }
@@ -606,19 +609,19 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
             << judgement_class(e.judgement) << "\" data-libraries=\"" << names.libraries(e.members)
             << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
-            out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
+            out << "<details><summary>" << escaped(c.library(e.members.front())) << " and "
                 << e.members.size() - 1 << " others</summary>" << column_list(names, e.members) << "</details>";
         else
             out << column_list(names, e.members);
         if (e.judgement == Judgement::Violates) {
             const std::optional<std::string_view> expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
-                << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
+                << escaped(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
         } else if (e.judgement == Judgement::Undefined) {
             out << " <span class=\"mark\">undefined</span>";
         } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
             const std::optional<std::string_view> expected = c.expected(row, e.members.front());
-            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
+            out << " <span class=\"mark\" title=\"recommended: " << escaped(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
         }
@@ -639,10 +642,10 @@ void write_facts(Writer& out, const Comparison& c, const RenderOptions& options)
     for (std::size_t k = 0; k < c.size() && k < options.facts.size(); ++k) {
         if (!options.facts[k])
             continue;
-        out << "<dl class=\"build\" data-library=\"" << k << "\"><dt class=\"name\">" << html_escape(c.library(k))
+        out << "<dl class=\"build\" data-library=\"" << k << "\"><dt class=\"name\">" << escaped(c.library(k))
             << "</dt>\n";
         for (const auto& [label, value] : options.facts[k]->fields)
-            out << "<dt>" << html_escape(label) << "</dt><dd>" << html_escape(value) << "</dd>\n";
+            out << "<dt>" << escaped(label) << "</dt><dd>" << escaped(value) << "</dd>\n";
         out << "</dl>\n";
     }
     out << "</div>\n</details>\n</section>\n";
@@ -663,12 +666,12 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
         const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
-            << "</b> " << group_name(row.group) << " <code>" << html_escape(std::string(row.label), true, line_backslashes(c)) << "</code></p>\n";
+            << "</b> " << group_name(row.group) << " <code>" << escaped(row.label, true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
         write_value_groups(out, c, options, names, row);
         if (const Verdict* v = row.verdict(c.options.reading))
-            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
+            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << escaped(v->clause) << "</p>\n";
         out << "</div>\n";
     }
     if (!any)
@@ -718,7 +721,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
         if (!any)
             out << "<section id=\"summarised\">\n<h2>Classification rows the locale leaves open</h2>\n<p>Codes whose "
                    "classes differ from "
-                << html_escape(c.library(ref)) << "'s as C17 allows (summarised, not violations):</p>\n";
+                << escaped(c.library(ref)) << "'s as C17 allows (summarised, not violations):</p>\n";
         any = true;
         char range[32];
         std::snprintf(range, sizeof range, code == last ? "0x%02zx" : "0x%02zx-0x%02zx", code, last);
@@ -756,7 +759,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
                 << value_box(shown) << "</div>\n";
         out << "</div>\n";
         if (const Verdict* v = row.verdict(c.options.reading))
-            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
+            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << escaped(v->clause) << "</p>\n";
         out << "</div>\n";
         code = last + 1;
     }
@@ -786,7 +789,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
            "<span class=\"swatch none\" data-value=\"none\">no line</span> "
            "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
            "<span class=\"swatch t1 differs\">differs from "
-        << html_escape(c.library(ref)) << " (a link to its row)</span></p>\n";
+        << escaped(c.library(ref)) << " (a link to its row)</span></p>\n";
     // The pattern of each column per predicate: per code 'n' (no line), '0', '1' or '?', and its repeats;
     // the columns that share one, in the order of the columns. One pass over each column's lines.
     // A pattern, its bits ('n', '0', '1' or '?' per code, what its grid shows) and the columns that share it.
@@ -920,7 +923,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     }
     out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
     for (const auto& [text, members] : classes)
-        out << "<li>" << column_list(names, members) << ": " << html_escape(text) << "</li>\n";
+        out << "<li>" << column_list(names, members) << ": " << escaped(text) << "</li>\n";
     out << "</ul>\n</section>\n";
 }
 
@@ -930,7 +933,7 @@ void write_notes(Writer& out, const Comparison& c)
         return;
     out << "<section id=\"notes\">\n<h2>Notes on the inputs</h2>\n";
     for (const std::string& note : c.notes)
-        out << "<p class=\"note\">" << html_escape(note) << "</p>\n";
+        out << "<p class=\"note\">" << escaped(note) << "</p>\n";
     out << "</section>\n";
 }
 
@@ -938,7 +941,7 @@ void write_head(Writer& out, const std::string& title, bool extended)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-        << html_escape(title, false)
+        << escaped(title, false)
         << "</title>\n<style>\n"
            "body{font-family:sans-serif;margin:0}\n"
            "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.3em 1em;z-index:2}\n"
@@ -991,7 +994,7 @@ void write_head(Writer& out, const std::string& title, bool extended)
            "font-family:monospace;font-size:.85em}\n"
            ".same{font-size:.9em;color:#555}\n"
            "</style>\n</head>\n<body>\n<header><h1>"
-        << html_escape(title) << "</h1></header>\n<main>\n";
+        << escaped(title) << "</h1></header>\n<main>\n";
 }
 
 void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
@@ -1042,7 +1045,7 @@ void render_html_pages(std::ostream& stream, const std::vector<std::pair<const C
         // Each probe on its own, under its own heading, where the page holds more than one.
         if (pages.size() > 1)
             out << "<section class=\"probe\" id=\"" << (c->probe == Probe::Extended ? "extended" : "first")
-                << "-probe\">\n<h2 class=\"probe\">" << html_escape(page_title(*c)) << "</h2>\n";
+                << "-probe\">\n<h2 class=\"probe\">" << escaped(page_title(*c)) << "</h2>\n";
         write_body(out, *c, *options);
         if (pages.size() > 1)
             out << "</section>\n";
