@@ -792,35 +792,38 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
         << escaped(c.library(ref)) << " (a link to its row)</span></p>\n";
     // The pattern of each column per predicate: per code 'n' (no line), '0', '1' or '?', and its repeats;
     // the columns that share one, in the order of the columns. One pass over each column's lines.
-    // A pattern, its bits ('n', '0', '1' or '?' per code, what its grid shows) and the columns that share it.
+    // A pattern's bits ('n', '0', '1' or '?' per code, what its grid shows) and the columns that share it.
     struct Pattern {
-        std::string pattern, bits;
+        std::string bits;
         std::vector<std::size_t> members;
     };
     using Patterns = std::vector<Pattern>;
     std::array<Patterns, kPredicates.size()> patterns_of;
     std::array<std::unordered_map<std::string, std::size_t>, kPredicates.size()> pattern_index;
-    std::array<std::string, kPredicates.size()> pattern, bits;
+    // A column's pattern is its bits and then its repeats (each naming its code), so that columns with the
+    // same bits and the same repeats share one.
+    std::array<std::string, kPredicates.size()> bits, repeats;
+    std::string pattern;
     for (std::size_t k : names.heads()) {
         for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-            pattern[p].clear();
             bits[p].clear();
+            repeats[p].clear();
         }
         for (std::size_t code = 0; code < 256; ++code) {
             const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
             const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
             for (std::size_t p = 0; p < kPredicates.size(); ++p) {
                 bits[p] += t.empty() ? 'n' : t[p];
-                pattern[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
-                    pattern[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
+                    repeats[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
                                   std::to_string(repeat->second.second) + ";";
             }
         }
         for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-            auto [at, fresh] = pattern_index[p].try_emplace(pattern[p], patterns_of[p].size());
+            pattern.assign(bits[p]).append(repeats[p]);
+            auto [at, fresh] = pattern_index[p].try_emplace(pattern, patterns_of[p].size());
             if (fresh)
-                patterns_of[p].push_back({pattern[p], bits[p], {k}});
+                patterns_of[p].push_back({bits[p], {k}});
             else
                 patterns_of[p][at->second].members.push_back(k);
         }
@@ -876,7 +879,8 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                     // Most cells neither differ nor conflict: such a cell is the same wherever it stands.
                     if (!differs && repeat == repeated.end()) {
                         std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
-                        if (plain.empty())
+                        if (plain.empty()) {
+                            plain.reserve(128);
                             for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
                                                            std::string_view("\" data-code=\""), hex,
                                                            std::string_view("\" data-value=\""), std::string_view(value),
@@ -884,6 +888,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                                                            std::string_view(value), std::string_view("\">"), hex,
                                                            std::string_view("</td>")})
                                 plain += piece;
+                        }
                         out << plain;
                         continue;
                     }
