@@ -311,14 +311,18 @@ void write_coverage(Writer& out, const Comparison& c, const RenderOptions& optio
     out << "</section>\n";
 }
 
-// Per library, the rows whose line differs from the reference's as the mode compares them. Two libraries
-// that both wrote no line in a row do not differ there, so a row the reference wrote no line in (the row
-// of a stray line, most rows where there are many inputs) is read for the libraries that wrote one alone.
+// Per library, the rows whose line differs from the reference's as the mode compares them. Lines alike
+// are alike to each other: where every library wrote a line alike the first column's (the row does not
+// differ), none differs from the reference's. Two libraries that both wrote no line in a row do not
+// differ there, so a row the reference wrote no line in (the row of a stray line, most rows where there
+// are many inputs) is read for the libraries that wrote one alone.
 std::vector<std::size_t> rows_differing(const Comparison& c)
 {
     const std::size_t ref = c.options.reference;
     std::vector<std::size_t> differing(c.size());
     for (const Row& row : c.rows) {
+        if (!row.differs)
+            continue;
         if (c.value(row, ref)) {
             for (std::size_t k = 0; k < c.size(); ++k)
                 differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
