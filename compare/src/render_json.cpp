@@ -332,6 +332,25 @@ void write_row(Writer& out, const Comparison& c, const Row& row, std::vector<std
     entry.close();
 }
 
+// What the transcripts cover, an object at `depth`: the calls of the line table by group, and the routines
+// each probes.
+void write_coverage(Writer& out, const Coverage& coverage, int depth)
+{
+    Members covered(out, depth);
+    covered.key("calls") << coverage.calls;
+    write_array(covered.key("groups"), depth + 1, coverage.groups.size(), [&](std::size_t g) {
+        const GroupCoverage& group = coverage.groups[g];
+        Members entry(out, depth + 2);
+        entry.key("calls") << group.calls;
+        entry.key("group") << quoted_group(group.group);
+        write_array(entry.key("routines"), depth + 3, group.routines.size(),
+                    [&](std::size_t r) { write_string(out, group.routines[r]); });
+        entry.close();
+    });
+    write_string(covered.key("text"), coverage_sentence(coverage));
+    covered.close();
+}
+
 // The porting view (--from/--to): the rows whose result changes, as indices into "rows", and what
 // the text summarises of them: the value each predicate returns for true, and the locale's classes.
 json porting_document(const Comparison& c, const RenderOptions& options)
@@ -384,12 +403,7 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
                 held.push_back(k);
         write_array(doc.key("annex_f"), 1, held.size(), [&](std::size_t h) { write_line(out, c.library(held[h])); });
     }
-    // What the transcripts cover: the calls of the line table by group, and the routines each probes.
-    const Coverage coverage = coverage_of(c.probe);
-    json covered = {{"calls", coverage.calls}, {"groups", json::array()}, {"text", coverage_sentence(coverage)}};
-    for (const GroupCoverage& group : coverage.groups)
-        covered["groups"].push_back({{"group", group_name(group.group)}, {"calls", group.calls}, {"routines", group.routines}});
-    write_nested(doc.key("coverage"), covered, 1);
+    write_coverage(doc.key("coverage"), coverage_of(c.probe), 1);
     doc.key("differing_rows") << c.differing_rows();
     write_array(doc.key("ends_with_newline"), 1, n,
                 [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });
