@@ -167,6 +167,11 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
+std::size_t json_plain_prefix(std::string_view text)
+{
+    return plain_json_prefix(text);
+}
+
 void Writer::put_html_escaped(std::string_view text)
 {
     const auto& classes = byte_classes().html;
@@ -180,6 +185,11 @@ void Writer::put_html_escaped(std::string_view text)
 }
 
 bool Writer::put_json_string_if_ascii(std::string_view text)
+{
+    return put_json_string_if_ascii(text, plain_json_prefix(text));
+}
+
+bool Writer::put_json_string_if_ascii(std::string_view text, std::size_t plain)
 {
     const auto& classes = byte_classes().json;
     const std::size_t worst = text.size() * kLongestEscape + 2;
@@ -200,7 +210,6 @@ bool Writer::put_json_string_if_ascii(std::string_view text)
         put('"');
         return true;
     }
-    const std::size_t plain = plain_json_prefix(text);
     char* out = room(plain == text.size() ? text.size() + 2 : worst);
     *out++ = '"';
     // Most strings need no escape at all: copied whole.

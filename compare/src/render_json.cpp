@@ -116,10 +116,11 @@ void write_string(Writer& out, std::string_view text)
         out << json(std::string(text)).dump();
 }
 
-// A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is).
-void write_line(Writer& out, std::string_view line)
+// A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is); `plain`, where
+// given, how many of its first bytes a JSON string holds as they are.
+void write_line(Writer& out, std::string_view line, std::optional<std::size_t> plain = std::nullopt)
 {
-    if (out.put_json_string_if_ascii(line))
+    if (plain ? out.put_json_string_if_ascii(line, *plain) : out.put_json_string_if_ascii(line))
         return;
     bool ignored;
     const std::string text = to_json_text(line, ignored);
@@ -216,27 +217,38 @@ const RowKeys& row_keys()
     return keys;
 }
 
+// A row's lines, kept from row to row: each library's line, and how many of its first bytes a JSON string
+// holds as they are (json_plain_prefix), read once for the latin1 check and the writing.
+struct RowValues {
+    std::vector<std::optional<std::string_view>> lines;
+    std::vector<std::size_t> plain;
+};
+
 // Each library's line in a row, in library order: the row's (library, line) pairs walked once.
-void row_values(const Comparison& c, const Row& row, std::vector<std::optional<std::string_view>>& values)
+void row_values(const Comparison& c, const Row& row, RowValues& values)
 {
-    values.assign(c.size(), std::nullopt);
-    for (const auto& [k, line] : row.cells)
-        values[k] = c.transcripts[k].lines[line];
+    values.lines.assign(c.size(), std::nullopt);
+    values.plain.assign(c.size(), 0);
+    for (const auto& [k, line] : row.cells) {
+        values.lines[k] = c.transcripts[k].lines[line];
+        values.plain[k] = json_plain_prefix(*values.lines[k]);
+    }
 }
 
-// One element of "rows", an object at depth 2. `values` is room for the row's lines, kept from row to row.
-void write_row(Writer& out, const Comparison& c, const Row& row, std::vector<std::optional<std::string_view>>& values)
+// One element of "rows", an object at depth 2. `row_lines` is room for the row's lines, kept from row to row.
+void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_lines)
 {
     const RowKeys& keys = row_keys();
     constexpr int depth = RowKeys::kDepth;
     const std::size_t n = c.size();
     const Verdict* v = row.verdict(c.options.reading);
     const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
-    row_values(c, row, values);
+    row_values(c, row, row_lines);
+    const std::vector<std::optional<std::string_view>>& values = row_lines.lines;
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (values[k])
+        if (values[k] && row_lines.plain[k] != values[k]->size())
             any_latin1 = !is_ascii(*values[k]) && !is_valid_utf8(*values[k]);
 
     Members entry(out, depth);
@@ -324,10 +336,12 @@ void write_row(Writer& out, const Comparison& c, const Row& row, std::vector<std
             out << "]}";
         });
     write_array(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
-        if (values[k])
-            write_line(out, *values[k]);
-        else
+        if (!values[k])
             out << "null";
+        else if (row_lines.plain[k] == values[k]->size())
+            out.put_json_plain(*values[k]);
+        else
+            write_line(out, *values[k], row_lines.plain[k]);
     });
     entry.close();
 }
@@ -443,8 +457,8 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
     }
     doc.key("reading") << (c.options.reading == Reading::Posix ? "\"posix\"" : "\"strict-c\"");
     write_line(doc.key("reference"), c.library(c.options.reference));
-    std::vector<std::optional<std::string_view>> values;
-    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r], values); });
+    RowValues row_lines;
+    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r], row_lines); });
     doc.key("schema_version") << 2;
     // Keyed by name, in nlohmann's (sorted) order; one entry per library, so small beside a row.
     bool ignored;

@@ -119,6 +119,23 @@ TEST(Writer, EscapesTwoSpecialBytesAnywhereInAWord)
         EXPECT_EQ(written([&](Writer& out) { out.put_html_escaped(text); }), html_reference(text));
 }
 
+TEST(Writer, PlainPrefixEndsAtTheFirstByteAJsonStringEscapes)
+{
+    // Each text holds one byte at one place; the prefix is up to it where it needs escaping or is beyond ASCII.
+    for (int byte = 0; byte < 256; ++byte)
+        for (std::size_t at = 0; at < 19; ++at) {
+            const std::string text = std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte));
+            const bool held = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+            EXPECT_EQ(json_plain_prefix(text), held ? text.size() : at) << byte << " at " << at;
+        }
+    EXPECT_EQ(json_plain_prefix(""), 0u);
+    // Written as they are, in quotes, also across a flush and when longer than the buffer.
+    for (const std::string& text : {std::string("abc"), std::string("abcdefghijklmnopqrstuvwxyz 0123456789"),
+                                    std::string(Writer::kCapacity + 3, 'x')})
+        for (std::size_t before : {std::size_t(0), Writer::kCapacity - 3})
+            EXPECT_TRUE(written([&](Writer& out) { out.put_json_plain(text); }, before) == nlohmann::json(text).dump());
+}
+
 TEST(Writer, WritesNumbersAsAnOstreamDoes)
 {
     std::ostringstream expected;
