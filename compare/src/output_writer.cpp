@@ -45,33 +45,63 @@ constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char byte)
     return has_zero_byte(word ^ (kOnes * byte));
 }
 
-// Whether a word holds a byte that HTML escapes.
-constexpr bool html_special(std::uint64_t word)
+// The bytes of a word that HTML escapes, as their high bits. Each test below marks its first such byte
+// exactly (a false mark can only follow a true one, where a borrow carries), so the lowest mark is the
+// first special byte.
+constexpr std::uint64_t html_special(std::uint64_t word)
 {
     return has_byte(word, '&') | has_byte(word, '<') | has_byte(word, '>') | has_byte(word, '"');
 }
 
-// Whether a word holds a byte that a JSON string escapes, or one beyond ASCII.
-constexpr bool json_special(std::uint64_t word)
+// The bytes of a word that a JSON string escapes, or that are beyond ASCII, marked as above.
+constexpr std::uint64_t json_special(std::uint64_t word)
 {
     const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
     return below_space | (word & kHighs) | has_byte(word, '"') | has_byte(word, '\\');
 }
 
-// Copies the next eight bytes at `at` to `out` and moves both on, where they are ordinary.
-template <bool (*special)(std::uint64_t)>
+// Copies the ordinary bytes at `at`, up to eight, to `out` and moves both on past them; false where the
+// next byte is special (or fewer than eight bytes are left), for the caller to take one byte. The word
+// is stored whole: the caller's room holds eight bytes more than the ordinary ones.
+template <std::uint64_t (*special)(std::uint64_t)>
 bool copied_word(const char*& at, const char* end, char*& out)
 {
     if (end - at < 8)
         return false;
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    if (special(word))
-        return false;
+    const std::uint64_t marks = special(word);
     std::memcpy(out, &word, sizeof word);
-    at += sizeof word;
-    out += sizeof word;
-    return true;
+    const std::size_t ordinary = marks ? static_cast<std::size_t>(__builtin_ctzll(marks)) / 8 : sizeof word;
+    at += ordinary;
+    out += ordinary;
+    return ordinary != 0;
+}
+
+// How many bytes at the start of the text a JSON string holds as they are (ASCII, no escape): the whole
+// text, most often, found a word at a time, its last word read where it ends (overlapping the one before).
+std::size_t plain_json_prefix(std::string_view text)
+{
+    const char* start = text.data();
+    const char* at = start;
+    const char* end = at + text.size();
+    std::uint64_t word;
+    for (; end - at >= 8; at += 8) {
+        std::memcpy(&word, at, sizeof word);
+        if (const std::uint64_t marks = json_special(word))
+            return static_cast<std::size_t>(at - start) + static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+    }
+    if (at == end)
+        return text.size();
+    if (text.size() >= 8) {
+        std::memcpy(&word, end - 8, sizeof word);
+        if (!json_special(word))
+            return text.size();
+    }
+    const auto& classes = byte_classes().json;
+    for (; at != end && classes[static_cast<unsigned char>(*at)] == kOrdinary; ++at) {
+    }
+    return static_cast<std::size_t>(at - start);
 }
 
 // The longest escape of one byte: HTML's "&quot;", JSON's "\u00XX".
@@ -137,6 +167,11 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
+std::size_t json_plain_prefix(std::string_view text)
+{
+    return plain_json_prefix(text);
+}
+
 void Writer::put_html_escaped(std::string_view text)
 {
     const auto& classes = byte_classes().html;
@@ -150,6 +185,11 @@ void Writer::put_html_escaped(std::string_view text)
 }
 
 bool Writer::put_json_string_if_ascii(std::string_view text)
+{
+    return put_json_string_if_ascii(text, plain_json_prefix(text));
+}
+
+bool Writer::put_json_string_if_ascii(std::string_view text, std::size_t plain)
 {
     const auto& classes = byte_classes().json;
     const std::size_t worst = text.size() * kLongestEscape + 2;
@@ -170,9 +210,12 @@ bool Writer::put_json_string_if_ascii(std::string_view text)
         put('"');
         return true;
     }
-    char* out = room(worst);
+    char* out = room(plain == text.size() ? text.size() + 2 : worst);
     *out++ = '"';
-    for (const char *at = text.data(), *end = at + text.size(); at != end;) {
+    // Most strings need no escape at all: copied whole.
+    std::memcpy(out, text.data(), plain);
+    out += plain;
+    for (const char *at = text.data() + plain, *end = text.data() + text.size(); at != end;) {
         if (copied_word<json_special>(at, end, out))
             continue;
         const char ch = *at++;

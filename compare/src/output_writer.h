@@ -44,6 +44,18 @@ public:
         used_ += size;
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
+    // A short piece whose storage holds at least `Readable` bytes from `data` on: copied as one block of
+    // that fixed size, which the compiler makes a few moves instead of a call, where the buffer has room.
+    template <std::size_t Readable>
+    void put_short(const char* data, std::size_t size)
+    {
+        if (Readable <= sizeof buffer_ - used_) {
+            std::memcpy(buffer_ + used_, data, Readable);
+            used_ += size;
+        } else {
+            put(data, size);
+        }
+    }
     void put(char ch)
     {
         if (used_ == sizeof buffer_)
@@ -69,11 +81,29 @@ public:
         put(kSpaces, count);
     }
 
+    // Text that a JSON string holds as it is (json_plain_prefix() says so of all of it), in quotes.
+    void put_json_plain(std::string_view text)
+    {
+        if (text.size() + 2 > sizeof buffer_) {
+            put('"');
+            put(text);
+            put('"');
+            return;
+        }
+        char* out = room(text.size() + 2);
+        *out++ = '"';
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+        *out++ = '"';
+        keep(out);
+    }
     // Text with what HTML itself reads (& < > ") escaped.
     void put_html_escaped(std::string_view text);
     // ASCII text as a JSON string, quoted and escaped as nlohmann's dump() escapes it, in one pass; false,
     // with nothing written, where the text has a byte beyond ASCII (the caller's to write otherwise).
     bool put_json_string_if_ascii(std::string_view text);
+    // The same, where the first `plain` bytes of the text are known to be held as they are.
+    bool put_json_string_if_ascii(std::string_view text, std::size_t plain);
 
     // Hands the buffered bytes to the stream.
     void flush()
@@ -101,6 +131,10 @@ private:
 
 // Whether every byte of the text is ASCII; eight bytes at a time.
 bool is_ascii(std::string_view text);
+
+// How many bytes at the start of the text a JSON string holds as they are (ASCII, nothing to escape): the
+// whole text, most often. Eight bytes at a time.
+std::size_t json_plain_prefix(std::string_view text);
 
 inline Writer& operator<<(Writer& out, std::string_view text)
 {

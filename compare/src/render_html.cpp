@@ -27,17 +27,20 @@ bool plain_ascii(std::string_view raw)
     return std::all_of(raw.begin(), raw.end(), [](char ch) { return ch >= 0x20 && ch < 0x7f && ch != '\\'; });
 }
 
-// Appends text with what HTML itself reads escaped.
+// Appends text with what HTML itself reads escaped: the runs between those bytes appended whole.
 void append_html_escaped(std::string& out, std::string_view text)
 {
-    for (char ch : text)
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char ch = text[at];
+        const char* escape = ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : ch == '"' ? "&quot;" : nullptr;
+        if (!escape)
+            continue;
+        out.append(text, run, at - run);
+        out += escape;
+        run = at + 1;
+    }
+    out.append(text, run, text.size() - run);
 }
 
 // `marks`: invisible characters become marked spans; inside <title>, where
@@ -123,7 +126,7 @@ void write_extended_summary(Writer& out, const Comparison& c)
            "<th>absent</th><th>not judged here</th><th>rest lost</th><th>end</th></tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
         const LibrarySummary& s = c.summary[k];
-        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td>" << (c.annex_f[k] ? "yes" : "no")
+        out << "<tr><td>" << escaped(c.library(k)) << "</td><td>" << (c.annex_f[k] ? "yes" : "no")
             << "</td><td class=\"count\">" << s.departures << "</td><td class=\"count\">" << s.crashed
             << "</td><td class=\"count\">" << s.hung << "</td><td class=\"count\">" << s.absent
             << "</td><td class=\"count\">" << s.not_judged << "</td><td class=\"count\">" << s.rest_lost
@@ -203,42 +206,73 @@ Writer& operator<<(Writer& out, const LibraryList& list)
     return out;
 }
 
-// How many libraries the columns stand for.
-std::size_t libraries_in(const RenderOptions& options, const std::vector<std::size_t>& heads)
-{
-    std::size_t libraries = 0;
-    for (std::size_t k : heads)
-        libraries += 1 + column_others(options, k).size();
-    return libraries;
-}
+// Each column's names as the page lists them, and how many libraries each stands for, made once: a row's
+// entries name most columns again, thousands of them where there are thousands of inputs.
+class ColumnNames {
+public:
+    ColumnNames(const Comparison& c, const RenderOptions& options)
+        : c_(c), options_(options), heads_(column_heads(c, options)), names_(c.size()), libraries_(c.size(), 1)
+    {
+        for (std::size_t k : heads_)
+            libraries_[k] = 1 + column_others(options, k).size();
+    }
+    // The columns, each named by its first library.
+    const std::vector<std::size_t>& heads() const { return heads_; }
+    // Column k's first library in a span, with the others of its group of identical transcripts listed;
+    // `later` with the comma that parts it from the column before it in a list.
+    std::string_view of(std::size_t k, bool later = false) const
+    {
+        std::string& names = names_[k];
+        if (names.empty())
+            names = ", " + listed(k);
+        return std::string_view(names).substr(later ? 0 : 2);
+    }
+    // How many libraries the columns stand for.
+    std::size_t libraries(const std::vector<std::size_t>& heads) const
+    {
+        std::size_t libraries = 0;
+        for (std::size_t k : heads)
+            libraries += libraries_[k];
+        return libraries;
+    }
+
+private:
+    std::string listed(std::size_t k) const
+    {
+        std::string out = "<span class=\"lib\">" + html_escape(c_.library(k)) + "</span>";
+        const std::vector<std::size_t> others = column_others(options_, k);
+        if (others.empty())
+            return out;
+        const std::vector<std::size_t>& line_ends = options_.columns.of(k).line_ends_only;
+        out += " <span class=\"same\">(also ";
+        for (std::size_t o = 0; o < others.size(); ++o)
+            out += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c_.library(others[o])) + "</span>" +
+                   (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
+        return out + ")</span>";
+    }
+
+    const Comparison& c_;
+    const RenderOptions& options_;
+    std::vector<std::size_t> heads_;
+    mutable std::vector<std::string> names_;  // per library, made on first use, after ", "
+    std::vector<std::size_t> libraries_;      // per library: 1, and its group's size for a column head
+};
 
 // Columns, each named by its first library with the others of its group of identical transcripts listed.
 struct ColumnList {
-    const Comparison& c;
-    const RenderOptions& options;
+    const ColumnNames& names;
     const std::vector<std::size_t>& heads;
 };
 
-ColumnList column_list(const Comparison& c, const RenderOptions& options, const std::vector<std::size_t>& heads)
+ColumnList column_list(const ColumnNames& names, const std::vector<std::size_t>& heads)
 {
-    return {c, options, heads};
+    return {names, heads};
 }
 
 Writer& operator<<(Writer& out, const ColumnList& list)
 {
-    const Comparison& c = list.c;
-    for (std::size_t m = 0; m < list.heads.size(); ++m) {
-        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(list.heads[m])) << "</span>";
-        const std::vector<std::size_t> others = column_others(list.options, list.heads[m]);
-        if (others.empty())
-            continue;
-        const std::vector<std::size_t>& line_ends = list.options.columns.of(list.heads[m]).line_ends_only;
-        out << " <span class=\"same\">(also ";
-        for (std::size_t o = 0; o < others.size(); ++o)
-            out << (o ? ", " : "") << "<span class=\"lib\">" << escaped(c.library(others[o])) << "</span>"
-                << (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
-        out << ")</span>";
-    }
+    for (std::size_t m = 0; m < list.heads.size(); ++m)
+        out << list.names.of(list.heads[m], m > 0);
     return out;
 }
 
@@ -253,7 +287,7 @@ std::string page_title(const Comparison& c)
 
 void write_coverage(Writer& out, const Comparison& c, const RenderOptions& options)
 {
-    out << "<section id=\"coverage\">\n<p>The transcripts cover " << html_escape(coverage_sentence(coverage_of(c.probe)))
+    out << "<section id=\"coverage\">\n<p>The transcripts cover " << escaped(coverage_sentence(coverage_of(c.probe)))
         << ". ";
     const bool one = c.rows.size() == 1;
     const std::string rows_of = std::string(one ? " row" : " rows") +
@@ -262,8 +296,8 @@ void write_coverage(Writer& out, const Comparison& c, const RenderOptions& optio
         out << c.rows.size() << rows_of << " judged on their own (";
     } else if (options.porting) {
         const std::size_t changes = porting_changes(c, options.porting->first, options.porting->second).size();
-        out << "Porting from " << html_escape(c.library(options.porting->first)) << " to "
-            << html_escape(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
+        out << "Porting from " << escaped(c.library(options.porting->first)) << " to "
+            << escaped(c.library(options.porting->second)) << ": " << changes << " of " << c.rows.size() << rows_of
             << (one ? " changes its result (" : " change their result (");
     } else {
         out << c.differing_rows() << " of " << c.rows.size() << rows_of << (one ? " differs (" : " differ (");
@@ -273,16 +307,31 @@ void write_coverage(Writer& out, const Comparison& c, const RenderOptions& optio
         << (c.options.reading == Reading::Posix ? "POSIX reading" : "strict ISO C reading") << "); " << c.violations()
         << (c.violations() == 1 ? " violation" : " violations") << ".</p>\n";
     for (const std::string& warning : c.warnings)
-        out << "<p class=\"warning\">" << html_escape(warning) << "</p>\n";
+        out << "<p class=\"warning\">" << escaped(warning) << "</p>\n";
     out << "</section>\n";
 }
 
-// Rows of library k that differ from the reference as the mode compares them.
-std::size_t rows_differing(const Comparison& c, std::size_t k)
+// Per library, the rows whose line differs from the reference's as the mode compares them. Lines alike
+// are alike to each other: where every library wrote a line alike the first column's (the row does not
+// differ), none differs from the reference's. Two libraries that both wrote no line in a row do not
+// differ there, so a row the reference wrote no line in (the row of a stray line, most rows where there
+// are many inputs) is read for the libraries that wrote one alone.
+std::vector<std::size_t> rows_differing(const Comparison& c)
 {
-    return static_cast<std::size_t>(std::count_if(c.rows.begin(), c.rows.end(), [&](const Row& row) {
-        return c.lines_differ(row, k, c.options.reference);
-    }));
+    const std::size_t ref = c.options.reference;
+    std::vector<std::size_t> differing(c.size());
+    for (const Row& row : c.rows) {
+        if (!row.differs)
+            continue;
+        if (c.value(row, ref)) {
+            for (std::size_t k = 0; k < c.size(); ++k)
+                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
+        } else {
+            for (const auto& [k, line] : row.cells)
+                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 // One line per set of figures: libraries whose figures are all the same share it.
@@ -301,7 +350,7 @@ void write_record_summary(Writer& out, const Comparison& c)
         const LibrarySummary& s = c.summary[k];
         if (!s.unstable && !s.borrowed)
             continue;
-        out << "<tr><td>" << html_escape(c.library(k)) << "</td><td class=\"count" << (s.unstable ? " unstable" : "")
+        out << "<tr><td>" << escaped(c.library(k)) << "</td><td class=\"count" << (s.unstable ? " unstable" : "")
             << "\" data-label=\"unstable lines\">" << s.unstable << "</td><td class=\"count\" data-label=\"rows of "
                "another library's routines\">"
             << s.borrowed << (s.borrowed ? " (most were linked from " + html_escape(own_source(c.transcripts[k])) + ")" : "")
@@ -343,9 +392,10 @@ void write_summary(Writer& out, const Comparison& c)
     using Figures = std::array<std::size_t, 5>;
     std::vector<std::pair<Figures, std::vector<std::size_t>>> lines;
     std::map<Figures, std::size_t> line_index;
+    const std::vector<std::size_t> differing = rows_differing(c);
     for (std::size_t k = 0; k < c.size(); ++k) {
         const LibrarySummary& s = c.summary[k];
-        Figures f = {rows_differing(c, k), s.violations, s.undefined_differing, s.unspecified_variations, s.missing};
+        Figures f = {differing[k], s.violations, s.undefined_differing, s.unspecified_variations, s.missing};
         auto [at, fresh] = line_index.try_emplace(f, lines.size());
         if (fresh)
             lines.push_back({f, {k}});
@@ -355,7 +405,7 @@ void write_summary(Writer& out, const Comparison& c)
     const auto& columns = summary_columns();
     out << "<section id=\"summary\">\n<h2>Per library</h2>\n<table class=\"summary\">\n<thead><tr><th>libraries</th>"
            "<th>rows differing from "
-        << html_escape(c.library(ref)) << "</th>";
+        << escaped(c.library(ref)) << "</th>";
     for (const SummaryColumn& column : columns)
         out << "<th>" << column.name << "</th>";
     out << "<th>rows missing</th></tr></thead>\n<tbody>\n";
@@ -386,7 +436,7 @@ void write_summary(Writer& out, const Comparison& c)
 
 // Findings: per set of libraries with the same violations (the same rows, the same lines written),
 // each violated call with the written and expected lines, its clause and a program that makes it.
-void write_findings(Writer& out, const Comparison& c, const RenderOptions& options)
+void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
 {
     std::vector<std::pair<std::vector<std::string>, std::vector<std::size_t>>> sets;
     std::map<std::vector<std::string>, std::size_t> set_index;
@@ -396,7 +446,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
             for (std::size_t k = 0; k < c.size(); ++k)
                 if (row.judgement(k) == Judgement::Violates)
                     violated[k].push_back(&row);
-    for (std::size_t k : column_heads(c, options)) {
+    for (std::size_t k : names.heads()) {
         if (violated[k].empty())
             continue;
         std::vector<std::string> key;
@@ -423,7 +473,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
         out << "<p>No library violates C17/POSIX on these calls.</p>\n";
     for (const auto& [key, members] : sets) {
         const std::size_t k = members.front();
-        out << "<div class=\"library-findings\">\n<h3>" << column_list(c, options, members) << " <small>"
+        out << "<div class=\"library-findings\">\n<h3>" << column_list(names, members) << " <small>"
             << violated[k].size() << (violated[k].size() == 1 ? " violation" : " violations") << "</small></h3>\n";
         for (const Row* row : violated[k]) {
             const Verdict* v = row->verdict(c.options.reading);
@@ -435,7 +485,7 @@ void write_findings(Writer& out, const Comparison& c, const RenderOptions& optio
                 << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
                 << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + std::string(*expected) + "]" : "a line that keeps: " + std::string(v->expected), "expected", line_backslashes(c))
-                << "\n<p class=\"clause\">" << html_escape(v->clause) << "</p>\n"
+                << "\n<p class=\"clause\">" << escaped(v->clause) << "</p>\n"
                 << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                    "<pre class=\"valuebox\" tabindex=\"0\">"
                 << Code{program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)}
@@ -456,12 +506,12 @@ void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
     out << "<section id=\"sizes\">\n<h2>Sizes</h2>\n<p>The probe's size in bytes, from each library's build "
            "record:</p>\n<div class=\"valuebox\"><table class=\"summary\" id=\"probe-sizes\">\n<thead><tr><th>library</th>";
     for (const std::string& column : table.columns)
-        out << "<th>" << html_escape(column) << "</th>";
+        out << "<th>" << escaped(column) << "</th>";
     out << "</tr></thead>\n<tbody>\n";
     for (std::size_t k = 0; k < c.size(); ++k) {
         out << "<tr><td class=\"libs\">" << library_list(c, {k}) << "</td>";
         for (std::size_t m = 0; m < table.columns.size(); ++m)
-            out << "<td class=\"count\" data-label=\"" << html_escape(table.columns[m]) << "\">" << table.cells[k][m]
+            out << "<td class=\"count\" data-label=\"" << escaped(table.columns[m]) << "\">" << table.cells[k][m]
                 << "</td>";
         out << "</tr>\n";
     }
@@ -477,7 +527,8 @@ void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
-void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const Row& row)
+void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
+                        const Row& row)
 {
     struct Entry {
         std::string shown;
@@ -509,21 +560,48 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     };
     std::unordered_map<Key, std::size_t, KeyHash> index;
     const std::size_t ref = c.options.reference;
-    auto add = [&](std::size_t k) {
-        Key key{cell_view(c, row, k), false, row.judgement(k), record_marks(c, row, k)};
-        key.missing = !key.result && c.missing(row, k);
+    // The previous column's line and entry: neighbouring columns most often wrote the same line, or none,
+    // which then joins that entry without its result found after the label or looked up.
+    constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+    std::size_t last_entry = kNoEntry;
+    std::optional<std::string_view> last_line;
+    Judgement last_judgement = Judgement::None;
+    bool last_missing = false;
+    std::string last_marks;
+    auto add = [&](std::size_t k, std::optional<std::string_view> line) {
+        const Judgement judgement = row.judgement(k);
+        std::string marks = record_marks(c, row, k);
+        const bool missing = !line && c.missing(row, k);
+        if (last_entry != kNoEntry && line == last_line && judgement == last_judgement && missing == last_missing &&
+            marks == last_marks) {
+            entries[last_entry].members.push_back(k);
+            return;
+        }
+        Key key{line ? cell_view(c, row, k) : std::nullopt, missing, judgement, marks};
         auto [at, fresh] = index.try_emplace(std::move(key), entries.size());
         if (fresh)
             entries.push_back({shown_line(c, row, k), at->first.judgement, {k}, at->first.marks});
         else
             entries[at->second].members.push_back(k);
+        last_entry = at->second;
+        last_line = line;
+        last_judgement = judgement;
+        last_missing = missing;
+        last_marks = std::move(marks);
     };
     // One entry per column: identical transcripts share one, named by its first library.
     const std::size_t ref_column = column_of(options, ref);
-    add(ref_column);
-    for (std::size_t k : column_heads(c, options))
-        if (k != ref_column)
-            add(k);
+    add(ref_column, c.value(row, ref_column));
+    // The other columns' lines in one walk over the row's (library, line) pairs, the columns in order.
+    std::size_t cell = 0;
+    for (std::size_t k : names.heads()) {
+        while (cell < row.cells.size() && row.cells[cell].first < k)
+            ++cell;
+        if (k == ref_column)
+            continue;
+        const bool wrote = cell < row.cells.size() && row.cells[cell].first == k;
+        add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[row.cells[cell].second]) : std::nullopt);
+    }
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;
     for (std::size_t e = 1; e < entries.size(); ++e)
@@ -532,22 +610,22 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << libraries_in(options, e.members)
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << names.libraries(e.members)
             << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
-            out << "<details><summary>" << html_escape(c.library(e.members.front())) << " and "
-                << e.members.size() - 1 << " others</summary>" << column_list(c, options, e.members) << "</details>";
+            out << "<details><summary>" << escaped(c.library(e.members.front())) << " and "
+                << e.members.size() - 1 << " others</summary>" << column_list(names, e.members) << "</details>";
         else
-            out << column_list(c, options, e.members);
+            out << column_list(names, e.members);
         if (e.judgement == Judgement::Violates) {
             const std::optional<std::string_view> expected = c.expected(row, e.members.front());
             out << " <span class=\"mark\" title=\"expected: "
-                << html_escape(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
+                << escaped(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
         } else if (e.judgement == Judgement::Undefined) {
             out << " <span class=\"mark\">undefined</span>";
         } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
             const std::optional<std::string_view> expected = c.expected(row, e.members.front());
-            out << " <span class=\"mark\" title=\"recommended: " << html_escape(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
+            out << " <span class=\"mark\" title=\"recommended: " << escaped(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
         }
@@ -568,16 +646,16 @@ void write_facts(Writer& out, const Comparison& c, const RenderOptions& options)
     for (std::size_t k = 0; k < c.size() && k < options.facts.size(); ++k) {
         if (!options.facts[k])
             continue;
-        out << "<dl class=\"build\" data-library=\"" << k << "\"><dt class=\"name\">" << html_escape(c.library(k))
+        out << "<dl class=\"build\" data-library=\"" << k << "\"><dt class=\"name\">" << escaped(c.library(k))
             << "</dt>\n";
         for (const auto& [label, value] : options.facts[k]->fields)
-            out << "<dt>" << html_escape(label) << "</dt><dd>" << html_escape(value) << "</dd>\n";
+            out << "<dt>" << escaped(label) << "</dt><dd>" << escaped(value) << "</dd>\n";
         out << "</dl>\n";
     }
     out << "</div>\n</details>\n</section>\n";
 }
 
-void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
+void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names)
 {
     out << "<section id=\"differences\">\n<h2>"
         << (options.porting ? "Calls whose result changes"
@@ -592,12 +670,12 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options)
         const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
-            << "</b> " << group_name(row.group) << " <code>" << html_escape(std::string(row.label), true, line_backslashes(c)) << "</code></p>\n";
+            << "</b> " << group_name(row.group) << " <code>" << escaped(row.label, true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
-        write_value_groups(out, c, options, row);
+        write_value_groups(out, c, options, names, row);
         if (const Verdict* v = row.verdict(c.options.reading))
-            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
+            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << escaped(v->clause) << "</p>\n";
         out << "</div>\n";
     }
     if (!any)
@@ -614,7 +692,7 @@ std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
 // Classification rows whose truth differs from the reference's but that the rows above leave out
 // (variations the locale allows, summarised): runs of codes that every library answers alike share
 // one entry, with an anchor for each of its rows, so that every marked grid cell leads somewhere.
-void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions& options,
+void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
                            const std::array<const Row*, 256>& rows)
 {
     const std::size_t ref = c.options.reference;
@@ -647,7 +725,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
         if (!any)
             out << "<section id=\"summarised\">\n<h2>Classification rows the locale leaves open</h2>\n<p>Codes whose "
                    "classes differ from "
-                << html_escape(c.library(ref)) << "'s as C17 allows (summarised, not violations):</p>\n";
+                << escaped(c.library(ref)) << "'s as C17 allows (summarised, not violations):</p>\n";
         any = true;
         char range[32];
         std::snprintf(range, sizeof range, code == last ? "0x%02zx" : "0x%02zx-0x%02zx", code, last);
@@ -662,7 +740,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
         std::vector<std::pair<std::string, std::vector<std::size_t>>> entries;
         for (std::size_t k : [&] {
                  std::vector<std::size_t> order = {column_of(options, ref)};
-                 for (std::size_t k : column_heads(c, options))
+                 for (std::size_t k : names.heads())
                      if (k != order.front())
                          order.push_back(k);
                  return order;
@@ -681,11 +759,11 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
                 same->second.push_back(k);
         }
         for (const auto& [shown, members] : entries)
-            out << "<div class=\"value\"><div class=\"names\">" << column_list(c, options, members) << "</div>"
+            out << "<div class=\"value\"><div class=\"names\">" << column_list(names, members) << "</div>"
                 << value_box(shown) << "</div>\n";
         out << "</div>\n";
         if (const Verdict* v = row.verdict(c.options.reading))
-            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << html_escape(v->clause) << "</p>\n";
+            out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << escaped(v->clause) << "</p>\n";
         out << "</div>\n";
         code = last + 1;
     }
@@ -695,7 +773,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
 
 // The sweep by truth: one grid per predicate and distinct pattern, with the libraries that share it
 // named above it; '0', '1', '?' (unreadable) or absent (no line) per code.
-void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
+void write_grids(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
                  const std::array<const Row*, 256>& rows)
 {
     // Codes a library wrote twice: (library, code) -> the second line's truth.
@@ -715,32 +793,43 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
            "<span class=\"swatch none\" data-value=\"none\">no line</span> "
            "<span class=\"swatch damaged\" data-value=\"damaged\">unreadable</span> "
            "<span class=\"swatch t1 differs\">differs from "
-        << html_escape(c.library(ref)) << " (a link to its row)</span></p>\n";
+        << escaped(c.library(ref)) << " (a link to its row)</span></p>\n";
     // The pattern of each column per predicate: per code 'n' (no line), '0', '1' or '?', and its repeats;
     // the columns that share one, in the order of the columns. One pass over each column's lines.
-    using Patterns = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+    // A pattern's bits ('n', '0', '1' or '?' per code, what its grid shows) and the columns that share it.
+    struct Pattern {
+        std::string bits;
+        std::vector<std::size_t> members;
+    };
+    using Patterns = std::vector<Pattern>;
     std::array<Patterns, kPredicates.size()> patterns_of;
     std::array<std::unordered_map<std::string, std::size_t>, kPredicates.size()> pattern_index;
-    std::array<std::string, kPredicates.size()> pattern;
-    for (std::size_t k : column_heads(c, options)) {
-        for (std::string& each : pattern)
-            each.clear();
+    // A column's pattern is its bits and then its repeats (each naming its code), so that columns with the
+    // same bits and the same repeats share one.
+    std::array<std::string, kPredicates.size()> bits, repeats;
+    std::string pattern;
+    for (std::size_t k : names.heads()) {
+        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
+            bits[p].clear();
+            repeats[p].clear();
+        }
         for (std::size_t code = 0; code < 256; ++code) {
             const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
             const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
             for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-                pattern[p] += t.empty() ? 'n' : t[p];
+                bits[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
-                    pattern[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
+                    repeats[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
                                   std::to_string(repeat->second.second) + ";";
             }
         }
         for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-            auto [at, fresh] = pattern_index[p].try_emplace(pattern[p], patterns_of[p].size());
+            pattern.assign(bits[p]).append(repeats[p]);
+            auto [at, fresh] = pattern_index[p].try_emplace(pattern, patterns_of[p].size());
             if (fresh)
-                patterns_of[p].push_back({pattern[p], {k}});
+                patterns_of[p].push_back({bits[p], {k}});
             else
-                patterns_of[p][at->second].second.push_back(k);
+                patterns_of[p][at->second].members.push_back(k);
         }
     }
     // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
@@ -749,7 +838,8 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
         const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
             << (patterns.size() == 1 ? " pattern" : " patterns") << "</small></h3>\n<div class=\"grids\">\n";
-        for (const auto& [pattern, members] : patterns) {
+        for (const Pattern& shared : patterns) {
+            const std::vector<std::size_t>& members = shared.members;
             const std::size_t k = members.front();
             // What the members return for true, each value with the libraries that return it.
             std::vector<std::pair<std::string, std::vector<std::size_t>>> trues;
@@ -765,27 +855,26 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 else
                     same->second.push_back(m);
             }
-            out << "<figure><figcaption><span class=\"members\">" << column_list(c, options, members) << "</span>";
+            out << "<figure><figcaption><span class=\"members\">" << column_list(names, members) << "</span>";
             for (const auto& [text, who] : trues) {
                 out << "<br><small>true is " << text;
                 if (trues.size() > 1)
-                    out << ": " << column_list(c, options, who);
+                    out << ": " << column_list(names, who);
                 out << "</small>";
             }
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
-                << libraries_in(options, members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
+                << names.libraries(members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             const bool is_ref = std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
             constexpr char kHex[] = "0123456789abcdef";
             for (int hi = 0; hi < 16; ++hi) {
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
-                    const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
-                    const char bit = t.empty() ? 'n' : t[p];
+                    const char bit = shared.bits[code];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
                     const std::string& mine_ref = reference_truth[code];
                     const bool differs =
-                        !is_ref && (t.empty() != mine_ref.empty() || (!t.empty() && t[p] != mine_ref[p]));
+                        !is_ref && ((bit == 'n') != mine_ref.empty() || (bit != 'n' && bit != mine_ref[p]));
                     const Row* row = rows[code];
                     const char hex_digits[2] = {kHex[hi], kHex[lo]};
                     const std::string_view hex(hex_digits, 2);
@@ -794,7 +883,8 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                     // Most cells neither differ nor conflict: such a cell is the same wherever it stands.
                     if (!differs && repeat == repeated.end()) {
                         std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
-                        if (plain.empty())
+                        if (plain.empty()) {
+                            plain.reserve(128);
                             for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
                                                            std::string_view("\" data-code=\""), hex,
                                                            std::string_view("\" data-value=\""), std::string_view(value),
@@ -802,6 +892,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                                                            std::string_view(value), std::string_view("\">"), hex,
                                                            std::string_view("</td>")})
                                 plain += piece;
+                        }
                         out << plain;
                         continue;
                     }
@@ -832,7 +923,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     }
     std::vector<std::string> locale = locale_classes(c);
     std::vector<std::pair<std::string, std::vector<std::size_t>>> classes;
-    for (std::size_t k : column_heads(c, options)) {
+    for (std::size_t k : names.heads()) {
         auto same = std::find_if(classes.begin(), classes.end(), [&](const auto& e) { return e.first == locale[k]; });
         if (same == classes.end())
             classes.push_back({locale[k], {k}});
@@ -841,7 +932,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     }
     out << "<p>Codes 0x80 to 0xff, which the C locale leaves to each library:</p>\n<ul class=\"locale\">\n";
     for (const auto& [text, members] : classes)
-        out << "<li>" << column_list(c, options, members) << ": " << html_escape(text) << "</li>\n";
+        out << "<li>" << column_list(names, members) << ": " << escaped(text) << "</li>\n";
     out << "</ul>\n</section>\n";
 }
 
@@ -851,7 +942,7 @@ void write_notes(Writer& out, const Comparison& c)
         return;
     out << "<section id=\"notes\">\n<h2>Notes on the inputs</h2>\n";
     for (const std::string& note : c.notes)
-        out << "<p class=\"note\">" << html_escape(note) << "</p>\n";
+        out << "<p class=\"note\">" << escaped(note) << "</p>\n";
     out << "</section>\n";
 }
 
@@ -859,7 +950,7 @@ void write_head(Writer& out, const std::string& title, bool extended)
 {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>"
-        << html_escape(title, false)
+        << escaped(title, false)
         << "</title>\n<style>\n"
            "body{font-family:sans-serif;margin:0}\n"
            "header{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc;padding:.3em 1em;z-index:2}\n"
@@ -912,16 +1003,17 @@ void write_head(Writer& out, const std::string& title, bool extended)
            "font-family:monospace;font-size:.85em}\n"
            ".same{font-size:.9em;color:#555}\n"
            "</style>\n</head>\n<body>\n<header><h1>"
-        << html_escape(title) << "</h1></header>\n<main>\n";
+        << escaped(title) << "</h1></header>\n<main>\n";
 }
 
 void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
 {
     write_coverage(out, c, options);
     write_summary(out, c);
-    write_findings(out, c, options);
+    const ColumnNames names(c, options);
+    write_findings(out, c, names);
     write_sizes(out, c, options);
-    write_rows(out, c, options);
+    write_rows(out, c, options, names);
     std::array<const Row*, 256> rows;
     rows.fill(nullptr);
     bool any = false;
@@ -934,8 +1026,8 @@ void write_body(Writer& out, const Comparison& c, const RenderOptions& options)
             any = c.value(row, k).has_value();
     }
     if (any) {
-        write_summarised_rows(out, c, options, rows);
-        write_grids(out, c, options, rows);
+        write_summarised_rows(out, c, options, names, rows);
+        write_grids(out, c, options, names, rows);
     }
     write_facts(out, c, options);
     write_notes(out, c);
@@ -962,7 +1054,7 @@ void render_html_pages(std::ostream& stream, const std::vector<std::pair<const C
         // Each probe on its own, under its own heading, where the page holds more than one.
         if (pages.size() > 1)
             out << "<section class=\"probe\" id=\"" << (c->probe == Probe::Extended ? "extended" : "first")
-                << "-probe\">\n<h2 class=\"probe\">" << html_escape(page_title(*c)) << "</h2>\n";
+                << "-probe\">\n<h2 class=\"probe\">" << escaped(page_title(*c)) << "</h2>\n";
         write_body(out, *c, *options);
         if (pages.size() > 1)
             out << "</section>\n";

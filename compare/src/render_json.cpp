@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
+#include <stdexcept>
 
 namespace libc_compare {
 
@@ -24,6 +27,87 @@ void indent(Writer& out, int depth)
     out.put_spaces(2 * static_cast<std::size_t>(depth));
 }
 
+// ",\n" and the indent of the deepest level the writer nests: the break before an element or a key, and
+// before a closing bracket, is a view of it, one piece however deep it stands. Its storage is longer than
+// the text, so that any view of it is copied as one short block.
+constexpr std::size_t kBreaksSize = 22;
+constexpr char kBreaks[48] = ",\n                    ";
+static_assert(kBreaks[kBreaksSize - 1] == ' ' && kBreaks[kBreaksSize] == '\0');
+constexpr int kDeepest = static_cast<int>(kBreaksSize - 2) / 2;
+// How many bytes of a key or a break are copied as one block; each is shorter.
+constexpr std::size_t kShortCopy = 40;
+
+// The break before the first element or key at `depth` (a newline and the indent), or before a later one
+// (a comma first).
+void line_break(Writer& out, int depth, bool first)
+{
+    if (depth > kDeepest) {
+        out << (first ? "\n" : ",\n");
+        indent(out, depth);
+        return;
+    }
+    out.put_short<kShortCopy>(kBreaks + (first ? 1 : 0), (first ? 1 : 2) + 2 * static_cast<std::size_t>(depth));
+}
+
+// A key of an object at `depth` as one piece: the comma, newline and indent before it, the quoted name
+// and the colon. Made once for the keys every row has.
+class Key {
+public:
+    Key(int depth, std::string_view name) : depth_(depth)
+    {
+        const std::string text = ",\n" + std::string(2 * static_cast<std::size_t>(depth + 1), ' ') + '"' +
+                                 std::string(name) + "\": ";
+        if (text.size() > kShortCopy)
+            throw std::logic_error("a JSON key longer than a short copy: " + text);
+        text.copy(text_.data(), text.size());
+        size_ = text.size();
+    }
+    int depth() const { return depth_; }
+    // Written as one short block; the first key of an object has no comma before it.
+    void write(Writer& out, bool first) const
+    {
+        out.put_short<kShortCopy>(text_.data() + (first ? 1 : 0), size_ - (first ? 1 : 0));
+    }
+
+private:
+    int depth_;
+    std::array<char, kShortCopy + 1> text_{};
+    std::size_t size_;
+};
+
+// Names as JSON strings, quoted once: a row gives its group, standard and each library's judgement.
+template <std::size_t N, typename Name>
+std::array<std::string, N> quoted_names(Name name)
+{
+    std::array<std::string, N> quoted;
+    for (std::size_t k = 0; k < N; ++k) {
+        const char* text = name(k);
+        quoted[k] = text ? json(text).dump() : "null";
+    }
+    return quoted;
+}
+
+std::string_view quoted_group(Group g)
+{
+    static const auto names = quoted_names<kGroupCount>([](std::size_t k) { return group_name(static_cast<Group>(k)); });
+    return names[static_cast<std::size_t>(g)];
+}
+
+std::string_view quoted_standard(Standard s)
+{
+    static const auto names =
+        quoted_names<static_cast<std::size_t>(Standard::AnnexF) + 1>([](std::size_t k) { return standard_name(static_cast<Standard>(k)); });
+    return names[static_cast<std::size_t>(s)];
+}
+
+// A judgement's name quoted, or null for none.
+std::string_view quoted_judgement(Judgement j)
+{
+    static const auto names = quoted_names<static_cast<std::size_t>(Judgement::Absent) + 1>(
+        [](std::size_t k) { return judgement_name(static_cast<Judgement>(k)); });
+    return names[static_cast<std::size_t>(j)];
+}
+
 // A string as JSON, escaped as nlohmann's dump() escapes it. Text with bytes beyond ASCII goes to
 // nlohmann, which also checks that it is UTF-8.
 void write_string(Writer& out, std::string_view text)
@@ -32,10 +116,11 @@ void write_string(Writer& out, std::string_view text)
         out << json(std::string(text)).dump();
 }
 
-// A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is).
-void write_line(Writer& out, std::string_view line)
+// A line that need not be UTF-8, as to_json_text carries it (ASCII, most lines, as it is); `plain`, where
+// given, how many of its first bytes a JSON string holds as they are.
+void write_line(Writer& out, std::string_view line, std::optional<std::size_t> plain = std::nullopt)
 {
-    if (out.put_json_string_if_ascii(line))
+    if (plain ? out.put_json_string_if_ascii(line, *plain) : out.put_json_string_if_ascii(line))
         return;
     bool ignored;
     const std::string text = to_json_text(line, ignored);
@@ -73,143 +158,172 @@ void write_array(Writer& out, int depth, std::size_t n, Element element)
     }
     out << '[';
     for (std::size_t k = 0; k < n; ++k) {
-        out << (k ? ",\n" : "\n");
-        indent(out, depth + 1);
+        line_break(out, depth + 1, k == 0);
         element(k);
     }
-    out << '\n';
-    indent(out, depth);
+    line_break(out, depth, true);
     out << ']';
 }
 
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
-    Members(Writer& out, int depth) : out_(out), depth_(depth), separator_(",\n")
-    {
-        separator_.append(2 * static_cast<std::size_t>(depth + 1), ' ');
-        out_ << '{';
-    }
+    Members(Writer& out, int depth) : out_(out), depth_(depth) { out_ << '{'; }
     Writer& key(std::string_view name)
     {
-        // The first key has no comma before it.
-        out_ << std::string_view(separator_).substr(first_ ? 1 : 0) << '"' << name << "\": ";
+        line_break(out_, depth_ + 1, first_);
+        out_ << '"' << name << "\": ";
+        first_ = false;
+        return out_;
+    }
+    Writer& key(const Key& name)
+    {
+        assert(name.depth() == depth_);
+        name.write(out_, first_);
         first_ = false;
         return out_;
     }
     void close()
     {
-        if (!first_) {
-            out_ << '\n';
-            indent(out_, depth_);
-        }
+        if (!first_)
+            line_break(out_, depth_, true);
         out_ << '}';
     }
 
 private:
     Writer& out_;
     int depth_;
-    std::string separator_;  // ",\n" and the key's indent
     bool first_ = true;
 };
 
-const char* boolean(bool b)
+std::string_view boolean(bool b)
 {
     return b ? "true" : "false";
 }
 
-// One element of "rows", an object at depth 2.
-void write_row(Writer& out, const Comparison& c, const Row& row)
+// The keys of a row's object, at depth 2, in the order they are written.
+struct RowKeys {
+    static constexpr int kDepth = 2;
+    Key borrowed_from{kDepth, "borrowed_from"}, call{kDepth, "call"}, clause{kDepth, "clause"},
+        differs{kDepth, "differs"}, expected{kDepth, "expected"}, expected_per_library{kDepth, "expected_per_library"},
+        findings{kDepth, "findings"}, group{kDepth, "group"}, judgements{kDepth, "judgements"}, label{kDepth, "label"},
+        latin1{kDepth, "latin1"}, run_order{kDepth, "run_order"}, standard{kDepth, "standard"},
+        unstable{kDepth, "unstable"}, values{kDepth, "values"};
+};
+
+const RowKeys& row_keys()
 {
-    constexpr int depth = 2;
+    static const RowKeys keys;
+    return keys;
+}
+
+// A row's lines, kept from row to row: each library's line, and how many of its first bytes a JSON string
+// holds as they are (json_plain_prefix), read once for the latin1 check and the writing.
+struct RowValues {
+    std::vector<std::optional<std::string_view>> lines;
+    std::vector<std::size_t> plain;
+};
+
+// Each library's line in a row, in library order: the row's (library, line) pairs walked once.
+void row_values(const Comparison& c, const Row& row, RowValues& values)
+{
+    values.lines.assign(c.size(), std::nullopt);
+    values.plain.assign(c.size(), 0);
+    for (const auto& [k, line] : row.cells) {
+        values.lines[k] = c.transcripts[k].lines[line];
+        values.plain[k] = json_plain_prefix(*values.lines[k]);
+    }
+}
+
+// One element of "rows", an object at depth 2. `row_lines` is room for the row's lines, kept from row to row.
+void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_lines)
+{
+    const RowKeys& keys = row_keys();
+    constexpr int depth = RowKeys::kDepth;
     const std::size_t n = c.size();
     const Verdict* v = row.verdict(c.options.reading);
     const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
+    row_values(c, row, row_lines);
+    const std::vector<std::optional<std::string_view>>& values = row_lines.lines;
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (const std::optional<std::string_view> value = c.value(row, k))
-            any_latin1 = !is_ascii(*value) && !is_valid_utf8(*value);
+        if (values[k] && row_lines.plain[k] != values[k]->size())
+            any_latin1 = !is_ascii(*values[k]) && !is_valid_utf8(*values[k]);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
     if (!row.borrowed().empty())
-        write_array(entry.key("borrowed_from"), depth + 1, n, [&](std::size_t k) {
+        write_array(entry.key(keys.borrowed_from), depth + 1, n, [&](std::size_t k) {
             if (const std::string* from = row.borrowed_from(k))
                 write_line(out, *from);
             else
                 out << "null";
         });
     if (row.line)
-        write_table_text(entry.key("call"), row.line->call, row.line->call_json);
+        write_table_text(entry.key(keys.call), row.line->call, row.line->call_json);
     else
-        entry.key("call") << "null";
+        entry.key(keys.call) << "null";
     if (v)
-        write_table_text(entry.key("clause"), v->clause, v->clause_json);
+        write_table_text(entry.key(keys.clause), v->clause, v->clause_json);
     else
-        entry.key("clause") << "null";
-    entry.key("differs") << boolean(row.differs);
+        entry.key(keys.clause) << "null";
+    entry.key(keys.differs) << boolean(row.differs);
     // Where the expected line depends on what an earlier probe stored, it is per library.
     if (per_library) {
-        write_string(entry.key("expected"), *c.expected(row, c.options.reference));
-        write_array(entry.key("expected_per_library"), depth + 1, n,
+        write_string(entry.key(keys.expected), *c.expected(row, c.options.reference));
+        write_array(entry.key(keys.expected_per_library), depth + 1, n,
                     [&](std::size_t k) { write_string(out, *c.expected(row, k)); });
     } else if (v && v->pattern) {
         // The extended probe's expectation is a pattern; where its alternatives are for some targets only,
         // the ones for each library's target are given too.
         if (v->expected.empty())
-            entry.key("expected") << "null";
+            entry.key(keys.expected) << "null";
         else
-            write_table_text(entry.key("expected"), v->expected, v->expected_json);
+            write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
         if (!row.expected().empty())
-            write_array(entry.key("expected_per_library"), depth + 1, row.expected().size(),
+            write_array(entry.key(keys.expected_per_library), depth + 1, row.expected().size(),
                         [&](std::size_t k) { write_string(out, row.expected()[k]); });
     } else {
         if (v && v->standard == Standard::Fixed)
-            write_table_text(entry.key("expected"), v->expected, v->expected_json);
+            write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
         else
-            entry.key("expected") << "null";
+            entry.key(keys.expected) << "null";
     }
     if (!row.findings().empty())
-        write_array(entry.key("findings"), depth + 1, n, [&](std::size_t k) {
+        write_array(entry.key(keys.findings), depth + 1, n, [&](std::size_t k) {
             const CallFinding f = row.finding(k);
-            out << (f == CallFinding::Crashed ? "\"crashed\""
-                    : f == CallFinding::Hung  ? "\"hung\""
-                    : f == CallFinding::Absent ? "\"absent\""
-                                               : "null");
+            out << (f == CallFinding::Crashed ? std::string_view("\"crashed\"")
+                    : f == CallFinding::Hung  ? std::string_view("\"hung\"")
+                    : f == CallFinding::Absent ? std::string_view("\"absent\"")
+                                               : std::string_view("null"));
         });
-    write_string(entry.key("group"), group_name(row.group));
-    write_array(entry.key("judgements"), depth + 1, n, [&](std::size_t k) {
-        const char* j = judgement_name(row.judgement(k));
-        if (j)
-            out << '"' << j << '"';
-        else
-            out << "null";
-    });
+    entry.key(keys.group) << quoted_group(row.group);
+    write_array(entry.key(keys.judgements), depth + 1, n,
+                [&](std::size_t k) { out << quoted_judgement(row.judgement(k)); });
     // A table row's label is its LineRow's.
     if (row.line)
-        write_table_text(entry.key("label"), row.label, row.line->label_json);
+        write_table_text(entry.key(keys.label), row.label, row.line->label_json);
     else
-        write_line(entry.key("label"), row.label);
+        write_line(entry.key(keys.label), row.label);
     if (any_latin1)
-        write_array(entry.key("latin1"), depth + 1, n, [&](std::size_t k) {
-            const std::optional<std::string_view> value = c.value(row, k);
-            out << boolean(value && !is_ascii(*value) && !is_valid_utf8(*value));
+        write_array(entry.key(keys.latin1), depth + 1, n, [&](std::size_t k) {
+            out << boolean(values[k] && !is_ascii(*values[k]) && !is_valid_utf8(*values[k]));
         });
     if (row.line)
-        entry.key("run_order") << row.line->run_order;
+        entry.key(keys.run_order) << row.line->run_order;
     else
-        entry.key("run_order") << "null";
+        entry.key(keys.run_order) << "null";
     if (v)
-        write_string(entry.key("standard"), standard_name(v->standard));
+        entry.key(keys.standard) << quoted_standard(v->standard);
     else
-        entry.key("standard") << "null";
+        entry.key(keys.standard) << "null";
     // Only on rows where a line differed between two runs of its build: both runs' text, or null.
     bool any_unstable = false;
     for (std::size_t k = 0; k < n && !any_unstable; ++k)
         any_unstable = c.unstable(row, k) != nullptr;
     if (any_unstable)
-        write_array(entry.key("unstable"), depth + 1, n, [&](std::size_t k) {
+        write_array(entry.key(keys.unstable), depth + 1, n, [&](std::size_t k) {
             const UnstableLine* u = c.unstable(row, k);
             if (!u) {
                 out << "null";
@@ -221,14 +335,34 @@ void write_row(Writer& out, const Comparison& c, const Row& row)
             write_line(out, u->runs[1]);
             out << "]}";
         });
-    write_array(entry.key("values"), depth + 1, n, [&](std::size_t k) {
-        const std::optional<std::string_view> value = c.value(row, k);
-        if (value)
-            write_line(out, *value);
-        else
+    write_array(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
+        if (!values[k])
             out << "null";
+        else if (row_lines.plain[k] == values[k]->size())
+            out.put_json_plain(*values[k]);
+        else
+            write_line(out, *values[k], row_lines.plain[k]);
     });
     entry.close();
+}
+
+// What the transcripts cover, an object at `depth`: the calls of the line table by group, and the routines
+// each probes.
+void write_coverage(Writer& out, const Coverage& coverage, int depth)
+{
+    Members covered(out, depth);
+    covered.key("calls") << coverage.calls;
+    write_array(covered.key("groups"), depth + 1, coverage.groups.size(), [&](std::size_t g) {
+        const GroupCoverage& group = coverage.groups[g];
+        Members entry(out, depth + 2);
+        entry.key("calls") << group.calls;
+        entry.key("group") << quoted_group(group.group);
+        write_array(entry.key("routines"), depth + 3, group.routines.size(),
+                    [&](std::size_t r) { write_string(out, group.routines[r]); });
+        entry.close();
+    });
+    write_string(covered.key("text"), coverage_sentence(coverage));
+    covered.close();
 }
 
 // The porting view (--from/--to): the rows whose result changes, as indices into "rows", and what
@@ -283,12 +417,7 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
                 held.push_back(k);
         write_array(doc.key("annex_f"), 1, held.size(), [&](std::size_t h) { write_line(out, c.library(held[h])); });
     }
-    // What the transcripts cover: the calls of the line table by group, and the routines each probes.
-    const Coverage coverage = coverage_of(c.probe);
-    json covered = {{"calls", coverage.calls}, {"groups", json::array()}, {"text", coverage_sentence(coverage)}};
-    for (const GroupCoverage& group : coverage.groups)
-        covered["groups"].push_back({{"group", group_name(group.group)}, {"calls", group.calls}, {"routines", group.routines}});
-    write_nested(doc.key("coverage"), covered, 1);
+    write_coverage(doc.key("coverage"), coverage_of(c.probe), 1);
     doc.key("differing_rows") << c.differing_rows();
     write_array(doc.key("ends_with_newline"), 1, n,
                 [&](std::size_t k) { out << boolean(c.transcripts[k].ends_with_newline); });
@@ -328,7 +457,8 @@ void render_json(std::ostream& stream, const Comparison& c, const RenderOptions&
     }
     doc.key("reading") << (c.options.reading == Reading::Posix ? "\"posix\"" : "\"strict-c\"");
     write_line(doc.key("reference"), c.library(c.options.reference));
-    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r]); });
+    RowValues row_lines;
+    write_array(doc.key("rows"), 1, c.rows.size(), [&](std::size_t r) { write_row(out, c, c.rows[r], row_lines); });
     doc.key("schema_version") << 2;
     // Keyed by name, in nlohmann's (sorted) order; one entry per library, so small beside a row.
     bool ignored;

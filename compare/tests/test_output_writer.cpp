@@ -84,6 +84,58 @@ TEST(Writer, HtmlEscapesWhatHtmlReadsForEveryByte)
                 << "after " << before << " bytes";
 }
 
+// Texts with two of these bytes at every pair of places in two words and the tail: escaped bytes next to
+// each other and apart within a word, beside the ones a word-wide test might mark falsely after them.
+std::vector<std::string> every_pair_everywhere(std::initializer_list<int> bytes)
+{
+    std::vector<std::string> texts;
+    for (int a : bytes)
+        for (int b : bytes)
+            for (std::size_t i = 0; i < 19; ++i)
+                for (std::size_t j = i + 1; j < 19; ++j) {
+                    std::string text = "abcdefghijklmnopqrs";
+                    text[i] = static_cast<char>(a);
+                    text[j] = static_cast<char>(b);
+                    texts.push_back(text);
+                }
+    return texts;
+}
+
+TEST(Writer, EscapesTwoSpecialBytesAnywhereInAWord)
+{
+    for (const std::string& text : every_pair_everywhere({0x00, 0x01, 0x1f, 0x20, '"', '#', '\\', ']', 0x7f, 'x'})) {
+        bool ascii = false;
+        EXPECT_EQ(written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }), nlohmann::json(text).dump());
+        EXPECT_TRUE(ascii);
+    }
+    for (const std::string& text : every_pair_everywhere({'"', '\\', 0x01, 0x80, 0xff})) {
+        if (is_ascii(text))
+            continue;
+        bool ascii = true;
+        EXPECT_EQ(written([&](Writer& out) { ascii = out.put_json_string_if_ascii(text); }), "");
+        EXPECT_FALSE(ascii);
+    }
+    for (const std::string& text : every_pair_everywhere({'&', '\'', '<', '=', '>', '?', '"', '#', 0x00, 0xff, 'x'}))
+        EXPECT_EQ(written([&](Writer& out) { out.put_html_escaped(text); }), html_reference(text));
+}
+
+TEST(Writer, PlainPrefixEndsAtTheFirstByteAJsonStringEscapes)
+{
+    // Each text holds one byte at one place; the prefix is up to it where it needs escaping or is beyond ASCII.
+    for (int byte = 0; byte < 256; ++byte)
+        for (std::size_t at = 0; at < 19; ++at) {
+            const std::string text = std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte));
+            const bool held = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+            EXPECT_EQ(json_plain_prefix(text), held ? text.size() : at) << byte << " at " << at;
+        }
+    EXPECT_EQ(json_plain_prefix(""), 0u);
+    // Written as they are, in quotes, also across a flush and when longer than the buffer.
+    for (const std::string& text : {std::string("abc"), std::string("abcdefghijklmnopqrstuvwxyz 0123456789"),
+                                    std::string(Writer::kCapacity + 3, 'x')})
+        for (std::size_t before : {std::size_t(0), Writer::kCapacity - 3})
+            EXPECT_TRUE(written([&](Writer& out) { out.put_json_plain(text); }, before) == nlohmann::json(text).dump());
+}
+
 TEST(Writer, WritesNumbersAsAnOstreamDoes)
 {
     std::ostringstream expected;
