@@ -57,11 +57,11 @@ Judgement judge_extended(const LineRow& row, const Verdict& v, const std::option
         return Judgement::Conforms;
     bool applies = false;
     for (const PatternAlternative& alternative : pattern->alternatives) {
-        if (!conditions_hold(alternative, facts))
+        if (!conditions_hold(*pattern, alternative, facts))
             continue;
         applies = true;
         const bool whole_line = starts_with(alternative.text, row.label);
-        if (text_matches(alternative, whole_line ? line : result))
+        if (text_matches(*pattern, alternative, whole_line ? line : result))
             return Judgement::Conforms;
     }
     if (!applies)
@@ -79,18 +79,20 @@ Judgement judge_extended(const LineRow& row, const Verdict& v, const std::option
 std::string applicable_expectation(const ExpectedPattern& pattern, const Facts& facts)
 {
     std::string text;
+    bool first = true;
     for (const PatternAlternative& alternative : pattern.alternatives)
-        if (conditions_hold(alternative, facts))
-            text += (text.empty() ? "" : " || ") + alternative.text;
+        if (conditions_hold(pattern, alternative, facts)) {
+            if (!first)
+                text += " || ";
+            text += alternative.text;
+            first = false;
+        }
     return text;
 }
 
 bool has_conditions(const ExpectedPattern& pattern)
 {
-    for (const PatternAlternative& alternative : pattern.alternatives)
-        if (!alternative.conditions.empty())
-            return true;
-    return false;
+    return !pattern.conditions.empty();
 }
 
 }  // namespace libc_compare

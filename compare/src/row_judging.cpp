@@ -110,15 +110,17 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
     std::vector<Facts> facts(c.size());
     for (std::size_t k = 0; k < c.size(); ++k)
         facts[k] = facts_of(c.transcripts[k]);
+    // One pattern, parsed into again for each row: its storage is reused, so the rows' patterns cost no allocations.
+    std::optional<ExpectedPattern> parsed(std::in_place);
+    const std::optional<ExpectedPattern> none;
     for (std::size_t g = 0; g < table.size(); ++g) {
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
         row.details().judgements.resize(c.size());
         const Verdict& v = table[g].verdict(c.options.reading);
-        const std::optional<ExpectedPattern> pattern =
-            v.expected.empty() ? std::nullopt : parse_pattern(v.expected);
-        judge_extended_row(c, row, table[g], pattern, facts);
+        const bool has_pattern = !v.expected.empty() && parse_pattern_into(v.expected, *parsed);
+        judge_extended_row(c, row, table[g], has_pattern ? parsed : none, facts);
     }
 }
 

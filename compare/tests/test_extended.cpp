@@ -80,7 +80,7 @@ bool pattern_matches(const std::string& pattern, const std::string& subject, con
     if (!parsed)
         return false;
     for (const PatternAlternative& alternative : parsed->alternatives)
-        if (conditions_hold(alternative, facts) && text_matches(alternative, subject))
+        if (conditions_hold(*parsed, alternative, facts) && text_matches(*parsed, alternative, subject))
             return true;
     return false;
 }
