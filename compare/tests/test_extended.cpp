@@ -171,6 +171,34 @@ TEST(ExpectedPattern, ConditionsChooseTheTargetsAlternative)
     EXPECT_FALSE(has_conditions(*parse_pattern("a || b")));
 }
 
+// Judging parses every row's pattern into one pattern object; nothing of the pattern before may remain.
+TEST(ExpectedPattern, ParsingIntoAPatternAgainKeepsNothingOfTheOneBefore)
+{
+    ExpectedPattern pattern;
+    ASSERT_TRUE(parse_pattern_into("[k=1] a{*}b || {x|y}c || s={{x}}", pattern));
+    ASSERT_EQ(pattern.alternatives.size(), 3u);
+    ASSERT_TRUE(parse_pattern_into("c", pattern));
+    ASSERT_EQ(pattern.alternatives.size(), 1u);
+    EXPECT_FALSE(has_conditions(pattern));
+    EXPECT_TRUE(text_matches(pattern, pattern.alternatives[0], "c"));
+    EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], "xc"));
+    std::string why;
+    EXPECT_FALSE(parse_pattern_into("[k=1] a || b {x", pattern, &why));
+    EXPECT_FALSE(why.empty());
+    ASSERT_TRUE(parse_pattern_into("[k=2] {a|b}d", pattern));
+    ASSERT_EQ(pattern.alternatives.size(), 1u);
+    EXPECT_TRUE(conditions_hold(pattern, pattern.alternatives[0], {{"k", "2"}}));
+    EXPECT_FALSE(conditions_hold(pattern, pattern.alternatives[0], {{"k", "1"}}));
+    EXPECT_TRUE(text_matches(pattern, pattern.alternatives[0], "bd"));
+    EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], "c"));
+    EXPECT_EQ(applicable_expectation(pattern, {{"k", "2"}}), "{a|b}d");
+    // A subject longer than the matcher keeps on its stack.
+    ASSERT_TRUE(parse_pattern_into("{a|b}{*}z", pattern));
+    const std::string long_subject = "b" + std::string(600, 'x');
+    EXPECT_TRUE(text_matches(pattern, pattern.alternatives[0], long_subject + "z"));
+    EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], long_subject));
+}
+
 // One verdict class, one line: the judgement of a call "f(x)".
 struct ClassCase {
     Standard standard;
