@@ -147,12 +147,20 @@ std::optional<ExpectedPattern> parse_pattern(std::string_view text, std::string*
     return pattern;
 }
 
+const std::string* fact_value(const Facts& facts, std::string_view name)
+{
+    for (const auto& [fact, value] : facts)
+        if (fact.size() == name.size() && fact == name)
+            return &value;
+    return nullptr;
+}
+
 bool conditions_hold(const ExpectedPattern& pattern, const PatternAlternative& alternative, const Facts& facts)
 {
     for (std::uint32_t c = 0; c < alternative.conditions; ++c) {
         const PatternCondition& condition = pattern.conditions[alternative.first_condition + c];
-        auto found = facts.find(condition.name);
-        if (found == facts.end() || found->second != condition.value)
+        const std::string* value = fact_value(facts, condition.name);
+        if (!value || *value != condition.value)
             return false;
     }
     return true;

@@ -2,16 +2,21 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace libc_compare {
 
-// A transcript's target facts from its `fact NAME => VALUE` lines: NAME -> VALUE, as written.
-using Facts = std::map<std::string, std::string, std::less<>>;
+// A transcript's target facts from its `fact NAME => VALUE` lines: NAME and VALUE, as written, in the order
+// written. A dozen or so, looked up by fact_value: a walk that compares lengths first beats a tree's string
+// comparisons at this size.
+using Facts = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the fact `name` (the first that gives it), or nullptr where the facts have none.
+const std::string* fact_value(const Facts& facts, std::string_view name);
 
 // One piece of an alternative's text: literal bytes, {*} (any text, possibly empty) or {a|b} (one of texts).
 // Every piece views the pattern's own text, so parsing copies nothing.

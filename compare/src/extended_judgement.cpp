@@ -33,7 +33,9 @@ Facts facts_of(const Transcript& t)
         const std::size_t arrow = line.find(kArrow);
         if (arrow == std::string::npos)
             continue;
-        facts.emplace(line.substr(kFact.size(), arrow - kFact.size()), line.substr(arrow + kArrow.size()));
+        const std::string_view name = line.substr(kFact.size(), arrow - kFact.size());
+        if (!fact_value(facts, name))  // the first line that gives a fact gives it
+            facts.emplace_back(name, line.substr(arrow + kArrow.size()));
     }
     return facts;
 }

@@ -21,6 +21,8 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
     // A line the library did not write is no judgement of it: a crash or a lost rest of the run
     // is counted as that, not as a violation per line.
     const bool per_target = pattern && has_conditions(*pattern);
+    if (per_target)
+        row.details().expected.reserve(c.size());
     row.details().findings.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (per_target)

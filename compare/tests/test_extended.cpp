@@ -254,6 +254,19 @@ TEST(ExtendedJudgement, EachClassAndFinding)
     EXPECT_EQ(call_finding("errno=0 ret=1"), CallFinding::None);
 }
 
+TEST(ExtendedJudgement, FactsAreTheFactLinesAndTheFirstThatGivesOneCounts)
+{
+    const Facts facts = facts_of(named("x", {"libc-probe-extended 1", "fact sizeof(long) => 8", "fact k => 1",
+                                             "fact k => 2", "factual => 3", "fact j=>4", "fact CHAR_BIT => 8"}));
+    ASSERT_EQ(facts.size(), 3u);
+    ASSERT_TRUE(fact_value(facts, "k"));
+    EXPECT_EQ(*fact_value(facts, "k"), "1");
+    EXPECT_EQ(*fact_value(facts, "sizeof(long)"), "8");
+    EXPECT_EQ(*fact_value(facts, "CHAR_BIT"), "8");
+    EXPECT_EQ(fact_value(facts, "sizeof(int)"), nullptr);
+    EXPECT_EQ(fact_value(facts, "CHAR_BI"), nullptr);
+}
+
 // Cases whose verdict the standard's text gives outright, held against the table's rows.
 struct StandardCase {
     const char* label;
