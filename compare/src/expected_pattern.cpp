@@ -1,6 +1,9 @@
 // Parses and matches the extended probe's expected patterns (the language gen_line_table.py checks at build time).
 #include "expected_pattern.h"
 
+#include "line_table.h"
+#include "table_data.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -137,6 +140,32 @@ bool parse_pattern_into(std::string_view text, ExpectedPattern& pattern, std::st
             return true;
         start = end + 4;
     }
+}
+
+bool verdict_pattern(const Verdict& verdict, ExpectedPattern& pattern)
+{
+    if (!verdict.table)
+        return !verdict.expected.empty() && parse_pattern_into(verdict.expected, pattern);
+    // The generated parts, their texts turned into views: nothing to parse.
+    const TableData& table = *verdict.table;
+    const auto text = [&](TextRef ref) { return std::string_view(table.text + ref.at, ref.size); };
+    pattern.alternatives.clear();
+    pattern.conditions.clear();
+    pattern.pieces.clear();
+    for (std::uint32_t a = 0; a < verdict.alternatives; ++a) {
+        const PatternAlternativeData& data = table.pattern_alternatives[verdict.first_alternative + a];
+        pattern.alternatives.push_back({text(data.text), static_cast<std::uint32_t>(pattern.conditions.size()),
+                                        data.conditions, static_cast<std::uint32_t>(pattern.pieces.size()), data.pieces});
+        for (std::uint32_t c = 0; c < data.conditions; ++c) {
+            const PatternConditionData& condition = table.pattern_conditions[data.first_condition + c];
+            pattern.conditions.push_back({text(condition.name), text(condition.value)});
+        }
+        for (std::uint32_t p = 0; p < data.pieces; ++p) {
+            const PatternPieceData& piece = table.pattern_pieces[data.first_piece + p];
+            pattern.pieces.push_back({piece.kind, text(piece.text)});
+        }
+    }
+    return true;
 }
 
 std::optional<ExpectedPattern> parse_pattern(std::string_view text, std::string* why)

@@ -52,6 +52,12 @@ struct ExpectedPattern {
 // not one.
 bool parse_pattern_into(std::string_view text, ExpectedPattern& pattern, std::string* why = nullptr);
 
+struct Verdict;
+
+// The verdict's pattern into `pattern` (whose storage is reused): as its generated table parsed it where
+// it has one, else parsed from its expected text; false where it has none.
+bool verdict_pattern(const Verdict& verdict, ExpectedPattern& pattern);
+
 // The pattern, or nullopt with the reason in `why` where the text is not one.
 std::optional<ExpectedPattern> parse_pattern(std::string_view text, std::string* why = nullptr);
 

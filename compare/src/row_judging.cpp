@@ -112,7 +112,8 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
     std::vector<Facts> facts(c.size());
     for (std::size_t k = 0; k < c.size(); ++k)
         facts[k] = facts_of(c.transcripts[k]);
-    // One pattern, parsed into again for each row: its storage is reused, so the rows' patterns cost no allocations.
+    // One pattern, filled again for each row from the parts the table's generator parsed: its storage is
+    // reused, so the rows' patterns cost no allocations.
     std::optional<ExpectedPattern> parsed(std::in_place);
     const std::optional<ExpectedPattern> none;
     for (std::size_t g = 0; g < table.size(); ++g) {
@@ -121,7 +122,7 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
         row.details().judgements.resize(c.size());
         const Verdict& v = table[g].verdict(c.options.reading);
-        const bool has_pattern = !v.expected.empty() && parse_pattern_into(v.expected, *parsed);
+        const bool has_pattern = verdict_pattern(v, *parsed);
         judge_extended_row(c, row, table[g], has_pattern ? parsed : none, facts);
     }
 }

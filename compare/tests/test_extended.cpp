@@ -199,6 +199,51 @@ TEST(ExpectedPattern, ParsingIntoAPatternAgainKeepsNothingOfTheOneBefore)
     EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], long_subject));
 }
 
+// Judging reads the patterns as the table's generator parsed them; they must be what the parser makes of
+// the expected texts, part for part.
+TEST(ExpectedPattern, TheTablesGeneratedPatternsAreWhatTheParserMakesOfTheirTexts)
+{
+    std::size_t patterns = 0, alternatives = 0, conditions = 0, choices = 0;
+    ExpectedPattern generated;
+    for (const LineRow& row : line_table(Probe::Extended))
+        for (const Verdict* v : {&row.posix, &row.strict}) {
+            if (v->expected.empty()) {
+                EXPECT_EQ(v->alternatives, 0u) << row.label;
+                continue;
+            }
+            ASSERT_TRUE(v->table && v->alternatives > 0) << row.label << ": no generated pattern";
+            ASSERT_TRUE(verdict_pattern(*v, generated)) << row.label;
+            const std::optional<ExpectedPattern> parsed = parse_pattern(v->expected);
+            ASSERT_TRUE(parsed) << row.label;
+            ASSERT_EQ(generated.alternatives.size(), parsed->alternatives.size()) << v->expected;
+            for (std::size_t a = 0; a < parsed->alternatives.size(); ++a) {
+                const PatternAlternative &want = parsed->alternatives[a], &got = generated.alternatives[a];
+                EXPECT_EQ(got.text, want.text) << v->expected;
+                ASSERT_EQ(got.conditions, want.conditions) << v->expected;
+                ASSERT_EQ(got.pieces, want.pieces) << v->expected;
+                for (std::uint32_t c = 0; c < want.conditions; ++c) {
+                    const PatternCondition &w = parsed->conditions[want.first_condition + c],
+                                           &g = generated.conditions[got.first_condition + c];
+                    EXPECT_EQ(std::pair(g.name, g.value), std::pair(w.name, w.value)) << v->expected;
+                }
+                for (std::uint32_t p = 0; p < want.pieces; ++p) {
+                    const PatternPiece &w = parsed->pieces[want.first_piece + p], &g = generated.pieces[got.first_piece + p];
+                    EXPECT_EQ(g.kind, w.kind) << v->expected << " piece " << p;
+                    EXPECT_EQ(g.text, w.text) << v->expected << " piece " << p;
+                    choices += w.kind == PatternPiece::Kind::Choice;
+                }
+                conditions += want.conditions;
+            }
+            alternatives += parsed->alternatives.size();
+            ++patterns;
+        }
+    // The table exercises every part of the language but the doubled brace (gen_line_table_test.py has that).
+    EXPECT_GT(patterns, 300u);
+    EXPECT_GT(alternatives, patterns);
+    EXPECT_GT(conditions, 0u);
+    EXPECT_GT(choices, 0u);
+}
+
 // One verdict class, one line: the judgement of a call "f(x)".
 struct ClassCase {
     Standard standard;
