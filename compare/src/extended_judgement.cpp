@@ -14,6 +14,9 @@ bool starts_with(std::string_view text, std::string_view prefix)
 
 CallFinding call_finding(std::string_view result)
 {
+    // Nearly every result is a call's own (errno=..., ret=..., out=[...]): one byte tells.
+    if (result.empty() || (result.front() != 'c' && result.front() != 'a'))
+        return CallFinding::None;
     if (starts_with(result, "crashed hung past "))
         return CallFinding::Hung;
     if (starts_with(result, "crashed "))
