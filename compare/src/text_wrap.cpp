@@ -66,6 +66,8 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
             out += text;
     };
     auto put_spaces = [&](std::size_t count, const char* colour) {
+        if (count == 0)
+            return;  // what follows changes the colour as this would have
         put({}, colour);
         (colour ? run : out).append(count, ' ');
     };
