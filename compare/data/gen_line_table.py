@@ -130,6 +130,36 @@ def check_pattern(pattern, facts, column):
     return read
 
 
+def pattern_parts(pattern):
+    """A checked pattern as libc-compare's matcher parses it (compare/src/expected_pattern.cpp), so that the
+    program reads it parsed: per alternative its text after the conditions, its conditions (name, value)
+    and its pieces (kind, text): a run of literal bytes; a brace written twice, a literal of its own, the
+    one brace; {*}, Any; {a|b}, Choice, its texts with '|' between."""
+    alternatives = []
+    for text in pattern_alternatives(pattern):
+        conditions = []
+        if text.startswith("["):
+            close = text.find("] ")
+            conditions = [tuple(condition.partition("=")[::2]) for condition in text[1:close].split(",")]
+            text = text[close + 2:]
+        pieces, k = [], 0
+        while k < len(text):
+            if text[k] not in "{}":
+                end = min((at for at in (text.find("{", k), text.find("}", k)) if at >= 0), default=len(text))
+                pieces.append(("Literal", text[k:end]))
+                k = end
+            elif text.startswith("{{", k) or text.startswith("}}", k):
+                pieces.append(("Literal", text[k]))
+                k += 2
+            else:  # a '{' and its '}' (check_pattern refused any other brace)
+                close = text.find("}", k)
+                inner = text[k + 1:close]
+                pieces.append(("Any", "") if inner == "*" else ("Choice", inner))
+                k = close + 1
+        alternatives.append((text, conditions, pieces))
+    return alternatives
+
+
 def verdict(standard, expected, clause, column, probe):
     if standard not in STANDARDS:
         raise TableError(f"unknown {column} '{standard}' (one of {', '.join(STANDARDS)})")
@@ -386,9 +416,29 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
         # escaped), so that it is copied, not escaped, at every run.
         return ref(json.dumps(text, ensure_ascii=False))
 
+    alternative_lines, condition_lines, piece_lines, parsed = [], [], [], {}
+
+    def pattern_data(expected):
+        # The pattern's parts, appended to the table's arrays of them once (a strict reading most often
+        # shares its row's pattern): (its first alternative, how many).
+        if probe != "extended" or not expected:
+            return 0, 0
+        if expected in parsed:
+            return parsed[expected]
+        first = len(alternative_lines)
+        for text, conditions, pieces in pattern_parts(expected):
+            alternative_lines.append(f"    {{{ref(text)}, {len(condition_lines)}, {len(conditions)}, "
+                                     f"{len(piece_lines)}, {len(pieces)}}},")
+            condition_lines.extend(f"    {{{ref(name)}, {ref(value)}}}," for name, value in conditions)
+            piece_lines.extend(f"    {{PatternPiece::Kind::{kind}, {ref(text)}}}," for kind, text in pieces)
+        parsed[expected] = first, len(alternative_lines) - first
+        return parsed[expected]
+
     def verdict_data(v):
+        first, count = pattern_data(v["expected"])
         return (f"{{Standard::{STANDARDS[v['standard']]}, {ref(v['expected'])}, {ref(v['clause'])}, "
-                f"{'true' if probe == 'extended' else 'false'}, {json_ref(v['expected'])}, {json_ref(v['clause'])}}}")
+                f"{'true' if probe == 'extended' else 'false'}, {json_ref(v['expected'])}, {json_ref(v['clause'])}, "
+                f"{first}, {count}}}")
 
     groups = "" if probe == "first" else f", Probe::{PROBES[probe]}"
 
@@ -403,6 +453,14 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
             f"{r['i']['base']}, {'true' if sets is not None else 'false'}, {sets or 0}, "
             f"{verdict_data(r['posix'])}, {verdict_data(r['strict'])}, {json_ref(r['label'])}, "
             f"{json_ref(r['call'])}}},")
+
+    def array(kind, name, entries):
+        return [f"constexpr {kind} {name}[{max(len(entries), 1)}] = {{", *entries, "};"]
+
+    patterns = ["// The rows' patterns, parsed: alternatives, their conditions and their pieces.",
+                *array("PatternAlternativeData", "kPatternAlternatives", alternative_lines),
+                *array("PatternConditionData", "kPatternConditions", condition_lines),
+                *array("PatternPieceData", "kPatternPieces", piece_lines)]
     texts = ["// One array of every text, so that rows hold offsets, which need no relocation when the program loads;",
              "// GCC and clang take a literal of any length, beyond the 65,536 bytes the standard asks of them.",
              "#pragma GCC diagnostic push",
@@ -427,6 +485,8 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
         *lines,
         "};",
         "",
+        *patterns,
+        "",
         "// The labels' trie, breadth first: where a line's longest label ends, without building anything.",
         "constexpr LabelNode kLabelNodes[] = {",
         *node_lines,
@@ -444,7 +504,8 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
         "",
         f"extern const TableData {name};",
         f"const TableData {name} = {{kRows, {len(rows)}, Probe::{PROBES[probe]}, {version}, kText, kLabelNodes, "
-        f"{len(nodes)}, kLabelEdges, kLabelRests, kCoverage, {covered_groups}, kCoveredNames}};",
+        f"{len(nodes)}, kLabelEdges, kLabelRests, kCoverage, {covered_groups}, kCoveredNames, kPatternAlternatives, "
+        "kPatternConditions, kPatternPieces};",
         "",
         f"}}  // namespace {namespace}",
         ""])

@@ -14,6 +14,9 @@ bool starts_with(std::string_view text, std::string_view prefix)
 
 CallFinding call_finding(std::string_view result)
 {
+    // Nearly every result is a call's own (errno=..., ret=..., out=[...]): one byte tells.
+    if (result.empty() || (result.front() != 'c' && result.front() != 'a'))
+        return CallFinding::None;
     if (starts_with(result, "crashed hung past "))
         return CallFinding::Hung;
     if (starts_with(result, "crashed "))
@@ -33,7 +36,9 @@ Facts facts_of(const Transcript& t)
         const std::size_t arrow = line.find(kArrow);
         if (arrow == std::string::npos)
             continue;
-        facts.emplace(line.substr(kFact.size(), arrow - kFact.size()), line.substr(arrow + kArrow.size()));
+        const std::string_view name = line.substr(kFact.size(), arrow - kFact.size());
+        if (!fact_value(facts, name))  // the first line that gives a fact gives it
+            facts.emplace_back(name, line.substr(arrow + kArrow.size()));
     }
     return facts;
 }
@@ -57,11 +62,11 @@ Judgement judge_extended(const LineRow& row, const Verdict& v, const std::option
         return Judgement::Conforms;
     bool applies = false;
     for (const PatternAlternative& alternative : pattern->alternatives) {
-        if (!conditions_hold(alternative, facts))
+        if (!conditions_hold(*pattern, alternative, facts))
             continue;
         applies = true;
         const bool whole_line = starts_with(alternative.text, row.label);
-        if (text_matches(alternative, whole_line ? line : result))
+        if (text_matches(*pattern, alternative, whole_line ? line : result))
             return Judgement::Conforms;
     }
     if (!applies)
@@ -79,18 +84,20 @@ Judgement judge_extended(const LineRow& row, const Verdict& v, const std::option
 std::string applicable_expectation(const ExpectedPattern& pattern, const Facts& facts)
 {
     std::string text;
+    bool first = true;
     for (const PatternAlternative& alternative : pattern.alternatives)
-        if (conditions_hold(alternative, facts))
-            text += (text.empty() ? "" : " || ") + alternative.text;
+        if (conditions_hold(pattern, alternative, facts)) {
+            if (!first)
+                text += " || ";
+            text += alternative.text;
+            first = false;
+        }
     return text;
 }
 
 bool has_conditions(const ExpectedPattern& pattern)
 {
-    for (const PatternAlternative& alternative : pattern.alternatives)
-        if (!alternative.conditions.empty())
-            return true;
-    return false;
+    return !pattern.conditions.empty();
 }
 
 }  // namespace libc_compare

@@ -97,6 +97,12 @@ std::vector<LineRow> rows_of(const TableData& table)
                      text(r.posix.expected_json), text(r.posix.clause_json)};
         row.strict = {r.strict.standard, text(r.strict.expected), text(r.strict.clause), r.strict.pattern,
                       text(r.strict.expected_json), text(r.strict.clause_json)};
+        for (auto [verdict, data] : {std::pair{&row.posix, &r.posix}, std::pair{&row.strict, &r.strict}})
+            if (data->alternatives > 0) {
+                verdict->table = &table;
+                verdict->first_alternative = data->first_alternative;
+                verdict->alternatives = data->alternatives;
+            }
         row.label_json = text(r.label_json);
         row.call_json = text(r.call_json);
         row.code = r.code;

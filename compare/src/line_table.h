@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace libc_compare {
+
+struct TableData;  // a table as the build generated it (table_data.h)
 
 // Which program wrote a transcript: libc-probe (no header line) or libc-probe-extended.
 enum class Probe { First, Extended };
@@ -52,6 +55,10 @@ struct Verdict {
     // The generated tables' expected and clause as JSON strings, quoted and escaped; empty where not given.
     std::string_view expected_json;
     std::string_view clause_json;
+    // A generated table's pattern, parsed when it was generated: alternatives first_alternative onwards
+    // of `table`'s (table_data.h); no table where the row was not generated or has no pattern.
+    const TableData* table = nullptr;
+    std::uint32_t first_alternative = 0, alternatives = 0;
 };
 
 // What stands between a line's label and its result: nothing ("atoi=0"), a space ("i=30 isdigit=..."),

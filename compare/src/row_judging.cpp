@@ -21,6 +21,8 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
     // A line the library did not write is no judgement of it: a crash or a lost rest of the run
     // is counted as that, not as a violation per line.
     const bool per_target = pattern && has_conditions(*pattern);
+    if (per_target)
+        row.details().expected.reserve(c.size());
     row.details().findings.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (per_target)
@@ -110,15 +112,18 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
     std::vector<Facts> facts(c.size());
     for (std::size_t k = 0; k < c.size(); ++k)
         facts[k] = facts_of(c.transcripts[k]);
+    // One pattern, filled again for each row from the parts the table's generator parsed: its storage is
+    // reused, so the rows' patterns cost no allocations.
+    std::optional<ExpectedPattern> parsed(std::in_place);
+    const std::optional<ExpectedPattern> none;
     for (std::size_t g = 0; g < table.size(); ++g) {
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
         row.details().judgements.resize(c.size());
         const Verdict& v = table[g].verdict(c.options.reading);
-        const std::optional<ExpectedPattern> pattern =
-            v.expected.empty() ? std::nullopt : parse_pattern(v.expected);
-        judge_extended_row(c, row, table[g], pattern, facts);
+        const bool has_pattern = verdict_pattern(v, *parsed);
+        judge_extended_row(c, row, table[g], has_pattern ? parsed : none, facts);
     }
 }
 

@@ -1,6 +1,7 @@
 // The form the build generates a line table in (compare/data/gen_line_table.py): constant data, nothing to parse.
 #pragma once
 
+#include "expected_pattern.h"
 #include "line_table.h"
 
 #include <array>
@@ -24,6 +25,28 @@ struct VerdictData {
     bool pattern;
     TextRef expected_json;  // the two texts as JSON strings, quotes and escapes written when the table was generated
     TextRef clause_json;
+    // A pattern's alternatives, parsed when the table was generated: first_alternative to first_alternative +
+    // alternatives - 1 of the table's pattern_alternatives (none for the first probe's rows).
+    std::uint32_t first_alternative;
+    std::uint32_t alternatives;
+};
+
+// A pattern's parts as compare/src/expected_pattern.h has them (PatternAlternative, PatternCondition,
+// PatternPiece), their texts in the table's text and their conditions and pieces in the table's arrays.
+struct PatternAlternativeData {
+    TextRef text;
+    std::uint32_t first_condition, conditions;
+    std::uint32_t first_piece, pieces;
+};
+
+struct PatternConditionData {
+    TextRef name;
+    TextRef value;
+};
+
+struct PatternPieceData {
+    PatternPiece::Kind kind;
+    TextRef text;
 };
 
 // One line of the run order, ranges already expanded; the fields are LineRow's.
@@ -85,6 +108,9 @@ struct TableData {
     const CoveredGroup* coverage;  // what the calls cover, read from them when the table was generated
     std::size_t covered_groups;
     const char* const* covered_names;
+    const PatternAlternativeData* pattern_alternatives;  // the rows' patterns, parsed when the table was generated
+    const PatternConditionData* pattern_conditions;
+    const PatternPieceData* pattern_pieces;
 };
 
 // A probe's generated table.

@@ -7,43 +7,31 @@ namespace libc_compare {
 
 namespace {
 
-struct Segment {
-    std::string text;
-    const char* colour;
+// A place in the pieces: the byte `at` of piece `piece`.
+struct Cursor {
+    std::size_t piece = 0;
+    std::size_t at = 0;
 };
 
-struct Word {
-    std::vector<Segment> segments;
-    std::size_t width = 0;
-};
-
-std::vector<Word> words_of(const std::vector<Piece>& pieces)
+// Hands `segment(text, colour)` each stretch of the word that starts at `from`, in order, and returns where
+// the next word starts; `last` is set where the pieces end with this word. Every space of prose ends a
+// word, so that joining the words with one space gives the text back; an atom never ends one.
+template <typename Segment>
+Cursor walk_word(const std::vector<Piece>& pieces, Cursor from, bool& last, Segment&& segment)
 {
-    std::vector<Word> words(1);
-    auto append = [&](std::string_view text, const char* colour) {
-        if (text.empty())
-            return;
-        Word& word = words.back();
-        if (!word.segments.empty() && word.segments.back().colour == colour)
-            word.segments.back().text += text;
-        else
-            word.segments.push_back({std::string(text), colour});
-        word.width += display_width(text);
-    };
-    for (const Piece& piece : pieces) {
-        if (piece.atom) {
-            append(piece.text, piece.colour);
-            continue;
+    for (Cursor c = from; c.piece < pieces.size(); c = {c.piece + 1, 0}) {
+        const Piece& piece = pieces[c.piece];
+        const std::string_view text = std::string_view(piece.text).substr(c.at);
+        const std::size_t space = piece.atom ? std::string_view::npos : text.find(' ');
+        if (!text.empty() && space != 0)
+            segment(text.substr(0, space), piece.colour);
+        if (space != std::string_view::npos) {
+            last = false;
+            return {c.piece, c.at + space + 1};
         }
-        // Every space ends a word, so that joining the words with one space gives the text back.
-        std::string_view text = piece.text;
-        for (std::size_t space; (space = text.find(' ')) != std::string_view::npos; text.remove_prefix(space + 1)) {
-            append(text.substr(0, space), piece.colour);
-            words.emplace_back();
-        }
-        append(text, piece.colour);
     }
-    return words;
+    last = true;
+    return {pieces.size(), 0};
 }
 
 }  // namespace
@@ -51,10 +39,15 @@ std::vector<Word> words_of(const std::vector<Piece>& pieces)
 std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, std::size_t indent,
                            std::size_t hanging, const Painter& paint)
 {
-    const std::vector<Word> words = words_of(pieces);
-    std::string out(indent, ' ');
+    std::size_t bytes = indent + 1;
+    for (const Piece& piece : pieces)
+        bytes += piece.text.size();
+    std::string out;
+    out.reserve(bytes + bytes / 8);
+    out.append(indent, ' ');
     // Text of one colour is painted as one stretch, the spaces between its words included, so that a
     // coloured line carries one escape sequence, not one a word; a stretch never spans a line break.
+    // Uncoloured text goes straight to the output.
     std::string run;
     const char* run_colour = nullptr;
     auto flush = [&] {
@@ -62,21 +55,41 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
             out += paint(run, run_colour);
         run.clear();
     };
-    auto put = [&](const std::string& text, const char* colour) {
+    auto put = [&](std::string_view text, const char* colour) {
         if (colour != run_colour) {
             flush();
             run_colour = colour;
         }
-        run += text;
+        if (colour)
+            run += text;
+        else
+            out += text;
+    };
+    auto put_spaces = [&](std::size_t count, const char* colour) {
+        if (count == 0)
+            return;  // what follows changes the colour as this would have
+        put({}, colour);
+        (colour ? run : out).append(count, ' ');
     };
     std::size_t column = indent;
     std::size_t pending = 0;   // spaces owed before the next word: dropped where the line breaks
     bool started = false;      // a word is on this line (the empty ones of a run of spaces too)
     bool has_content = false;  // a word that shows something is on this line
-    for (std::size_t w = 0; w < words.size(); ++w) {
-        const Word& word = words[w];
+    for (Cursor word{};;) {
+        const bool first_word = word.piece == 0 && word.at == 0;
+        // The word's width and first colour, then (where it shows anything) its stretches.
+        std::size_t word_width = 0;
+        const char* first = nullptr;
+        bool any = false;
+        bool ends = false;
+        const Cursor next = walk_word(pieces, word, ends, [&](std::string_view text, const char* colour) {
+            if (!any)
+                first = colour;
+            any = true;
+            word_width += display_width(text);
+        });
         if (started) {
-            if (width > 0 && has_content && column + pending + 1 + word.width > width) {
+            if (width > 0 && has_content && column + pending + 1 + word_width > width) {
                 flush();
                 out += '\n';
                 out.append(hanging, ' ');
@@ -87,23 +100,25 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
                 ++pending;
             }
         }
-        if (word.width == 0) {
+        if (word_width == 0) {
             // Spaces that open the text stay; those that fall at a line break go with it.
-            started = started || w == 0;
-            continue;
+            started = started || first_word;
+        } else {
+            // Spaces between two words of one colour are of that colour; others are plain.
+            put_spaces(pending, first == run_colour ? run_colour : nullptr);
+            column += pending;
+            pending = 0;
+            bool unused = false;
+            walk_word(pieces, word, unused, put);
+            column += word_width;
+            started = has_content = true;
         }
-        // Spaces between two words of one colour are of that colour; others are plain.
-        const char* first = word.segments.front().colour;
-        put(std::string(pending, ' '), first == run_colour ? run_colour : nullptr);
-        column += pending;
-        pending = 0;
-        for (const Segment& segment : word.segments)
-            put(segment.text, segment.colour);
-        column += word.width;
-        started = has_content = true;
+        if (ends)
+            break;
+        word = next;
     }
     if (width == 0)
-        put(std::string(pending, ' '), nullptr);
+        put_spaces(pending, nullptr);
     flush();
     out += '\n';
     return out;

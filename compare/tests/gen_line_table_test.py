@@ -215,6 +215,31 @@ class MalformedTables(unittest.TestCase):
                     accepted = False
                 self.assertEqual(accepted, kind == "valid")
 
+    def test_patterns_are_written_parsed_as_libc_compare_parses_them(self):
+        """The parts the program reads instead of parsing a pattern: put back together they are the pattern
+        again, and a brace written twice is a literal piece of its own, as compare/src/expected_pattern.cpp
+        parses it (test_extended.cpp holds the generated table's parts to that parser's)."""
+        sys.path.insert(0, str(Path(GENERATOR).parent))
+        import gen_line_table
+        self.assertEqual(gen_line_table.pattern_parts("s={{x}} || [a=1,b=2] {*}{|-}0"), [
+            ("s={{x}}", [], [("Literal", "s="), ("Literal", "{"), ("Literal", "x"), ("Literal", "}")]),
+            ("{*}{|-}0", [("a", "1"), ("b", "2")], [("Any", ""), ("Choice", "|-"), ("Literal", "0")])])
+        written = {"Literal": lambda t: t.replace("{", "{{").replace("}", "}}"), "Any": lambda t: "{*}",
+                   "Choice": lambda t: "{" + t + "}"}
+        cases = [line.split("\t", 1) for line in (Path(__file__).parent / "tables" / "patterns.tsv")
+                 .read_text(encoding="utf-8").split("\n") if line and not line.startswith("#")]
+        valid = [pattern for kind, pattern in cases if kind == "valid"]
+        self.assertGreaterEqual(len(valid), 10)
+        for pattern in valid:
+            with self.subTest(pattern):
+                alternatives = []
+                for text, conditions, pieces in gen_line_table.pattern_parts(pattern):
+                    self.assertTrue(all(piece != ("Literal", "") for piece in pieces))
+                    self.assertEqual("".join(written[kind](t) for kind, t in pieces), text)
+                    head = "[" + ",".join(f"{n}={v}" for n, v in conditions) + "] " if conditions else ""
+                    alternatives.append(head + text)
+                self.assertEqual(" || ".join(alternatives), pattern)
+
     def test_coverage_names_the_library_routines_each_group_calls(self):
         """A call's routines: identifiers followed by '(' outside string literals, the probe's routines
         only, strcpy never, printf only where it writes nothing else's result; groups in run order."""

@@ -80,7 +80,7 @@ bool pattern_matches(const std::string& pattern, const std::string& subject, con
     if (!parsed)
         return false;
     for (const PatternAlternative& alternative : parsed->alternatives)
-        if (conditions_hold(alternative, facts) && text_matches(alternative, subject))
+        if (conditions_hold(*parsed, alternative, facts) && text_matches(*parsed, alternative, subject))
             return true;
     return false;
 }
@@ -171,6 +171,79 @@ TEST(ExpectedPattern, ConditionsChooseTheTargetsAlternative)
     EXPECT_FALSE(has_conditions(*parse_pattern("a || b")));
 }
 
+// Judging parses every row's pattern into one pattern object; nothing of the pattern before may remain.
+TEST(ExpectedPattern, ParsingIntoAPatternAgainKeepsNothingOfTheOneBefore)
+{
+    ExpectedPattern pattern;
+    ASSERT_TRUE(parse_pattern_into("[k=1] a{*}b || {x|y}c || s={{x}}", pattern));
+    ASSERT_EQ(pattern.alternatives.size(), 3u);
+    ASSERT_TRUE(parse_pattern_into("c", pattern));
+    ASSERT_EQ(pattern.alternatives.size(), 1u);
+    EXPECT_FALSE(has_conditions(pattern));
+    EXPECT_TRUE(text_matches(pattern, pattern.alternatives[0], "c"));
+    EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], "xc"));
+    std::string why;
+    EXPECT_FALSE(parse_pattern_into("[k=1] a || b {x", pattern, &why));
+    EXPECT_FALSE(why.empty());
+    ASSERT_TRUE(parse_pattern_into("[k=2] {a|b}d", pattern));
+    ASSERT_EQ(pattern.alternatives.size(), 1u);
+    EXPECT_TRUE(conditions_hold(pattern, pattern.alternatives[0], {{"k", "2"}}));
+    EXPECT_FALSE(conditions_hold(pattern, pattern.alternatives[0], {{"k", "1"}}));
+    EXPECT_TRUE(text_matches(pattern, pattern.alternatives[0], "bd"));
+    EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], "c"));
+    EXPECT_EQ(applicable_expectation(pattern, {{"k", "2"}}), "{a|b}d");
+    // A subject longer than the matcher keeps on its stack.
+    ASSERT_TRUE(parse_pattern_into("{a|b}{*}z", pattern));
+    const std::string long_subject = "b" + std::string(600, 'x');
+    EXPECT_TRUE(text_matches(pattern, pattern.alternatives[0], long_subject + "z"));
+    EXPECT_FALSE(text_matches(pattern, pattern.alternatives[0], long_subject));
+}
+
+// Judging reads the patterns as the table's generator parsed them; they must be what the parser makes of
+// the expected texts, part for part.
+TEST(ExpectedPattern, TheTablesGeneratedPatternsAreWhatTheParserMakesOfTheirTexts)
+{
+    std::size_t patterns = 0, alternatives = 0, conditions = 0, choices = 0;
+    ExpectedPattern generated;
+    for (const LineRow& row : line_table(Probe::Extended))
+        for (const Verdict* v : {&row.posix, &row.strict}) {
+            if (v->expected.empty()) {
+                EXPECT_EQ(v->alternatives, 0u) << row.label;
+                continue;
+            }
+            ASSERT_TRUE(v->table && v->alternatives > 0) << row.label << ": no generated pattern";
+            ASSERT_TRUE(verdict_pattern(*v, generated)) << row.label;
+            const std::optional<ExpectedPattern> parsed = parse_pattern(v->expected);
+            ASSERT_TRUE(parsed) << row.label;
+            ASSERT_EQ(generated.alternatives.size(), parsed->alternatives.size()) << v->expected;
+            for (std::size_t a = 0; a < parsed->alternatives.size(); ++a) {
+                const PatternAlternative &want = parsed->alternatives[a], &got = generated.alternatives[a];
+                EXPECT_EQ(got.text, want.text) << v->expected;
+                ASSERT_EQ(got.conditions, want.conditions) << v->expected;
+                ASSERT_EQ(got.pieces, want.pieces) << v->expected;
+                for (std::uint32_t c = 0; c < want.conditions; ++c) {
+                    const PatternCondition &w = parsed->conditions[want.first_condition + c],
+                                           &g = generated.conditions[got.first_condition + c];
+                    EXPECT_EQ(std::pair(g.name, g.value), std::pair(w.name, w.value)) << v->expected;
+                }
+                for (std::uint32_t p = 0; p < want.pieces; ++p) {
+                    const PatternPiece &w = parsed->pieces[want.first_piece + p], &g = generated.pieces[got.first_piece + p];
+                    EXPECT_EQ(g.kind, w.kind) << v->expected << " piece " << p;
+                    EXPECT_EQ(g.text, w.text) << v->expected << " piece " << p;
+                    choices += w.kind == PatternPiece::Kind::Choice;
+                }
+                conditions += want.conditions;
+            }
+            alternatives += parsed->alternatives.size();
+            ++patterns;
+        }
+    // The table exercises every part of the language but the doubled brace (gen_line_table_test.py has that).
+    EXPECT_GT(patterns, 300u);
+    EXPECT_GT(alternatives, patterns);
+    EXPECT_GT(conditions, 0u);
+    EXPECT_GT(choices, 0u);
+}
+
 // One verdict class, one line: the judgement of a call "f(x)".
 struct ClassCase {
     Standard standard;
@@ -224,6 +297,19 @@ TEST(ExtendedJudgement, EachClassAndFinding)
     EXPECT_EQ(call_finding("crashed hung past 60 s"), CallFinding::Hung);
     EXPECT_EQ(call_finding("absent <wchar.h>"), CallFinding::Absent);
     EXPECT_EQ(call_finding("errno=0 ret=1"), CallFinding::None);
+}
+
+TEST(ExtendedJudgement, FactsAreTheFactLinesAndTheFirstThatGivesOneCounts)
+{
+    const Facts facts = facts_of(named("x", {"libc-probe-extended 1", "fact sizeof(long) => 8", "fact k => 1",
+                                             "fact k => 2", "factual => 3", "fact j=>4", "fact CHAR_BIT => 8"}));
+    ASSERT_EQ(facts.size(), 3u);
+    ASSERT_TRUE(fact_value(facts, "k"));
+    EXPECT_EQ(*fact_value(facts, "k"), "1");
+    EXPECT_EQ(*fact_value(facts, "sizeof(long)"), "8");
+    EXPECT_EQ(*fact_value(facts, "CHAR_BIT"), "8");
+    EXPECT_EQ(fact_value(facts, "sizeof(int)"), nullptr);
+    EXPECT_EQ(fact_value(facts, "CHAR_BI"), nullptr);
 }
 
 // Cases whose verdict the standard's text gives outright, held against the table's rows.

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A run of spaces inside a line stays; at a break it goes.
         WrapCase{"space_runs", {{"a  b  c"}}, 5, 0, 0, "a  b\nc\n"},
         // No width: the pieces as they are, whatever their length.
-        WrapCase{"no_width", {{"a  b "}, {"[x y]", true}, {" c"}}, 0, 1, 9, " a  b [x y] c\n"}),
+        WrapCase{"no_width", {{"a  b "}, {"[x y]", true}, {" c"}}, 0, 1, 9, " a  b [x y] c\n"},
+        // No pieces, or empty ones between words: the indent alone, or the words as if they were not there.
+        WrapCase{"no_pieces", {}, 10, 2, 4, "  \n"},
+        WrapCase{"empty_pieces", {{""}, {"a "}, {"", true}, {"b"}}, 10, 0, 0, "a b\n"}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
 
 TEST(Wrap, ColoursAreHandedToThePainterPerStretch)
@@ -66,6 +69,20 @@ TEST(Wrap, ColoursAreHandedToThePainterPerStretch)
               "<31:red words>\n<31:here> plain\n");
     EXPECT_EQ(wrap_paragraph({{"red ", false, "31"}, {"[v]", true, "32"}, {" red", false, "31"}}, 0, 0, 0, paint),
               "<31:red> <32:[v]> <31:red>\n");
+}
+
+TEST(Wrap, ThePainterSeesOnlyColouredStretchesWhole)
+{
+    std::vector<std::string> painted;
+    auto paint = [&](const std::string& text, const char* colour) {
+        painted.push_back(colour ? std::string(colour) + ":" + text : "(none):" + text);
+        return "<" + text + ">";
+    };
+    // A word glued across prose and an atom of one colour is one stretch; uncoloured text goes straight out.
+    EXPECT_EQ(wrap_paragraph({{"plain ", false}, {"re", false, "31"}, {"[d x]", true, "31"}, {" more plain"}}, 0, 0, 0,
+                             paint),
+              "plain <re[d x]> more plain\n");
+    EXPECT_EQ(painted, std::vector<std::string>{"31:re[d x]"});
 }
 
 TEST(Wrap, WordsOfAHeading)
