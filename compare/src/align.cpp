@@ -12,10 +12,89 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 namespace libc_compare {
+
+static_assert(sizeof(SparseRow) == 20 && alignof(SparseRow) == 4, "a row's cells pack into 20 bytes");
+
+SparseRow::SparseRow(std::initializer_list<value_type> cells)
+{
+    reserve(cells.size());
+    for (const value_type& cell : cells)
+        push_back(cell);
+}
+
+SparseRow::SparseRow(const SparseRow& other)
+{
+    reserve(other.size());
+    std::uninitialized_copy(other.begin(), other.end(), data());
+    size_ = (size_ & kOnHeap) | static_cast<std::uint32_t>(other.size());
+}
+
+SparseRow::SparseRow(SparseRow&& other) noexcept : size_(other.size_)
+{
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);  // the cells, or the heap's address and capacity
+    other.size_ = 0;
+}
+
+SparseRow& SparseRow::operator=(const SparseRow& other)
+{
+    if (this != &other)
+        *this = SparseRow(other);
+    return *this;
+}
+
+SparseRow& SparseRow::operator=(SparseRow&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        size_ = other.size_;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+SparseRow::HeapPart SparseRow::heap_part() const
+{
+    HeapPart part;
+    std::memcpy(&part, bytes_, sizeof part);
+    return part;
+}
+
+void SparseRow::release()
+{
+    if (on_heap())
+        delete[] heap();
+    size_ = 0;
+}
+
+void SparseRow::reserve(std::size_t wanted)
+{
+    if (wanted <= capacity())
+        return;
+    auto* cells = new value_type[wanted];
+    const std::size_t count = size();
+    std::copy(begin(), end(), cells);
+    release();
+    const HeapPart part{cells, static_cast<std::uint32_t>(wanted)};
+    std::memcpy(bytes_, &part, sizeof part);
+    size_ = kOnHeap | static_cast<std::uint32_t>(count);
+}
+
+void SparseRow::push_back(const value_type& cell)
+{
+    const std::size_t count = size();
+    if (count == capacity())
+        reserve(count * 2);
+    new (data() + count) value_type(cell);
+    ++size_;
+}
 
 namespace {
 
@@ -198,6 +277,23 @@ void myers(Search<Offset>& s, Offset n, Offset m, CompactPairs& out)
 void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m, std::vector<bool>& a_kept,
                  std::vector<bool>& b_kept)
 {
+    // Label ids are numbered from 0 as they are met, so they are mostly few beside the lines: then a
+    // byte per id says on which sides it occurs, with no hashing and no allocation a label.
+    const LabelId most = std::max(n ? *std::max_element(a, a + n) : 0, m ? *std::max_element(b, b + m) : 0);
+    if (static_cast<std::size_t>(most) < 2 * (n + m) + 4096) {
+        std::vector<unsigned char> sides(static_cast<std::size_t>(most) + 1, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            sides[a[k]] |= 1;
+        for (std::size_t k = 0; k < m; ++k)
+            sides[b[k]] |= 2;
+        a_kept.assign(n, false);
+        b_kept.assign(m, false);
+        for (std::size_t k = 0; k < n; ++k)
+            a_kept[k] = sides[a[k]] == 3;
+        for (std::size_t k = 0; k < m; ++k)
+            b_kept[k] = sides[b[k]] == 3;
+        return;
+    }
     const bool a_shorter = n <= m;
     const LabelId* shorter = a_shorter ? a : b;
     const LabelId* longer = a_shorter ? b : a;

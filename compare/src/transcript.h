@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -71,6 +72,13 @@ public:
     const std::string_view back() const { return (*this)[size() - 1]; }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, size()}; }
+    // The bytes from the first line's start to the last line's end, terminators between the lines
+    // included: the lines joined by the terminator.
+    std::string_view joined() const
+    {
+        return empty() ? std::string_view() : std::string_view(buffer_ + starts_.front(), starts_.back() - terminator_ - starts_.front());
+    }
+    std::uint8_t terminator() const { return terminator_; }  // 1 for "\n", 2 for "\r\n"
     bool operator==(const Lines& o) const;
     bool operator!=(const Lines& o) const { return !(*this == o); }
 
@@ -79,6 +87,18 @@ private:
     std::vector<std::uint32_t> starts_;
     std::uint8_t terminator_ = 1;
 };
+
+// The eight bytes at p as a number whose lowest byte is p[0], on any machine: for scanning and hashing a
+// buffer a word at a time.
+inline std::uint64_t little_endian_word(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
 
 // The longest transcript read: line offsets are 32 bits, with room for the sentinel's terminator.
 constexpr std::size_t kMaxTranscriptBytes = 0xffffffffu - 2;
