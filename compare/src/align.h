@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -95,7 +96,10 @@ private:
 // Progressive alignment: each input in turn is matched against the merged
 // reference built from the inputs before it, so cost grows linearly with
 // the number of inputs, and memory with the number of lines.
-std::vector<SparseRow> align_sparse(const std::vector<std::vector<LabelId>>& inputs);
+// A deque, which frees its blocks as rows are taken from its front: the rows move into the comparison's
+// without both being held whole.
+using SparseRows = std::deque<SparseRow>;
+SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs);
 
 // The same alignment with one entry per input in every row.
 AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs);

@@ -161,16 +161,26 @@ int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::s
 
 namespace {
 
+// How many distinct lines place() remembers the label ids of: a long input repeats its lines, and many
+// inputs each other's, and looking a line up costs a fraction of classifying it again; bounded, so that
+// inputs of distinct lines do not hold an entry a line.
+constexpr std::size_t kLinesRemembered = 16384;
+
 struct Placement {
     std::vector<LabelId> ids;      // per line
     std::vector<int> row_of_line;  // per line: table row index, or kNoRow
 };
 
-Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe)
+Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Ids& seen_lines,
+                Probe probe)
 {
     Placement p;
     p.ids.reserve(t.lines.size());
     for (std::string_view line : t.lines) {
+        if (auto seen = seen_lines.find(line); seen != seen_lines.end()) {
+            p.ids.push_back(seen->second);
+            continue;
+        }
         LineShape shape = classify_line(line, probe);
         auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
         if (fresh) {
@@ -178,6 +188,8 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
             layout.label_of_id.push_back(shape.label);
         }
         p.ids.push_back(it->second);
+        if (seen_lines.size() < kLinesRemembered)
+            seen_lines.emplace(line, it->second);
     }
     p.row_of_line.assign(t.lines.size(), kNoRow);
     const std::vector<LabelId>& table_ids = layout.table_ids;
@@ -207,7 +219,7 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
 {
     const std::size_t n = c.size();
     Layout layout;
-    Ids ids;
+    Ids ids, seen_lines;  // label -> id; a whole line -> its label's id
     for (const LineRow& row : table) {
         auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
         if (fresh) {
@@ -233,7 +245,7 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     c.ends_at.assign(n, static_cast<int>(table.size()));
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, layout, t, ids, c.probe);
+        Placement p = place(table, layout, t, ids, seen_lines, c.probe);
         // Reserved to the count: on a long input nearly every line is a stray.
         layout.strays[k].reserve(static_cast<std::size_t>(
             std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
@@ -269,7 +281,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     // Each gap's stray lines aligned first, so that the rows are counted before they are made: a
     // long input has a row for nearly every line, and a vector grown by doubling would hold up to
     // twice that while it moves.
-    std::vector<std::vector<SparseRow>> aligned(gaps);  // per gap: its rows' cells, as line indices
+    std::vector<SparseRows> aligned(gaps);  // per gap: its rows' cells, as line indices
     std::vector<std::vector<LabelId>> ids_of_gap(gaps);  // per gap: its rows' label ids
     std::size_t stray_rows = 0;
     {
@@ -302,21 +314,25 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
             stray_rows += aligned[g].size();
         }
     }
+    // The rows hold the strays' lines now; their memory goes back before the rows take theirs.
+    std::vector<std::vector<Stray>>().swap(layout.strays);
     c.rows.reserve(table.size() + stray_rows);  // the most rows there can be
     layout.id_of_row.reserve(table.size() + stray_rows);
     layout.row_of_table_row.assign(table.size(), -1);
     for (std::size_t g = 0; g < gaps; ++g) {
-        for (std::size_t r = 0; r < aligned[g].size(); ++r) {
+        // Taken from the front, so that the aligned rows give back their memory as the rows take theirs.
+        for (std::size_t r = 0; !aligned[g].empty(); ++r) {
             const LabelId id = ids_of_gap[g][r];
             Row row;
-            row.cells = std::move(aligned[g][r]);
+            row.cells = std::move(aligned[g].front());
+            aligned[g].pop_front();
             row.group = layout.group_of_id[id];
             row.label = layout.label_of_id[id];
             c.rows.push_back(std::move(row));
             layout.id_of_row.push_back(id);
         }
         std::vector<LabelId>().swap(ids_of_gap[g]);
-        std::vector<SparseRow>().swap(aligned[g]);
+        SparseRows().swap(aligned[g]);
         if (g == table.size())
             break;
 
