@@ -33,7 +33,7 @@ namespace {
 // A line's key is its label: a table label, or for a line that starts with none, the whole
 // line, which then cannot equal any table label (it would start with it). Keys view the
 // table's labels and the transcripts' lines, which outlive them.
-using Ids = std::unordered_map<std::string_view, LabelId>;
+using Ids = std::unordered_map<std::string_view, LabelId, LineHash>;
 
 // The rows of one run of table rows that share a label ("twins": one label, different calls),
 // [first, last), around table row `row`.
@@ -323,12 +323,11 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
         // Taken from the front, so that the aligned rows give back their memory as the rows take theirs.
         for (std::size_t r = 0; !aligned[g].empty(); ++r) {
             const LabelId id = ids_of_gap[g][r];
-            Row row;
+            Row& row = c.rows.emplace_back();
             row.cells = std::move(aligned[g].front());
             aligned[g].pop_front();
             row.group = layout.group_of_id[id];
             row.label = layout.label_of_id[id];
-            c.rows.push_back(std::move(row));
             layout.id_of_row.push_back(id);
         }
         std::vector<LabelId>().swap(ids_of_gap[g]);

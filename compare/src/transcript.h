@@ -100,6 +100,30 @@ inline std::uint64_t little_endian_word(const char* p)
     return word;
 }
 
+// A hash of a line (or any bytes) taken eight bytes at a time: several times cheaper than std::hash on
+// lines of a few dozen bytes, for tables keyed by lines.
+struct LineHash {
+    std::size_t operator()(std::string_view bytes) const
+    {
+        constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
+        for (; left >= 8; p += 8, left -= 8) {
+            h = (h ^ little_endian_word(p)) * kMultiplier;
+            h ^= h >> 32;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < left; ++b)
+                word |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+            h = (h ^ word) * kMultiplier;
+            h ^= h >> 32;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
 // The longest transcript read: line offsets are 32 bits, with room for the sentinel's terminator.
 constexpr std::size_t kMaxTranscriptBytes = 0xffffffffu - 2;
 
