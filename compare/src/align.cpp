@@ -60,13 +60,6 @@ SparseRow& SparseRow::operator=(SparseRow&& other) noexcept
     return *this;
 }
 
-SparseRow::HeapPart SparseRow::heap_part() const
-{
-    HeapPart part;
-    std::memcpy(&part, bytes_, sizeof part);
-    return part;
-}
-
 void SparseRow::release()
 {
     if (on_heap())
@@ -416,15 +409,18 @@ SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs)
     // The rows so far and the label of each. While they hold the first input alone they are that input,
     // row for line, and are not made: the first merge makes them, so that two inputs hold one set of
     // rows at a time. Rows are taken from the front as they merge, and a deque frees its blocks as
-    // they empty: the old rows shrink while the new grow.
+    // they empty: the old rows shrink while the new grow. An input with no lines here changes nothing
+    // and costs nothing (most inputs, in most gaps between table rows).
     SparseRows rows;
     std::vector<LabelId> reference;
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
+    bool made = false;
+    for (std::size_t k = 1; k < inputs.size(); ++k) {
         const std::vector<LabelId>& labels = inputs[k];
         const auto input = static_cast<std::uint32_t>(k);
-        if (k == 0)
+        if (labels.empty())
             continue;
-        const bool first_alone = k == 1;  // the rows are inputs[0]'s lines, not yet made
+        const bool first_alone = !made;  // the rows are inputs[0]'s lines, not yet made
+        made = true;
         const std::vector<LabelId>& before = first_alone ? inputs[0] : reference;
         const std::size_t before_rows = before.size();
         CompactPairs pairs = compact_subsequence(before.data(), before.size(), labels.data(), labels.size(), 0);
@@ -469,7 +465,7 @@ SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs)
         rows = std::move(merged);
         reference = std::move(merged_reference);
     }
-    if (inputs.size() == 1)
+    if (!made && !inputs.empty())
         for (std::size_t line = 0; line < inputs[0].size(); ++line)
             rows.push_back(SparseRow{{0, static_cast<std::uint32_t>(line)}});
     return rows;

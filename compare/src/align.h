@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <utility>
@@ -84,7 +85,12 @@ private:
     bool on_heap() const { return (size_ & kOnHeap) != 0; }
     value_type* in_place() { return reinterpret_cast<value_type*>(bytes_); }
     const value_type* in_place() const { return reinterpret_cast<const value_type*>(bytes_); }
-    HeapPart heap_part() const;
+    HeapPart heap_part() const
+    {
+        HeapPart part;
+        std::memcpy(&part, bytes_, sizeof part);
+        return part;
+    }
     value_type* heap() const { return heap_part().cells; }
     std::size_t capacity() const { return on_heap() ? heap_part().capacity : kInPlace; }
     void release();
