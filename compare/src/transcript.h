@@ -76,7 +76,9 @@ public:
     // included: the lines joined by the terminator.
     std::string_view joined() const
     {
-        return empty() ? std::string_view() : std::string_view(buffer_ + starts_.front(), starts_.back() - terminator_ - starts_.front());
+        if (empty())
+            return {};
+        return {buffer_ + starts_.front(), starts_.back() - terminator_ - starts_.front()};
     }
     std::uint8_t terminator() const { return terminator_; }  // 1 for "\n", 2 for "\r\n"
     bool operator==(const Lines& o) const;
@@ -100,8 +102,8 @@ inline std::uint64_t little_endian_word(const char* p)
     return word;
 }
 
-// A hash of a line (or any bytes) taken eight bytes at a time: several times cheaper than std::hash on
-// lines of a few dozen bytes, for tables keyed by lines.
+// A hash of a line (or any bytes) taken eight bytes at a time, inline: cheaper than std::hash on lines
+// of a few dozen bytes, for tables keyed by lines.
 struct LineHash {
     std::size_t operator()(std::string_view bytes) const
     {

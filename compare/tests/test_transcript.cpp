@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <unistd.h>
 
 using namespace libc_compare;
@@ -214,7 +213,10 @@ TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
         std::string text(random() % 81, 'x');
         for (char& ch : text)
             ch = bytes[random() % sizeof bytes];
-        for (const std::string& t : {text, std::regex_replace(text, std::regex("\n"), "\r\n")}) {
+        std::string crlf;
+        for (char ch : text)
+            crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        for (const std::string& t : {text, crlf}) {
             bool ends_with_newline = false;
             const std::vector<std::string> expected = split_simply(t, ends_with_newline);
             const Transcript split = split_transcript(t);
