@@ -314,7 +314,7 @@ void beside_diff(const char* title, const std::string& compare_exe, const std::v
     print_row("  comparison, no output", measure_in_child([&] { compare_transcripts(read_all_inputs()); }), "");
     std::size_t rows = 0;
     Measured align = measure_in_child([&] {
-        std::vector<SparseRow> aligned = align_sparse(label_sequences(read_all_inputs()));
+        SparseRows aligned = align_sparse(label_sequences(read_all_inputs()));
         std::FILE* f = std::fopen(out.c_str(), "w");
         std::fprintf(f, "%zu", aligned.size());
         std::fclose(f);

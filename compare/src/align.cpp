@@ -12,10 +12,82 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <unordered_map>
 
 namespace libc_compare {
+
+static_assert(sizeof(SparseRow) == 20 && alignof(SparseRow) == 4, "a row's cells pack into 20 bytes");
+
+SparseRow::SparseRow(std::initializer_list<value_type> cells)
+{
+    reserve(cells.size());
+    for (const value_type& cell : cells)
+        push_back(cell);
+}
+
+SparseRow::SparseRow(const SparseRow& other)
+{
+    reserve(other.size());
+    std::uninitialized_copy(other.begin(), other.end(), data());
+    size_ = (size_ & kOnHeap) | static_cast<std::uint32_t>(other.size());
+}
+
+SparseRow::SparseRow(SparseRow&& other) noexcept : size_(other.size_)
+{
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);  // the cells, or the heap's address and capacity
+    other.size_ = 0;
+}
+
+SparseRow& SparseRow::operator=(const SparseRow& other)
+{
+    if (this != &other)
+        *this = SparseRow(other);
+    return *this;
+}
+
+SparseRow& SparseRow::operator=(SparseRow&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        size_ = other.size_;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+void SparseRow::release()
+{
+    if (on_heap())
+        delete[] heap();
+    size_ = 0;
+}
+
+void SparseRow::reserve(std::size_t wanted)
+{
+    if (wanted <= capacity())
+        return;
+    auto* cells = new value_type[wanted];
+    const std::size_t count = size();
+    std::copy(begin(), end(), cells);
+    release();
+    const HeapPart part{cells, static_cast<std::uint32_t>(wanted)};
+    std::memcpy(bytes_, &part, sizeof part);
+    size_ = kOnHeap | static_cast<std::uint32_t>(count);
+}
+
+void SparseRow::push_back(const value_type& cell)
+{
+    const std::size_t count = size();
+    if (count == capacity())
+        reserve(count * 2);
+    new (data() + count) value_type(cell);
+    ++size_;
+}
 
 namespace {
 
@@ -198,6 +270,23 @@ void myers(Search<Offset>& s, Offset n, Offset m, CompactPairs& out)
 void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m, std::vector<bool>& a_kept,
                  std::vector<bool>& b_kept)
 {
+    // Label ids are numbered from 0 as they are met, so they are mostly few beside the lines: then a
+    // byte per id says on which sides it occurs, with no hashing and no allocation a label.
+    const LabelId most = std::max(n ? *std::max_element(a, a + n) : 0, m ? *std::max_element(b, b + m) : 0);
+    if (static_cast<std::size_t>(most) < 2 * (n + m) + 4096) {
+        std::vector<unsigned char> sides(static_cast<std::size_t>(most) + 1, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            sides[a[k]] |= 1;
+        for (std::size_t k = 0; k < m; ++k)
+            sides[b[k]] |= 2;
+        a_kept.assign(n, false);
+        b_kept.assign(m, false);
+        for (std::size_t k = 0; k < n; ++k)
+            a_kept[k] = sides[a[k]] == 3;
+        for (std::size_t k = 0; k < m; ++k)
+            b_kept[k] = sides[b[k]] == 3;
+        return;
+    }
     const bool a_shorter = n <= m;
     const LabelId* shorter = a_shorter ? a : b;
     const LabelId* longer = a_shorter ? b : a;
@@ -238,50 +327,46 @@ void search_with(const std::vector<LabelId>& ca, const std::vector<LabelId>& cb,
     myers(s, static_cast<Offset>(ca.size()), static_cast<Offset>(cb.size()), out);
 }
 
-}  // namespace
-
-Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b)
+// The matches of a[0, n) and b[0, m) as 32-bit index pairs (the alignment's sequences are a transcript's
+// lines, or rows of them): half the memory of Pairs, which on a long input is most of the alignment's.
+CompactPairs compact_subsequence(const LabelId* a, std::size_t n_all, const LabelId* b, std::size_t m_all,
+                                 std::size_t cost_bound)
 {
-    return common_subsequence(a, b, 0);
-}
-
-Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b, std::size_t cost_bound)
-{
-    Pairs out;
+    CompactPairs out;
     // Common ends first: equal transcripts cost one linear pass.
     std::size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
+    while (head < n_all && head < m_all && a[head] == b[head])
         ++head;
     std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - tail - 1] == b[b.size() - tail - 1])
+    while (tail < n_all - head && tail < m_all - head && a[n_all - tail - 1] == b[m_all - tail - 1])
         ++tail;
     out.reserve(head + tail);
     for (std::size_t k = 0; k < head; ++k)
-        out.emplace_back(k, k);
+        out.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k));
 
     // A label that never occurs on the other side can match nothing: drop it
     // before the search (as diff does), so stray lines cost no search time.
-    const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    const std::size_t n = n_all - head - tail, m = m_all - head - tail;
     if (n > 0 && m > 0) {
         std::vector<bool> a_kept, b_kept;
-        mark_shared(a.data() + head, n, b.data() + head, m, a_kept, b_kept);
+        mark_shared(a + head, n, b + head, m, a_kept, b_kept);
         // The kept labels and their original indices, reserved to their count: on a long input these
         // are most of the alignment's memory.
         std::vector<LabelId> ca, cb;
-        std::vector<std::size_t> ia, ib;
-        const auto keep = [](const std::vector<LabelId>& from, std::size_t offset, const std::vector<bool>& kept,
-                             std::vector<LabelId>& labels, std::vector<std::size_t>& indices) {
+        std::vector<std::uint32_t> ia, ib;
+        const auto keep = [head](const LabelId* from, const std::vector<bool>& kept, std::vector<LabelId>& labels,
+                                 std::vector<std::uint32_t>& indices) {
             const auto count = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
             labels.reserve(count);
             indices.reserve(count);
             for (std::size_t k = 0; k < kept.size(); ++k)
                 if (kept[k]) {
-                    labels.push_back(from[offset + k]);
-                    indices.push_back(offset + k);
+                    labels.push_back(from[head + k]);
+                    indices.push_back(static_cast<std::uint32_t>(head + k));
                 }
         };
-        keep(a, head, a_kept, ca, ia);
-        keep(b, head, b_kept, cb, ib);
+        keep(a, a_kept, ca, ia);
+        keep(b, b_kept, cb, ib);
         std::vector<bool>().swap(a_kept);
         std::vector<bool>().swap(b_kept);
         if (!ca.empty() && !cb.empty()) {
@@ -293,6 +378,8 @@ Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelI
                 search_with<std::int32_t>(ca, cb, bound, compact);
             else
                 search_with<std::int64_t>(ca, cb, bound, compact);
+            std::vector<LabelId>().swap(ca);
+            std::vector<LabelId>().swap(cb);
             out.reserve(head + compact.size() + tail);
             for (auto [i, j] : compact)
                 out.emplace_back(ia[i], ib[j]);
@@ -300,47 +387,87 @@ Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelI
     }
 
     for (std::size_t k = tail; k > 0; --k)
-        out.emplace_back(a.size() - k, b.size() - k);
+        out.emplace_back(static_cast<std::uint32_t>(n_all - k), static_cast<std::uint32_t>(m_all - k));
     return out;
 }
 
-std::vector<SparseRow> align_sparse(const std::vector<std::vector<LabelId>>& inputs)
+}  // namespace
+
+Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b)
 {
-    std::vector<SparseRow> rows;
-    std::vector<LabelId> reference;  // the label of each row so far
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
+    return common_subsequence(a, b, 0);
+}
+
+Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelId>& b, std::size_t cost_bound)
+{
+    const CompactPairs compact = compact_subsequence(a.data(), a.size(), b.data(), b.size(), cost_bound);
+    return Pairs(compact.begin(), compact.end());
+}
+
+SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs)
+{
+    // The rows so far and the label of each. While they hold the first input alone they are that input,
+    // row for line, and are not made: the first merge makes them, so that two inputs hold one set of
+    // rows at a time. Rows are taken from the front as they merge, and a deque frees its blocks as
+    // they empty: the old rows shrink while the new grow. An input with no lines here changes nothing
+    // and costs nothing (most inputs, in most gaps between table rows).
+    SparseRows rows;
+    std::vector<LabelId> reference;
+    bool made = false;
+    for (std::size_t k = 1; k < inputs.size(); ++k) {
         const std::vector<LabelId>& labels = inputs[k];
         const auto input = static_cast<std::uint32_t>(k);
-        Pairs pairs = common_subsequence(reference, labels);
-        std::vector<SparseRow> merged;
+        if (labels.empty())
+            continue;
+        const bool first_alone = !made;  // the rows are inputs[0]'s lines, not yet made
+        made = true;
+        const std::vector<LabelId>& before = first_alone ? inputs[0] : reference;
+        const std::size_t before_rows = before.size();
+        CompactPairs pairs = compact_subsequence(before.data(), before.size(), labels.data(), labels.size(), 0);
+        SparseRows merged;
         std::vector<LabelId> merged_reference;
-        merged.reserve(rows.size() + labels.size() - pairs.size());
-        merged_reference.reserve(merged.capacity());
+        merged_reference.reserve(before_rows + labels.size() - pairs.size());
         std::size_t r = 0, line = 0;
         auto new_row = [&](std::size_t at_line) {
             merged.push_back(SparseRow{{input, static_cast<std::uint32_t>(at_line)}});
             merged_reference.push_back(labels[at_line]);
         };
-        auto keep_row = [&](std::size_t at_row) {
-            merged.push_back(std::move(rows[at_row]));
-            merged_reference.push_back(reference[at_row]);
+        // The row before the merge at index r, which is always the front of what is left of them.
+        auto take_row = [&]() {
+            if (first_alone)
+                return SparseRow{{0, static_cast<std::uint32_t>(r)}};
+            SparseRow row = std::move(rows.front());
+            rows.pop_front();
+            return row;
+        };
+        auto keep_row = [&]() {
+            merged.push_back(take_row());
+            merged_reference.push_back(before[r]);
+            ++r;
         };
         // Between two matches, rows already present come before new lines.
         for (auto [ri, li] : pairs) {
             while (r < ri)
-                keep_row(r++);
+                keep_row();
             while (line < li)
                 new_row(line++);
-            rows[r].emplace_back(input, static_cast<std::uint32_t>(line++));
-            keep_row(r++);
+            SparseRow row = take_row();
+            row.emplace_back(input, static_cast<std::uint32_t>(line++));
+            merged.push_back(std::move(row));
+            merged_reference.push_back(before[r]);
+            ++r;
         }
-        while (r < rows.size())
-            keep_row(r++);
+        CompactPairs().swap(pairs);
+        while (r < before_rows)
+            keep_row();
         while (line < labels.size())
             new_row(line++);
         rows = std::move(merged);
         reference = std::move(merged_reference);
     }
+    if (!made && !inputs.empty())
+        for (std::size_t line = 0; line < inputs[0].size(); ++line)
+            rows.push_back(SparseRow{{0, static_cast<std::uint32_t>(line)}});
     return rows;
 }
 

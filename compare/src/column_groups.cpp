@@ -4,6 +4,7 @@
 #include "comparison.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -28,13 +29,63 @@ bool records_alike(const Transcript& a, const Transcript& b)
            std::equal(a.unstable.begin(), a.unstable.end(), b.unstable.begin(), b.unstable.end(), same_unstable);
 }
 
+// A hash of the lines joined by '\n', whatever their terminator, taken eight bytes at a time: a
+// transcript in CRLF hashes as its LF copy, and an LF transcript is hashed in one pass over its buffer.
+class JoinedHash {
+public:
+    explicit JoinedHash(std::uint64_t seed) : h_(seed) {}
+    void feed(std::string_view bytes)
+    {
+        std::size_t k = 0;
+        for (; k < bytes.size() && filled_ != 0; ++k)
+            feed_byte(static_cast<unsigned char>(bytes[k]));
+        for (; k + 8 <= bytes.size(); k += 8)
+            mix(word_at(bytes.data() + k));
+        for (; k < bytes.size(); ++k)
+            feed_byte(static_cast<unsigned char>(bytes[k]));
+    }
+    std::size_t finish()
+    {
+        mix(pending_ ^ (std::uint64_t{filled_} << 59));
+        return static_cast<std::size_t>(h_ ^ (h_ >> 29));
+    }
+
+private:
+    // Little-endian whatever the machine, so that the bytes fed one at a time make the same words.
+    static std::uint64_t word_at(const char* p) { return little_endian_word(p); }
+    void feed_byte(unsigned char c)
+    {
+        pending_ |= std::uint64_t{c} << (8 * filled_);
+        if (++filled_ == 8) {
+            mix(pending_);
+            pending_ = 0;
+            filled_ = 0;
+        }
+    }
+    void mix(std::uint64_t w)
+    {
+        h_ = (h_ ^ w) * 0x9e3779b97f4a7c15u;
+        h_ ^= h_ >> 32;
+    }
+
+    std::uint64_t h_;
+    std::uint64_t pending_ = 0;
+    unsigned filled_ = 0;
+};
+
 std::size_t hash_of(const Transcript& t, bool annex_f)
 {
-    std::size_t h = std::hash<std::size_t>{}(t.lines.size()) ^ (t.ends_with_newline ? 0x9e3779b9u : 0u) ^
-                    (annex_f ? 0x7f4a7c15u : 0u);
-    for (std::string_view line : t.lines)
-        h = h * 1099511628211u ^ std::hash<std::string_view>{}(line);
-    return h;
+    JoinedHash h(t.lines.size() * 4 + (t.ends_with_newline ? 2 : 0) + (annex_f ? 1 : 0));
+    if (t.lines.terminator() == 1) {
+        h.feed(t.lines.joined());
+    } else {
+        for (std::size_t k = 0; k < t.lines.size(); ++k) {
+            if (k > 0)
+                h.feed("\n");
+            h.feed(t.lines[k]);
+        }
+    }
+    return h.finish();
 }
 
 }  // namespace

@@ -37,10 +37,13 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     }
 
     Layout layout = place_lines(c, table);
+    // The strays are read by the diagnosis and then the layout of rows, which frees them before making the
+    // rows (on a long input, a stray a line). Diagnosing repeats reads the table rows' line indices,
+    // which the rows' cells also hold; they are freed before judging, which needs most memory beside
+    // the rows (4 bytes an input a table row).
+    diagnose_placement(c, table, layout);
     lay_out_rows(c, table, layout);
-    // Diagnosing reads the table rows' line indices, which the rows' cells also hold; they are freed
-    // before judging, which needs most memory beside the rows (4 bytes an input a table row).
-    diagnose_inputs(c, table, layout);
+    diagnose_repeats(c, table, layout);
     std::vector<std::vector<int>>().swap(layout.line_at);
     judge_rows(c, table, layout);
     if (options.group)

@@ -9,8 +9,8 @@
 namespace libc_compare {
 
 Row::Row(const Row& other)
-    : label(other.label), line(other.line), cells(other.cells),
-      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
+    : label(other.label), line(other.line),
+      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), cells(other.cells), group(other.group),
       differs(other.differs), raw_differs(other.raw_differs)
 {
 }

@@ -2,6 +2,7 @@
 // place, judge, diagnose and summarise fill it in; compare_transcripts.h, above them, builds one.
 #pragma once
 
+#include "align.h"
 #include "extended_judgement.h"
 #include "judgement.h"
 #include "labels.h"
@@ -49,9 +50,10 @@ struct RowDetail {
 struct Row {
     std::string_view label;
     const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
-    // (library, line index) for each library that wrote a line here, by library.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
     std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
+    // (library, line index) for each library that wrote a line here, by library; after the pointers, so
+    // that its 20 bytes pack with the flags below.
+    SparseRow cells;
     Group group = Group::Other;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written

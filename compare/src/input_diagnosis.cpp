@@ -72,6 +72,8 @@ void diagnose_input(Comparison& c, const std::vector<LineRow>& table, const Layo
     }
 }
 
+}  // namespace
+
 void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
     const std::size_t n = c.size();
@@ -116,13 +118,10 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
                                  " a row already written");
 }
 
-}  // namespace
-
-void diagnose_inputs(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
+void diagnose_placement(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
     for (std::size_t k = 0; k < c.size(); ++k)
         diagnose_input(c, table, layout, k);
-    diagnose_repeats(c, table, layout);
 }
 
 }  // namespace libc_compare

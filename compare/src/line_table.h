@@ -18,7 +18,7 @@ enum class Probe { First, Extended };
 
 // The first probe's groups in run order, Other (lines that match no row of the table), then the extended
 // probe's groups in its run order. ExtendedClassification is the extended probe's "classification".
-enum class Group {
+enum class Group : std::uint8_t {
     Classification, Parse, StringConversions, IntegerConversions, Scans, Radix, Other,
     Header, Facts, PrintfFloating, PrintfIntegers, CountsAndSizes, WideCharacters, Strtol, Strtod, Sscanf,
     ExtendedClassification, Strerror, Locale, End

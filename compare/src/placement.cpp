@@ -33,7 +33,7 @@ namespace {
 // A line's key is its label: a table label, or for a line that starts with none, the whole
 // line, which then cannot equal any table label (it would start with it). Keys view the
 // table's labels and the transcripts' lines, which outlive them.
-using Ids = std::unordered_map<std::string_view, LabelId>;
+using Ids = std::unordered_map<std::string_view, LabelId, LineHash>;
 
 // The rows of one run of table rows that share a label ("twins": one label, different calls),
 // [first, last), around table row `row`.
@@ -161,16 +161,29 @@ int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::s
 
 namespace {
 
+// How many distinct lines place() remembers the label ids of: a long input repeats its lines, and many
+// inputs each other's, and looking a line up costs a fraction of classifying it again; bounded, so that
+// inputs of distinct lines do not hold an entry a line. Only where the inputs hold more lines than
+// kRecurringAfter transcripts' worth: on a pair nearly every line is new, and remembering it costs more
+// than it saves.
+constexpr std::size_t kLinesRemembered = 16384;
+constexpr std::size_t kRecurringAfter = 4;
+
 struct Placement {
     std::vector<LabelId> ids;      // per line
     std::vector<int> row_of_line;  // per line: table row index, or kNoRow
 };
 
-Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe)
+Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Ids& seen_lines,
+                bool remember, Probe probe)
 {
     Placement p;
     p.ids.reserve(t.lines.size());
     for (std::string_view line : t.lines) {
+        if (auto seen = seen_lines.find(line); seen != seen_lines.end()) {
+            p.ids.push_back(seen->second);
+            continue;
+        }
         LineShape shape = classify_line(line, probe);
         auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
         if (fresh) {
@@ -178,6 +191,8 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
             layout.label_of_id.push_back(shape.label);
         }
         p.ids.push_back(it->second);
+        if (remember && seen_lines.size() < kLinesRemembered)
+            seen_lines.emplace(line, it->second);
     }
     p.row_of_line.assign(t.lines.size(), kNoRow);
     const std::vector<LabelId>& table_ids = layout.table_ids;
@@ -207,7 +222,11 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
 {
     const std::size_t n = c.size();
     Layout layout;
-    Ids ids;
+    Ids ids, seen_lines;  // label -> id; a whole line -> its label's id
+    std::size_t lines = 0;
+    for (const Transcript& t : c.transcripts)
+        lines += t.lines.size();
+    const bool remember = lines > kRecurringAfter * table.size();
     for (const LineRow& row : table) {
         auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
         if (fresh) {
@@ -233,7 +252,7 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     c.ends_at.assign(n, static_cast<int>(table.size()));
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, layout, t, ids, c.probe);
+        Placement p = place(table, layout, t, ids, seen_lines, remember, c.probe);
         // Reserved to the count: on a long input nearly every line is a stray.
         layout.strays[k].reserve(static_cast<std::size_t>(
             std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
@@ -269,8 +288,14 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     // Each gap's stray lines aligned first, so that the rows are counted before they are made: a
     // long input has a row for nearly every line, and a vector grown by doubling would hold up to
     // twice that while it moves.
-    std::vector<std::vector<SparseRow>> aligned(gaps);  // per gap: its rows' cells, as line indices
-    std::vector<std::vector<LabelId>> ids_of_gap(gaps);  // per gap: its rows' label ids
+    // Only the gaps with stray lines, in gap order: most gaps of most inputs have none, and a deque
+    // costs two allocations even empty.
+    struct AlignedGap {
+        std::size_t gap;
+        SparseRows rows;             // its rows' cells, as line indices
+        std::vector<LabelId> ids;    // its rows' label ids
+    };
+    std::vector<AlignedGap> aligned;
     std::size_t stray_rows = 0;
     {
         std::vector<std::size_t> next_stray(n, 0), first_stray(n, 0);
@@ -291,32 +316,39 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
                 while (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
                     gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
             }
-            aligned[g] = align_sparse(gap_ids);
-            ids_of_gap[g].reserve(aligned[g].size());
-            for (SparseRow& sparse : aligned[g]) {
+            AlignedGap& gap = aligned.emplace_back(AlignedGap{g, align_sparse(gap_ids), {}});
+            gap.ids.reserve(gap.rows.size());
+            for (SparseRow& sparse : gap.rows) {
                 // A row's lines share their label, and the label its group.
-                ids_of_gap[g].push_back(gap_ids[sparse.front().first][sparse.front().second]);
+                gap.ids.push_back(gap_ids[sparse.front().first][sparse.front().second]);
                 for (auto& [k, index] : sparse)
                     index = layout.strays[k][first_stray[k] + index].line;
             }
-            stray_rows += aligned[g].size();
+            stray_rows += gap.rows.size();
         }
     }
+    // The rows hold the strays' lines now; their memory goes back before the rows take theirs.
+    std::vector<std::vector<Stray>>().swap(layout.strays);
     c.rows.reserve(table.size() + stray_rows);  // the most rows there can be
     layout.id_of_row.reserve(table.size() + stray_rows);
     layout.row_of_table_row.assign(table.size(), -1);
+    std::size_t next_gap = 0;
     for (std::size_t g = 0; g < gaps; ++g) {
-        for (std::size_t r = 0; r < aligned[g].size(); ++r) {
-            const LabelId id = ids_of_gap[g][r];
-            Row row;
-            row.cells = std::move(aligned[g][r]);
-            row.group = layout.group_of_id[id];
-            row.label = layout.label_of_id[id];
-            c.rows.push_back(std::move(row));
-            layout.id_of_row.push_back(id);
+        if (next_gap < aligned.size() && aligned[next_gap].gap == g) {
+            AlignedGap& gap = aligned[next_gap++];
+            // Taken from the front, so that the aligned rows go back to the allocator as the rows are made.
+            for (std::size_t r = 0; !gap.rows.empty(); ++r) {
+                const LabelId id = gap.ids[r];
+                Row& row = c.rows.emplace_back();
+                row.cells = std::move(gap.rows.front());
+                gap.rows.pop_front();
+                row.group = layout.group_of_id[id];
+                row.label = layout.label_of_id[id];
+                layout.id_of_row.push_back(id);
+            }
+            SparseRows().swap(gap.rows);
+            std::vector<LabelId>().swap(gap.ids);
         }
-        std::vector<LabelId>().swap(ids_of_gap[g]);
-        std::vector<SparseRow>().swap(aligned[g]);
         if (g == table.size())
             break;
 

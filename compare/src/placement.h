@@ -25,7 +25,7 @@ struct Stray {
 struct Layout {
     std::vector<LabelId> table_ids;                     // per table row: its label's id
     std::vector<std::vector<std::size_t>> rows_of_label;  // table label id -> its table rows
-    std::vector<std::vector<Stray>> strays;             // per input, in line order
+    std::vector<std::vector<Stray>> strays;             // per input, in line order; freed by lay_out_rows
     // [table row][input]: line index, or -1; freed after diagnosing (the rows' cells hold them too)
     std::vector<std::vector<int>> line_at;
     std::vector<std::size_t> placed;                    // per input: lines on the table
@@ -52,7 +52,8 @@ int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::s
 Layout place_lines(Comparison& c, const std::vector<LineRow>& table);
 
 // Fills c.rows in run order: the stray lines of each gap aligned, then the table row after it where
-// any input reached it. Rows carry their cells; judging fills the rest.
+// any input reached it. Rows carry their cells; judging fills the rest. Frees layout.strays once the
+// gaps are aligned, before the rows are made.
 void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layout);
 
 }  // namespace libc_compare

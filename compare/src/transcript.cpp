@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace libc_compare {
 
 namespace {
@@ -22,12 +26,50 @@ std::string too_long(const std::string& shown)
            " bytes, the most libc-compare reads of a transcript";
 }
 
+// Calls found(k) for the index k of every '\n' in text, in order. Eight bytes at a time: most lines
+// are a few dozen bytes, where a memchr a line costs more in calls than in bytes.
+template <typename Found>
+void for_each_newline(std::string_view text, Found found)
+{
+    const std::size_t size = text.size();
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the machine has the instructions (every x86-64 does).
+    const __m128i newlines = _mm_set1_epi8('\n');
+    for (; k + 16 <= size; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + k));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newlines)));
+        while (mask) {
+            found(k + static_cast<std::size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+#else
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    for (; k + 8 <= size; k += 8) {
+        const std::uint64_t x = little_endian_word(text.data() + k) ^ 0x0a0a0a0a0a0a0a0aull;
+        std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each byte that was '\n'
+        while (zero) {
+            found(k + static_cast<std::size_t>(__builtin_ctzll(zero)) / 8);
+            zero &= zero - 1;
+        }
+    }
+#endif
+    for (; k < size; ++k)
+        if (text[k] == '\n')
+            found(k);
+}
+
 }  // namespace
 
 bool Lines::operator==(const Lines& o) const
 {
     if (size() != o.size())
         return false;
+    // With the same terminator and the first line at the same offset, equal lines have equal offsets, so
+    // the offsets and the bytes they mark off compare in two block comparisons.
+    if (!empty() && terminator_ == o.terminator_ && starts_.front() == o.starts_.front())
+        return starts_ == o.starts_ && joined() == o.joined();
     for (std::size_t k = 0; k < size(); ++k)
         if ((*this)[k] != o[k])
             return false;
@@ -41,22 +83,22 @@ Transcript split_owned_transcript(std::string owned)
     Transcript t;
     t.text = std::make_shared<const std::string>(std::move(owned));
     const std::string_view text = *t.text;
+    // Every line's start, then the sentinel: where a line after the last would start. One pass, in a
+    // vector that grows and is then cut to its size: the room it had is freed here, long before the
+    // comparison's peak, and the lines are not counted first.
     std::vector<std::uint32_t> starts;
-    starts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
-    // Every line's start, then the sentinel: where a line after the last would start.
+    starts.reserve(text.size() / 32 + 2);
     std::size_t start = 0, terminated = 0;
     bool all_cr = true;
-    while (start < text.size()) {
+    for_each_newline(text, [&](std::size_t end) {
         starts.push_back(static_cast<std::uint32_t>(start));
-        const void* newline = std::memchr(text.data() + start, '\n', text.size() - start);
-        if (!newline) {
-            t.ends_with_newline = false;
-            break;
-        }
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
-        ++terminated;
         all_cr = all_cr && end > start && text[end - 1] == '\r';
         start = end + 1;
+        ++terminated;
+    });
+    if (start < text.size()) {
+        starts.push_back(static_cast<std::uint32_t>(start));
+        t.ends_with_newline = false;
     }
     // "\r\n" is the terminator only where every terminated line ends so; otherwise '\r' is content.
     const bool crlf = terminated > 0 && all_cr;
@@ -64,6 +106,7 @@ Transcript split_owned_transcript(std::string owned)
     starts.push_back(static_cast<std::uint32_t>(t.ends_with_newline ? text.size() : text.size() + terminator));
     if (starts.size() == 1)
         starts.clear();  // no lines
+    starts.shrink_to_fit();
     t.crlf = crlf;
     t.lines = Lines(t.text->data(), std::move(starts), terminator);
     return t;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -71,6 +72,15 @@ public:
     const std::string_view back() const { return (*this)[size() - 1]; }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, size()}; }
+    // The bytes from the first line's start to the last line's end, terminators between the lines
+    // included: the lines joined by the terminator.
+    std::string_view joined() const
+    {
+        if (empty())
+            return {};
+        return {buffer_ + starts_.front(), starts_.back() - terminator_ - starts_.front()};
+    }
+    std::uint8_t terminator() const { return terminator_; }  // 1 for "\n", 2 for "\r\n"
     bool operator==(const Lines& o) const;
     bool operator!=(const Lines& o) const { return !(*this == o); }
 
@@ -78,6 +88,42 @@ private:
     const char* buffer_ = nullptr;
     std::vector<std::uint32_t> starts_;
     std::uint8_t terminator_ = 1;
+};
+
+// The eight bytes at p as a number whose lowest byte is p[0], on any machine: for scanning and hashing a
+// buffer a word at a time.
+inline std::uint64_t little_endian_word(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// A hash of a line (or any bytes) taken eight bytes at a time, inline: cheaper than std::hash on lines
+// of a few dozen bytes, for tables keyed by lines.
+struct LineHash {
+    std::size_t operator()(std::string_view bytes) const
+    {
+        constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
+        for (; left >= 8; p += 8, left -= 8) {
+            h = (h ^ little_endian_word(p)) * kMultiplier;
+            h ^= h >> 32;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < left; ++b)
+                word |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+            h = (h ^ word) * kMultiplier;
+            h ^= h >> 32;
+        }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
 };
 
 // The longest transcript read: line offsets are 32 bits, with room for the sentinel's terminator.

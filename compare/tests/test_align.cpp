@@ -323,3 +323,85 @@ TEST(AlignSequences, LaterInputsMatchLinesOnlyAnEarlierOneLacked)
 }
 
 }  // namespace
+
+TEST(SparseRow, KeepsItsCellsThroughCopiesAndMovesInPlaceAndOnTheHeap)
+{
+    // Up to two cells are held in place, more on the heap: every size on either side of the switch,
+    // copied, moved and assigned over rows of every other size, keeps its cells in order.
+    auto cells_of = [](std::size_t size) {
+        SparseRow row;
+        for (std::uint32_t k = 0; k < size; ++k)
+            row.emplace_back(k, 100 + k);
+        return row;
+    };
+    auto expect_cells = [](const SparseRow& row, std::size_t size, const std::string& what) {
+        ASSERT_EQ(row.size(), size) << what;
+        for (std::uint32_t k = 0; k < size; ++k)
+            EXPECT_EQ(row[k], std::make_pair(k, 100 + k)) << what << ", cell " << k;
+        EXPECT_EQ(static_cast<std::size_t>(row.end() - row.begin()), size) << what;
+    };
+    for (std::size_t size = 0; size <= 6; ++size) {
+        const std::string at = "size " + std::to_string(size);
+        SparseRow row = cells_of(size);
+        expect_cells(row, size, at);
+        SparseRow copy(row);
+        expect_cells(copy, size, at + ", copied");
+        EXPECT_EQ(copy, row) << at;
+        copy.emplace_back(50, 50);  // the copy is its own: the original does not change
+        expect_cells(row, size, at + ", after its copy grew");
+        SparseRow moved(std::move(copy));
+        EXPECT_EQ(moved.size(), size + 1) << at;
+        EXPECT_EQ(moved.back(), std::make_pair(50u, 50u)) << at;
+        for (std::size_t other = 0; other <= 6; ++other) {
+            SparseRow target = cells_of(other);
+            target = row;
+            expect_cells(target, size, at + ", assigned over " + std::to_string(other));
+            SparseRow moved_over = cells_of(other);
+            SparseRow source = cells_of(size);
+            moved_over = std::move(source);
+            expect_cells(moved_over, size, at + ", moved over " + std::to_string(other));
+        }
+        SparseRow reserved = cells_of(size);
+        reserved.reserve(size + 5);
+        expect_cells(reserved, size, at + ", reserved");
+    }
+    EXPECT_NE(cells_of(3), cells_of(2));
+    EXPECT_EQ((SparseRow{{4, 5}, {6, 7}, {8, 9}}).back(), std::make_pair(8u, 9u));
+}
+
+TEST(AlignSparse, OneTwoAndThreeInputsHoldEveryLineOnceInOrder)
+{
+    // The first input's rows are made by the first merge, not before: one input alone, two, and three,
+    // with lines the others lack and lines all share.
+    const std::vector<std::vector<Seq>> cases = {
+        {{1, 2, 3}},
+        {{1, 2, 3}, {2, 3, 4}},
+        {{1, 2, 3}, {}, {3, 1}},
+        {{}, {5, 5}},
+        {{7, 8, 9, 7}, {7, 9, 7}, {8, 9, 10}},
+    };
+    for (const auto& inputs : cases) {
+        const SparseRows rows = align_sparse(inputs);
+        std::vector<std::vector<std::uint32_t>> lines_of(inputs.size());
+        for (const SparseRow& row : rows) {
+            ASSERT_FALSE(row.empty());
+            const LabelId label = inputs[row.front().first][row.front().second];
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const auto [input, line] = row[c];
+                if (c > 0) {
+                    EXPECT_LT(row[c - 1].first, input);
+                }
+                EXPECT_EQ(inputs[input][line], label);
+                lines_of[input].push_back(line);
+            }
+        }
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            std::vector<std::uint32_t> every(inputs[k].size());
+            for (std::uint32_t line = 0; line < every.size(); ++line)
+                every[line] = line;
+            EXPECT_EQ(lines_of[k], every) << "input " << k << " of " << inputs.size();
+        }
+    }
+    // Two equal inputs share every row.
+    EXPECT_EQ(align_sparse({{1, 2, 3}, {1, 2, 3}}).size(), 3u);
+}

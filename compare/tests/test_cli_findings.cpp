@@ -272,7 +272,9 @@ TEST(CliFindings, RunningOutOfMemoryIsTroubleNotACrash)
     const std::string many_rows = std::string(LIBC_COMPARE_EXE);
     test_support::TempDir dir;
     std::string big;
-    for (int k = 0; k < 400000; ++k)
+    // Rows beyond what the limit leaves room for (a row a line; 400,000 lines a side fit in it since a
+    // row's cells are held in place).
+    for (int k = 0; k < 800000; ++k)
         big += "atoi=" + std::to_string(k) + "\n";  // lines of the probe's shape, so the input is not refused
     const std::string a = dir.write("a.txt", big), b = dir.write("b.txt", big + "extra\n");
     CommandResult r = run_command({"/bin/sh", "-c", "ulimit -v 60000; exec \"$0\" \"$@\"", many_rows, a, b});

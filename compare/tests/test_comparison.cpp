@@ -1,5 +1,6 @@
 // Tests of comparing real and edited transcripts: rows, groups and what differs.
 #include "compare_transcripts.h"
+#include "column_groups.h"
 #include "comparison.h"
 #include "test_support.h"
 
@@ -168,3 +169,49 @@ TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
 }
 
 }  // namespace
+
+namespace {
+
+Transcript named(const std::string& text, const std::string& name)
+{
+    Transcript t = split_transcript(text);
+    t.name = name;
+    return t;
+}
+
+}  // namespace
+
+TEST(GroupIdentical, SharesAColumnExactlyWhereTheLinesAreTheSame)
+{
+    // The grouping hashes each transcript's lines as one run of bytes, a word at a time, and then
+    // compares them whole: a byte changed anywhere (in the first word, the last whole word, the bytes
+    // after it) keeps a copy apart; line ends alone do not.
+    const std::string text = test_support::fixture("glibc.txt");
+    ASSERT_GT(text.size(), 100u);
+    std::string crlf;
+    for (char ch : text)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    Comparison c;
+    c.transcripts.push_back(named(text, "lf"));
+    c.transcripts.push_back(named(crlf, "crlf"));
+    c.transcripts.push_back(named(text.substr(0, text.size() - 1), "no-final-newline"));
+    const std::size_t last_word = (text.size() - 1) / 8 * 8 - 3;
+    for (std::size_t at : {std::size_t{0}, std::size_t{7}, text.size() / 2, last_word, text.size() - 2}) {
+        std::string edited = text;
+        edited[at] = edited[at] == 'x' ? 'y' : 'x';
+        c.transcripts.push_back(named(edited, "edited at " + std::to_string(at)));
+    }
+    c.transcripts.push_back(named(crlf, "crlf again"));
+    c.annex_f.assign(c.transcripts.size(), false);
+
+    const ColumnGroups g = group_identical(c);
+    ASSERT_EQ(g.groups.size(), 7u);
+    EXPECT_EQ(g.groups[0].members, (std::vector<std::size_t>{0, 1, 8}));
+    EXPECT_EQ(g.groups[0].line_ends_only, (std::vector<std::size_t>{1, 8}));
+    for (std::size_t k = 2; k < 8; ++k)
+        EXPECT_EQ(g.of(k).members, std::vector<std::size_t>{k}) << c.transcripts[k].name;
+
+    // The same transcripts, one held to Annex F: apart from its copies.
+    c.annex_f[1] = true;
+    EXPECT_EQ(group_identical(c).groups[0].members, (std::vector<std::size_t>{0, 8}));
+}

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 using namespace libc_compare;
@@ -170,4 +171,86 @@ TEST(SplitTranscript, MarksATranscriptWhoseEveryLineEndsInCrlf)
     EXPECT_TRUE(split_transcript("a\r\nb").crlf);  // an unterminated last line keeps what it has
     EXPECT_FALSE(split_transcript("a\r\nb\n").crlf);
     EXPECT_FALSE(split_transcript("").crlf);
+}
+
+namespace {
+
+// What split_transcript does, one byte at a time: the yardstick for its scan of sixteen bytes at once.
+std::vector<std::string> split_simply(const std::string& text, bool& ends_with_newline)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    bool all_cr = true, any_terminated = false;
+    for (char ch : text) {
+        if (ch != '\n') {
+            line += ch;
+            continue;
+        }
+        any_terminated = true;
+        all_cr = all_cr && !line.empty() && line.back() == '\r';
+        lines.push_back(line);
+        line.clear();
+    }
+    ends_with_newline = line.empty();
+    if (!line.empty())
+        lines.push_back(line);
+    if (any_terminated && all_cr)
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (k + 1 < lines.size() || ends_with_newline)
+                lines[k].pop_back();
+    return lines;
+}
+
+}  // namespace
+
+TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
+{
+    // Texts of up to 80 bytes, their newlines at every offset of a 16-byte block and across blocks, with
+    // '\r', NUL and high bytes beside them; and the same texts with every line ended in "\r\n".
+    std::mt19937 random(7);
+    const char bytes[] = {'a', '\n', '\n', '\r', '\0', '\xff', 'z'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 81, 'x');
+        for (char& ch : text)
+            ch = bytes[random() % sizeof bytes];
+        std::string crlf;
+        for (char ch : text)
+            crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        for (const std::string& t : {text, crlf}) {
+            bool ends_with_newline = false;
+            const std::vector<std::string> expected = split_simply(t, ends_with_newline);
+            const Transcript split = split_transcript(t);
+            ASSERT_EQ(line_strings(split), expected) << ::testing::PrintToString(t);
+            ASSERT_EQ(split.ends_with_newline, ends_with_newline) << ::testing::PrintToString(t);
+        }
+    }
+}
+
+TEST(Lines, EqualExactlyWhereEveryLineIsEqual)
+{
+    auto lines_of = [](std::vector<std::string> lines) {
+        Transcript t;
+        set_lines(t, lines);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        Transcript a, b;
+        bool equal;
+    };
+    const std::string long_text = std::string(1000, 'q') + "\nend\n";
+    Case cases[] = {
+        {"the same text in two buffers", split_transcript(long_text), split_transcript(long_text), true},
+        {"LF and CRLF", split_transcript("a\nbb\n"), split_transcript("a\r\nbb\r\n"), true},
+        {"the last byte differs", split_transcript(long_text), split_transcript(long_text.substr(0, 1003) + "E\n"), false},
+        {"the first byte differs", split_transcript("a\nb\n"), split_transcript("c\nb\n"), false},
+        {"the same bytes, lines broken elsewhere", lines_of({"a\nb", "c"}), lines_of({"a", "b\nc"}), false},
+        {"a line more", split_transcript("a\nb\n"), split_transcript("a\nb\n\n"), false},
+        {"no lines", split_transcript(""), split_transcript(""), true},
+        {"an empty line and none", split_transcript("\n"), split_transcript(""), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.lines == c.b.lines, c.equal) << c.name;
+        EXPECT_EQ(c.b.lines == c.a.lines, c.equal) << c.name;
+    }
 }
