@@ -38,10 +38,10 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
 
     Layout layout = place_lines(c, table);
     lay_out_rows(c, table, layout);
-    // Diagnosing reads the table rows' line indices, which the rows' cells also hold; they are freed
-    // before judging, which needs most memory beside the rows (4 bytes an input a table row).
+    // Diagnosing reads the table rows' line indices, which then become the table rows' cells: held
+    // once, 4 bytes an input a table row.
     diagnose_inputs(c, table, layout);
-    std::vector<std::vector<int>>().swap(layout.line_at);
+    give_table_rows_cells(c, layout);
     judge_rows(c, table, layout);
     if (options.group)
         c.rows.erase(std::remove_if(c.rows.begin(), c.rows.end(),

@@ -55,67 +55,107 @@ bool Row::any_finding() const
     return false;
 }
 
-namespace {
-
-constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
-
-// The index of library k's cell in a row, or kNoCell. Cells are in library order, one per library
-// at most, so k's cell is at index k less the libraries before it that wrote no line there: it is
-// searched for from there down, nearest first (a few libraries missing a line cost a few steps, near
-// where the cell is, not a search of the whole row).
-std::size_t cell_of(const Row& row, std::size_t k)
+Cells::Cells(const Cells& other) : stored_(other.stored_), count_(other.count_)
 {
-    const auto& cells = row.cells;
-    if (cells.empty())
-        return kNoCell;
-    std::size_t high = std::min(k, cells.size() - 1);
-    if (cells[high].first == k)
-        return high;
-    if (cells[high].first < k)
-        return kNoCell;  // every cell is of a library before k
+    const std::size_t n = entries();
+    if (n) {
+        data_ = std::make_unique<std::uint32_t[]>(n);
+        std::copy(other.data_.get(), other.data_.get() + n, data_.get());
+    }
+}
+
+Cells& Cells::operator=(const Cells& other)
+{
+    if (this != &other)
+        *this = Cells(other);
+    return *this;
+}
+
+Cells Cells::sparse(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
+{
+    Cells cells;
+    cells.count_ = static_cast<std::uint32_t>(pairs.size());
+    cells.stored_ = static_cast<std::uint32_t>(2 * pairs.size());
+    if (!pairs.empty()) {
+        cells.data_ = std::make_unique<std::uint32_t[]>(2 * pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            cells.data_[2 * i] = pairs[i].first;
+            cells.data_[2 * i + 1] = pairs[i].second;
+        }
+    }
+    return cells;
+}
+
+Cells Cells::dense(const std::vector<int>& line_of_library)
+{
+    Cells cells;
+    cells.stored_ = static_cast<std::uint32_t>(line_of_library.size()) | kDense;
+    if (!line_of_library.empty())
+        cells.data_ = std::make_unique<std::uint32_t[]>(line_of_library.size());
+    for (std::size_t k = 0; k < line_of_library.size(); ++k) {
+        const bool wrote = line_of_library[k] >= 0;
+        cells.data_[k] = wrote ? static_cast<std::uint32_t>(line_of_library[k]) : kNoCellLine;
+        cells.count_ += wrote;
+    }
+    return cells;
+}
+
+// Library k's line: at once in a table row; in a row of stray lines, whose pairs are in library order
+// with one per library at most, k's pair is at index k less the libraries before it that wrote no
+// line there, so it is searched for from there down, nearest first (a few libraries missing a line
+// cost a few steps, near where the pair is, not a search of the whole row).
+std::uint32_t Cells::line_of(std::size_t k) const
+{
+    if (dense())
+        return k < entries() ? data_[k] : kNoCellLine;
+    if (count_ == 0)
+        return kNoCellLine;
+    const auto library = [&](std::size_t i) { return static_cast<std::size_t>(data_[2 * i]); };
+    std::size_t high = std::min<std::size_t>(k, count_ - 1);
+    if (library(high) == k)
+        return data_[2 * high + 1];
+    if (library(high) < k)
+        return kNoCellLine;  // every pair is of a library before k
     std::size_t low = high, step = 1;
-    while (low > 0 && cells[low].first > k) {
+    while (low > 0 && library(low) > k) {
         high = low;
         low = low >= step ? low - step : 0;
         step *= 2;
     }
-    auto it = std::lower_bound(cells.begin() + static_cast<std::ptrdiff_t>(low),
-                               cells.begin() + static_cast<std::ptrdiff_t>(high) + 1,
-                               std::make_pair(static_cast<std::uint32_t>(k), 0u));
-    if (it == cells.end() || it->first != k)
-        return kNoCell;
-    return static_cast<std::size_t>(it - cells.begin());
+    while (low < high) {  // the first pair in [low, high] of a library no smaller than k
+        const std::size_t mid = low + (high - low) / 2;
+        if (library(mid) < k)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return library(low) == k ? data_[2 * low + 1] : kNoCellLine;
 }
-
-}  // namespace
 
 std::optional<std::string_view> Comparison::value(const Row& row, std::size_t k) const
 {
-    const std::size_t cell = cell_of(row, k);
-    if (cell == kNoCell)
+    const std::uint32_t line = row.cells.line_of(k);
+    if (line == Cells::kNoCellLine)
         return std::nullopt;
-    return transcripts[k].lines[row.cells[cell].second];
+    return transcripts[k].lines[line];
 }
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const
 {
     if (!row.line || static_cast<std::size_t>(row.line->run_order - 1) >= truths.size())
         return {};
-    const auto& cells = truths[static_cast<std::size_t>(row.line->run_order - 1)];
-    const std::size_t cell = cells.empty() ? kNoCell : cell_of(row, k);
-    if (cell == kNoCell)
-        return {};
-    return std::string_view(cells[cell].data(), cells[cell].size());
+    const auto& codes = truths[static_cast<std::size_t>(row.line->run_order - 1)];
+    return k < codes.size() ? truth_text(codes[k]) : std::string_view();
 }
 
 const UnstableLine* Comparison::unstable(const Row& row, std::size_t k) const
 {
     if (transcripts[k].unstable.empty())
         return nullptr;  // most transcripts: no record, or one of a stable build
-    auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
-    if (it == row.cells.end() || it->first != k)
+    const std::uint32_t line = row.cells.line_of(k);
+    if (line == Cells::kNoCellLine)
         return nullptr;
-    return unstable_line(transcripts[k], it->second);
+    return unstable_line(transcripts[k], line);
 }
 
 std::optional<std::string_view> Comparison::expected(const Row& row, std::size_t k) const

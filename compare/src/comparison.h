@@ -44,13 +44,75 @@ struct RowDetail {
     std::vector<std::string> borrowed;
 };
 
+// The lines a row holds: (library, line index) for each library that wrote a line there, by library.
+// A table row, which nearly every library writes, holds a line index per library (4 bytes a library,
+// kNoCellLine where it wrote none) and finds a library's line at once; a row of stray lines, which few
+// libraries write, holds its pairs. 16 bytes, as a long input has a row for nearly every line.
+class Cells {
+public:
+    static constexpr std::uint32_t kNoCellLine = 0xffffffffu;  // no transcript has that many lines
+
+    class Iterator {
+    public:
+        Iterator(const Cells* cells, std::uint32_t at) : cells_(cells), at_(at) { skip(); }
+        std::pair<std::uint32_t, std::uint32_t> operator*() const
+        {
+            return cells_->dense() ? std::make_pair(at_, cells_->data_[at_])
+                                   : std::make_pair(cells_->data_[2 * at_], cells_->data_[2 * at_ + 1]);
+        }
+        Iterator& operator++()
+        {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+
+    private:
+        void skip()
+        {
+            if (cells_->dense())
+                while (at_ < cells_->entries() && cells_->data_[at_] == kNoCellLine)
+                    ++at_;
+        }
+        const Cells* cells_;
+        std::uint32_t at_;
+    };
+
+    Cells() = default;
+    Cells(Cells&&) = default;
+    Cells& operator=(Cells&&) = default;
+    Cells(const Cells& other);
+    Cells& operator=(const Cells& other);
+
+    // The pairs of a row of stray lines, in library order.
+    static Cells sparse(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+    // A line index per library, negative where it wrote none.
+    static Cells dense(const std::vector<int>& line_of_library);
+
+    std::size_t size() const { return count_; }  // the libraries that wrote a line here
+    bool empty() const { return count_ == 0; }
+    // Library k's line index here, or kNoCellLine.
+    std::uint32_t line_of(std::size_t k) const;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, static_cast<std::uint32_t>(dense() ? entries() : count_)}; }
+
+private:
+    static constexpr std::uint32_t kDense = 0x80000000u;  // in stored_: one entry per library
+    bool dense() const { return (stored_ & kDense) != 0; }
+    std::uint32_t entries() const { return stored_ & ~kDense; }  // of data_
+    std::unique_ptr<std::uint32_t[]> data_;
+    std::uint32_t stored_ = 0;
+    std::uint32_t count_ = 0;
+};
+
 // One row of the comparison. Kept small, as a long input has a row for nearly every line: the label
 // views the line table or an input's buffer, and what only table rows need is held apart.
 struct Row {
     std::string_view label;
     const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
-    // (library, line index) for each library that wrote a line here, by library.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+    Cells cells;
     std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
     Group group = Group::Other;
     bool differs = false;               // in the active mode
@@ -119,10 +181,10 @@ struct Comparison {
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong
     std::vector<Repeat> repeats;
-    // Per table row (by run order, from 1), on classification rows: per cell, each predicate's truth,
-    // '0', '1' (nonzero) or '?' (no value to read), read once from the line; empty elsewhere. Kept
-    // apart from Row, which every stray line has one of.
-    std::vector<std::vector<std::array<char, kPredicates.size()>>> truths;
+    // Per table row (by run order, from 1), on classification rows: per library, its line's truths
+    // (truth_code()), read once from the line; empty elsewhere. Kept apart from Row, which every stray
+    // line has one of.
+    std::vector<std::vector<std::uint8_t>> truths;
     // Per library: the last table row (run order) its transcript reaches; the table's size for a
     // whole transcript. Rows after it are missing, never judged.
     std::vector<int> ends_at;

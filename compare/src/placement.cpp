@@ -309,7 +309,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
         for (std::size_t r = 0; r < aligned[g].size(); ++r) {
             const LabelId id = ids_of_gap[g][r];
             Row row;
-            row.cells = std::move(aligned[g][r]);
+            row.cells = Cells::sparse(aligned[g][r]);
             row.group = layout.group_of_id[id];
             row.label = layout.label_of_id[id];
             c.rows.push_back(std::move(row));
@@ -329,20 +329,25 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
             reached = reached || layout.line_at[g][k] >= 0 || (line.run_order <= c.ends_at[k] && layout.whole[k]);
         if (!reached)
             continue;
+        // Its cells come later, from line_at itself (give_table_rows_cells), so that they are not held twice.
         Row row;
         row.group = line.group;
         row.label = line.label;
         row.line = &line;
-        // Reserved to the count: a row of 10,000 inputs grown by doubling would hold room for 16,384.
-        row.cells.reserve(static_cast<std::size_t>(
-            std::count_if(layout.line_at[g].begin(), layout.line_at[g].end(), [](int at) { return at >= 0; })));
-        for (std::size_t k = 0; k < n; ++k)
-            if (layout.line_at[g][k] >= 0)
-                row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(layout.line_at[g][k]));
         layout.row_of_table_row[g] = static_cast<int>(c.rows.size());
         c.rows.push_back(std::move(row));
         layout.id_of_row.push_back(layout.table_ids[g]);
     }
+}
+
+void give_table_rows_cells(Comparison& c, Layout& layout)
+{
+    for (std::size_t g = 0; g < layout.line_at.size(); ++g) {
+        if (layout.row_of_table_row[g] >= 0)
+            c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])].cells = Cells::dense(layout.line_at[g]);
+        std::vector<int>().swap(layout.line_at[g]);
+    }
+    std::vector<std::vector<int>>().swap(layout.line_at);
 }
 
 }  // namespace libc_compare

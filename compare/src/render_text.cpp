@@ -271,21 +271,13 @@ bool needs_escape(std::string_view text)
     return false;
 }
 
-// A row's cells read left to right: the row's (library, line) pairs walked once, in step with the
-// columns, where looking each library up on its own was a search a cell.
+// A row's cells read left to right, in step with the columns.
 struct RowCells {
     const Comparison& c;
     const Row& row;
-    std::size_t at = 0;
-    // Library k's line in this row (as Comparison::value), for k no smaller than the last asked.
-    std::optional<std::string_view> value(std::size_t k)
-    {
-        while (at < row.cells.size() && row.cells[at].first < k)
-            ++at;
-        if (at == row.cells.size() || row.cells[at].first != k)
-            return std::nullopt;
-        return c.transcripts[k].lines[row.cells[at].second];
-    }
+    // Library k's line in this row (as Comparison::value): found at once on a table row, near k on a
+    // row of stray lines.
+    std::optional<std::string_view> value(std::size_t k) { return c.value(row, k); }
 };
 
 // Fills `t` with library k's cell of the row `cells` walks; `unstable` whether k's record has unstable lines.
