@@ -104,10 +104,8 @@ Cells Cells::dense(const std::vector<int>& line_of_library)
 // with one per library at most, k's pair is at index k less the libraries before it that wrote no
 // line there, so it is searched for from there down, nearest first (a few libraries missing a line
 // cost a few steps, near where the pair is, not a search of the whole row).
-std::uint32_t Cells::line_of(std::size_t k) const
+std::uint32_t Cells::sparse_line_of(std::size_t k) const
 {
-    if (dense())
-        return k < entries() ? data_[k] : kNoCellLine;
     if (count_ == 0)
         return kNoCellLine;
     const auto library = [&](std::size_t i) { return static_cast<std::size_t>(data_[2 * i]); };
@@ -130,14 +128,6 @@ std::uint32_t Cells::line_of(std::size_t k) const
             high = mid;
     }
     return library(low) == k ? data_[2 * low + 1] : kNoCellLine;
-}
-
-std::optional<std::string_view> Comparison::value(const Row& row, std::size_t k) const
-{
-    const std::uint32_t line = row.cells.line_of(k);
-    if (line == Cells::kNoCellLine)
-        return std::nullopt;
-    return transcripts[k].lines[line];
 }
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const

@@ -94,13 +94,19 @@ public:
     std::size_t size() const { return count_; }  // the libraries that wrote a line here
     bool empty() const { return count_ == 0; }
     // Library k's line index here, or kNoCellLine.
-    std::uint32_t line_of(std::size_t k) const;
+    std::uint32_t line_of(std::size_t k) const
+    {
+        if (dense())
+            return k < entries() ? data_[k] : kNoCellLine;
+        return sparse_line_of(k);
+    }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, static_cast<std::uint32_t>(dense() ? entries() : count_)}; }
 
 private:
     static constexpr std::uint32_t kDense = 0x80000000u;  // in stored_: one entry per library
     bool dense() const { return (stored_ & kDense) != 0; }
+    std::uint32_t sparse_line_of(std::size_t k) const;
     std::uint32_t entries() const { return stored_ & ~kDense; }  // of data_
     std::unique_ptr<std::uint32_t[]> data_;
     std::uint32_t stored_ = 0;
@@ -192,7 +198,13 @@ struct Comparison {
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
-    std::optional<std::string_view> value(const Row& row, std::size_t k) const;
+    std::optional<std::string_view> value(const Row& row, std::size_t k) const
+    {
+        const std::uint32_t line = row.cells.line_of(k);
+        if (line == Cells::kNoCellLine)
+            return std::nullopt;
+        return transcripts[k].lines[line];
+    }
     // What the record says of library k's line in this row where it differed between two runs, else nullptr.
     const UnstableLine* unstable(const Row& row, std::size_t k) const;
     // Library k's truths in a table's classification row (see truths); empty where it wrote no line.

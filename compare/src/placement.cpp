@@ -54,20 +54,25 @@ std::pair<std::size_t, std::size_t> twin_run(const std::vector<LineRow>& table, 
 // where that does not decide, to the earliest rows. A line may skip a row to reach the twin it
 // matches: a transcript without the first call's line that writes the second call's line twice
 // has the second row written twice and the first row empty, not the first row violated.
-void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::vector<int>& row_of_line,
+// `twins` is Layout::twins.
+void settle_twins(const std::vector<LineRow>& table, const std::vector<std::pair<std::size_t, std::size_t>>& twins,
+                  const Transcript& t, std::vector<int>& row_of_line,
                   const std::vector<std::pair<std::size_t, std::size_t>>& pairs)
 {
     constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
+    std::vector<std::size_t> lines;
     while (p < pairs.size()) {
         // Plain variables, not a structured binding: the lambdas below capture them (clang 14 cannot).
-        const std::pair<std::size_t, std::size_t> run = twin_run(table, pairs[p].first);
+        const std::pair<std::size_t, std::size_t> run = twins[pairs[p].first];
         const std::size_t run_start = run.first, run_end = run.second;
-        std::vector<std::size_t> lines;
+        if (run_end - run_start == 1) {  // most rows: no twin, the one line matched to it stays
+            ++p;
+            continue;
+        }
+        lines.clear();
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
-        if (run_end - run_start == 1)
-            continue;
         // fits[l][r]: line l matches the fixed text of the run's row r.
         std::vector<std::vector<bool>> fits(lines.size(), std::vector<bool>(run_end - run_start));
         for (std::size_t l = 0; l < lines.size(); ++l)
@@ -166,19 +171,50 @@ struct Placement {
     std::vector<int> row_of_line;  // per line: table row index, or kNoRow
 };
 
-Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe)
+// An input placed before, whose lines' label ids the next inputs take where their lines are the same.
+struct Placed {
+    const Transcript* transcript = nullptr;
+    const std::vector<LabelId>* ids = nullptr;
+};
+
+// Each line's label id. Most inputs are near copies of the first: a line equal to the earlier input's
+// line where this one stands (or the line before or after it, past a line missing or added) has its
+// id, without classifying the line and looking its label up again.
+std::vector<LabelId> label_ids(Layout& layout, const Transcript& t, Ids& ids, Probe probe, const Placed& earlier)
 {
-    Placement p;
-    p.ids.reserve(t.lines.size());
+    std::vector<LabelId> out;
+    out.reserve(t.lines.size());
+    const std::size_t known = earlier.transcript ? earlier.transcript->lines.size() : 0;
+    std::size_t next = 0;  // the earlier input's line this one is expected to equal
     for (std::string_view line : t.lines) {
+        std::size_t same = known;
+        for (std::size_t at : {next, next + 1, next - 1})  // next - 1 wraps past `known` when next is 0
+            if (at < known && earlier.transcript->lines[at] == line) {
+                same = at;
+                break;
+            }
+        if (same < known) {
+            out.push_back((*earlier.ids)[same]);
+            next = same + 1;
+            continue;
+        }
+        ++next;
         LineShape shape = classify_line(line, probe);
         auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
         if (fresh) {
             layout.group_of_id.push_back(shape.group);
             layout.label_of_id.push_back(shape.label);
         }
-        p.ids.push_back(it->second);
+        out.push_back(it->second);
     }
+    return out;
+}
+
+Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe,
+                const Placed& earlier)
+{
+    Placement p;
+    p.ids = label_ids(layout, t, ids, probe, earlier);
     p.row_of_line.assign(t.lines.size(), kNoRow);
     const std::vector<LabelId>& table_ids = layout.table_ids;
     auto pairs = common_subsequence(table_ids, p.ids);
@@ -192,7 +228,7 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
     }
     for (auto [row, line] : pairs)
         p.row_of_line[line] = static_cast<int>(row);
-    settle_twins(table, t, p.row_of_line, pairs);
+    settle_twins(table, layout.twins, t, p.row_of_line, pairs);
     return p;
 }
 
@@ -231,9 +267,12 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     layout.last_row.assign(n, -1);
     layout.whole.assign(n, false);
     c.ends_at.assign(n, static_cast<int>(table.size()));
+    std::vector<LabelId> first_ids;  // the first input's, which the others are most alike
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, layout, t, ids, c.probe);
+        Placement p = place(table, layout, t, ids, c.probe, k ? Placed{&c.transcripts[0], &first_ids} : Placed{});
+        if (k == 0)
+            first_ids = p.ids;
         // Reserved to the count: on a long input nearly every line is a stray.
         layout.strays[k].reserve(static_cast<std::size_t>(
             std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
