@@ -57,9 +57,8 @@ bool Row::any_finding() const
 
 Cells::Cells(const Cells& other) : stored_(other.stored_), count_(other.count_)
 {
-    const std::size_t n = entries();
-    if (n) {
-        data_ = std::make_unique<std::uint32_t[]>(n);
+    if (const std::size_t n = units()) {
+        data_ = std::make_unique<std::uint16_t[]>(n);
         std::copy(other.data_.get(), other.data_.get() + n, data_.get());
     }
 }
@@ -76,12 +75,11 @@ Cells Cells::sparse(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& 
     Cells cells;
     cells.count_ = static_cast<std::uint32_t>(pairs.size());
     cells.stored_ = static_cast<std::uint32_t>(2 * pairs.size());
-    if (!pairs.empty()) {
-        cells.data_ = std::make_unique<std::uint32_t[]>(2 * pairs.size());
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            cells.data_[2 * i] = pairs[i].first;
-            cells.data_[2 * i + 1] = pairs[i].second;
-        }
+    if (!pairs.empty())
+        cells.data_ = std::make_unique<std::uint16_t[]>(cells.units());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        cells.set_wide(2 * i, pairs[i].first);
+        cells.set_wide(2 * i + 1, pairs[i].second);
     }
     return cells;
 }
@@ -89,12 +87,17 @@ Cells Cells::sparse(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& 
 Cells Cells::dense(const std::vector<int>& line_of_library)
 {
     Cells cells;
-    cells.stored_ = static_cast<std::uint32_t>(line_of_library.size()) | kDense;
+    const bool narrow = std::all_of(line_of_library.begin(), line_of_library.end(),
+                                    [](int line) { return line < static_cast<int>(kNoNarrowLine); });
+    cells.stored_ = static_cast<std::uint32_t>(line_of_library.size()) | kDense | (narrow ? kNarrow : 0);
     if (!line_of_library.empty())
-        cells.data_ = std::make_unique<std::uint32_t[]>(line_of_library.size());
+        cells.data_ = std::make_unique<std::uint16_t[]>(cells.units());
     for (std::size_t k = 0; k < line_of_library.size(); ++k) {
         const bool wrote = line_of_library[k] >= 0;
-        cells.data_[k] = wrote ? static_cast<std::uint32_t>(line_of_library[k]) : kNoCellLine;
+        if (narrow)
+            cells.data_[k] = wrote ? static_cast<std::uint16_t>(line_of_library[k]) : kNoNarrowLine;
+        else
+            cells.set_wide(k, wrote ? static_cast<std::uint32_t>(line_of_library[k]) : kNoCellLine);
         cells.count_ += wrote;
     }
     return cells;
@@ -108,10 +111,11 @@ std::uint32_t Cells::sparse_line_of(std::size_t k) const
 {
     if (count_ == 0)
         return kNoCellLine;
-    const auto library = [&](std::size_t i) { return static_cast<std::size_t>(data_[2 * i]); };
+    const auto library = [&](std::size_t i) { return static_cast<std::size_t>(entry(static_cast<std::uint32_t>(2 * i))); };
+    const auto line = [&](std::size_t i) { return entry(static_cast<std::uint32_t>(2 * i + 1)); };
     std::size_t high = std::min<std::size_t>(k, count_ - 1);
     if (library(high) == k)
-        return data_[2 * high + 1];
+        return line(high);
     if (library(high) < k)
         return kNoCellLine;  // every pair is of a library before k
     std::size_t low = high, step = 1;
@@ -127,7 +131,7 @@ std::uint32_t Cells::sparse_line_of(std::size_t k) const
         else
             high = mid;
     }
-    return library(low) == k ? data_[2 * low + 1] : kNoCellLine;
+    return library(low) == k ? line(low) : kNoCellLine;
 }
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const

@@ -45,9 +45,10 @@ struct RowDetail {
 };
 
 // The lines a row holds: (library, line index) for each library that wrote a line there, by library.
-// A table row, which nearly every library writes, holds a line index per library (4 bytes a library,
-// kNoCellLine where it wrote none) and finds a library's line at once; a row of stray lines, which few
-// libraries write, holds its pairs. 16 bytes, as a long input has a row for nearly every line.
+// A table row, which nearly every library writes, holds a line index per library (kNoCellLine where it
+// wrote none) and finds a library's line at once: 2 bytes a library where every index fits (a
+// transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs.
+// 16 bytes, as a long input has a row for nearly every line.
 class Cells {
 public:
     static constexpr std::uint32_t kNoCellLine = 0xffffffffu;  // no transcript has that many lines
@@ -57,8 +58,8 @@ public:
         Iterator(const Cells* cells, std::uint32_t at) : cells_(cells), at_(at) { skip(); }
         std::pair<std::uint32_t, std::uint32_t> operator*() const
         {
-            return cells_->dense() ? std::make_pair(at_, cells_->data_[at_])
-                                   : std::make_pair(cells_->data_[2 * at_], cells_->data_[2 * at_ + 1]);
+            return cells_->dense() ? std::make_pair(at_, cells_->entry(at_))
+                                   : std::make_pair(cells_->entry(2 * at_), cells_->entry(2 * at_ + 1));
         }
         Iterator& operator++()
         {
@@ -73,7 +74,7 @@ public:
         void skip()
         {
             if (cells_->dense())
-                while (at_ < cells_->entries() && cells_->data_[at_] == kNoCellLine)
+                while (at_ < cells_->entries() && cells_->entry(at_) == kNoCellLine)
                     ++at_;
         }
         const Cells* cells_;
@@ -97,18 +98,34 @@ public:
     std::uint32_t line_of(std::size_t k) const
     {
         if (dense())
-            return k < entries() ? data_[k] : kNoCellLine;
+            return k < entries() ? entry(static_cast<std::uint32_t>(k)) : kNoCellLine;
         return sparse_line_of(k);
     }
     Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, static_cast<std::uint32_t>(dense() ? entries() : count_)}; }
+    Iterator end() const { return {this, dense() ? entries() : count_}; }
 
 private:
-    static constexpr std::uint32_t kDense = 0x80000000u;  // in stored_: one entry per library
+    // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32.
+    static constexpr std::uint32_t kDense = 0x80000000u, kNarrow = 0x40000000u;
+    static constexpr std::uint16_t kNoNarrowLine = 0xffff;
     bool dense() const { return (stored_ & kDense) != 0; }
+    bool narrow() const { return (stored_ & kNarrow) != 0; }
+    std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow); }
+    std::size_t units() const { return narrow() ? entries() : 2 * std::size_t{entries()}; }  // of data_
+    // Entry i: a 16-bit unit, or a 32-bit value in two (low half first).
+    std::uint32_t entry(std::uint32_t i) const
+    {
+        if (narrow())
+            return data_[i] == kNoNarrowLine ? kNoCellLine : data_[i];
+        return data_[2 * std::size_t{i}] | std::uint32_t{data_[2 * std::size_t{i} + 1]} << 16;
+    }
+    void set_wide(std::size_t i, std::uint32_t value)
+    {
+        data_[2 * i] = static_cast<std::uint16_t>(value);
+        data_[2 * i + 1] = static_cast<std::uint16_t>(value >> 16);
+    }
     std::uint32_t sparse_line_of(std::size_t k) const;
-    std::uint32_t entries() const { return stored_ & ~kDense; }  // of data_
-    std::unique_ptr<std::uint32_t[]> data_;
+    std::unique_ptr<std::uint16_t[]> data_;
     std::uint32_t stored_ = 0;
     std::uint32_t count_ = 0;
 };

@@ -244,11 +244,13 @@ std::optional<long long> shown_i(const LineRow& row, std::string_view line, int 
     }
     if (digits.empty() || digits.size() > 16)
         return std::nullopt;
-    std::string text(digits);
+    char text[17];  // the digits with their terminator, on the stack: this runs for every library's line
+    digits.copy(text, digits.size());
+    text[digits.size()] = '\0';
     char* end = nullptr;
-    long long value = row.i_base == 16 ? static_cast<long long>(std::strtoull(text.c_str(), &end, 16))
-                                       : std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0')
+    long long value = row.i_base == 16 ? static_cast<long long>(std::strtoull(text, &end, 16))
+                                       : std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0')
         return std::nullopt;
     // %x shows an int's bits: the sign is the top bit of the target's int.
     if (row.i_base == 16 && int_bits > 0 && int_bits < 64) {

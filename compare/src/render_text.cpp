@@ -271,13 +271,21 @@ bool needs_escape(std::string_view text)
     return false;
 }
 
-// A row's cells read left to right, in step with the columns.
+// A row's cells read left to right: the row's (library, line) pairs walked once, in step with the
+// columns, where looking each library up on its own was a search a cell.
 struct RowCells {
     const Comparison& c;
     const Row& row;
-    // Library k's line in this row (as Comparison::value): found at once on a table row, near k on a
-    // row of stray lines.
-    std::optional<std::string_view> value(std::size_t k) { return c.value(row, k); }
+    Cells::Iterator at = row.cells.begin();
+    // Library k's line in this row (as Comparison::value), for k no smaller than the last asked.
+    std::optional<std::string_view> value(std::size_t k)
+    {
+        while (at != row.cells.end() && (*at).first < k)
+            ++at;
+        if (at == row.cells.end() || (*at).first != k)
+            return std::nullopt;
+        return c.transcripts[k].lines[(*at).second];
+    }
 };
 
 // Fills `t` with library k's cell of the row `cells` walks; `unstable` whether k's record has unstable lines.
