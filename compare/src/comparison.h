@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ public:
 
     class Iterator {
     public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::pair<std::uint32_t, std::uint32_t>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = value_type;
         Iterator(const Cells* cells, std::uint32_t at) : cells_(cells), at_(at) { skip(); }
         std::pair<std::uint32_t, std::uint32_t> operator*() const
         {
