@@ -194,7 +194,9 @@ TEST(CompareTranscripts, EachLibrarysTruthsAndValuesAreItsOwnAmongNearCopies)
         edited("same-width", {{48, "i=30 isdigit=4096 iscntrl=0 isprint=16384"}, {49, "i=31 isdigit=0000 iscntrl=0 isprint=16384"}}),
         edited("copy", {}),
         edited("same-width-again", {{48, "i=30 isdigit=4096 iscntrl=0 isprint=16384"}, {49, "i=31 isdigit=0000 iscntrl=0 isprint=16384"}}),
-        edited("other-width", {{48, "i=30 isdigit=8 iscntrl=0 isprint=16384"}, {50, "i=32 isdigit=x iscntrl=0 isprint=16384"}}),
+        edited("other-width", {{48, "i=30 isdigit=8 iscntrl=0 isprint=16384"},
+                               {49, "i=31 isdigit=4097 iscntrl=0 isprint=16384"},
+                               {50, "i=32 isdigit=x iscntrl=0 isprint=16384"}}),
         test_support::named("shifted", shifted),
     };
     std::vector<Comparison> alone;  // each input compared on its own: what it must show beside the others
