@@ -312,31 +312,41 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     std::vector<std::vector<LabelId>> ids_of_gap(gaps);  // per gap: its rows' label ids
     std::size_t stray_rows = 0;
     {
-        std::vector<std::size_t> next_stray(n, 0), first_stray(n, 0);
-        std::vector<std::vector<LabelId>> gap_ids(n);
+        std::vector<std::size_t> next_stray(n, 0);
+        // Only the inputs with stray lines in a gap are aligned: with many inputs most have none there,
+        // and an input without lines leaves the alignment of the others as it was.
+        std::vector<std::uint32_t> present;  // those inputs, in order
+        std::vector<std::size_t> first_stray;  // per input present: its first stray line in the gap
         for (std::size_t g = 0; g < gaps; ++g) {
-            bool any = false;
-            for (std::size_t k = 0; k < n && !any; ++k)
-                any = next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g;
-            if (!any)
+            present.clear();
+            first_stray.clear();
+            for (std::size_t k = 0; k < n; ++k)
+                if (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
+                    present.push_back(static_cast<std::uint32_t>(k));
+            if (present.empty())
                 continue;
-            first_stray = next_stray;
-            for (std::size_t k = 0; k < n; ++k) {
-                gap_ids[k].clear();
-                std::size_t end = next_stray[k];
-                while (end < layout.strays[k].size() && layout.strays[k][end].gap == g)
+            std::vector<std::vector<LabelId>> gap_ids(present.size());
+            for (std::size_t p = 0; p < present.size(); ++p) {
+                const std::vector<Stray>& strays = layout.strays[present[p]];
+                std::size_t& next = next_stray[present[p]];
+                first_stray.push_back(next);
+                std::size_t end = next;
+                while (end < strays.size() && strays[end].gap == g)
                     ++end;
-                gap_ids[k].reserve(end - next_stray[k]);
-                while (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
-                    gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
+                gap_ids[p].reserve(end - next);
+                for (; next < end; ++next)
+                    gap_ids[p].push_back(strays[next].id);
             }
             aligned[g] = align_sparse(gap_ids);
             ids_of_gap[g].reserve(aligned[g].size());
             for (SparseRow& sparse : aligned[g]) {
                 // A row's lines share their label, and the label its group.
                 ids_of_gap[g].push_back(gap_ids[sparse.front().first][sparse.front().second]);
-                for (auto& [k, index] : sparse)
-                    index = layout.strays[k][first_stray[k] + index].line;
+                for (auto& [input, index] : sparse) {
+                    const std::uint32_t p = input;
+                    input = present[p];
+                    index = layout.strays[input][first_stray[p] + index].line;
+                }
             }
             stray_rows += aligned[g].size();
         }
