@@ -54,12 +54,21 @@ std::pair<std::size_t, std::size_t> twin_run(const std::vector<LineRow>& table, 
 // where that does not decide, to the earliest rows. A line may skip a row to reach the twin it
 // matches: a transcript without the first call's line that writes the second call's line twice
 // has the second row written twice and the first row empty, not the first row violated.
-// `twins` is Layout::twins.
+// How the first input with lines on a run of twins settled them: the choice depends on the lines'
+// texts alone, so an input with the same lines there (most, among near copies) takes it as it is.
+struct SettledRun {
+    bool known = false;
+    std::vector<std::string_view> lines;  // views into that input's buffer
+    std::vector<std::size_t> rows;        // per line: its row, or kRepeat
+};
+
+constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
+
+// `twins` is Layout::twins; `settled` is per table row, by the first row of a run.
 void settle_twins(const std::vector<LineRow>& table, const std::vector<std::pair<std::size_t, std::size_t>>& twins,
                   const Transcript& t, std::vector<int>& row_of_line,
-                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs)
+                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs, std::vector<SettledRun>& settled)
 {
-    constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
     std::vector<std::size_t> lines;
     while (p < pairs.size()) {
@@ -73,6 +82,14 @@ void settle_twins(const std::vector<LineRow>& table, const std::vector<std::pair
         lines.clear();
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
+        SettledRun& before = settled[run_start];
+        if (before.known && before.lines.size() == lines.size() &&
+            std::equal(lines.begin(), lines.end(), before.lines.begin(),
+                       [&](std::size_t line, std::string_view seen) { return t.lines[line] == seen; })) {
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                row_of_line[lines[k]] = before.rows[k] == kRepeat ? kNoRow : static_cast<int>(before.rows[k]);
+            continue;
+        }
         // fits[l][r]: line l matches the fixed text of the run's row r.
         std::vector<std::vector<bool>> fits(lines.size(), std::vector<bool>(run_end - run_start));
         for (std::size_t l = 0; l < lines.size(); ++l)
@@ -141,6 +158,12 @@ void settle_twins(const std::vector<LineRow>& table, const std::vector<std::pair
             continue;  // cannot happen: the rows the match chose are one order-keeping choice
         for (std::size_t k = 0; k < lines.size(); ++k)
             row_of_line[lines[k]] = best[k] == kRepeat ? kNoRow : static_cast<int>(best[k]);
+        if (!before.known) {
+            before.known = true;
+            for (std::size_t line : lines)
+                before.lines.push_back(t.lines[line]);
+            before.rows = best;
+        }
     }
 }
 
@@ -211,7 +234,7 @@ std::vector<LabelId> label_ids(Layout& layout, const Transcript& t, Ids& ids, Pr
 }
 
 Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Probe probe,
-                const Placed& earlier)
+                const Placed& earlier, std::vector<SettledRun>& settled)
 {
     Placement p;
     p.ids = label_ids(layout, t, ids, probe, earlier);
@@ -228,7 +251,7 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
     }
     for (auto [row, line] : pairs)
         p.row_of_line[line] = static_cast<int>(row);
-    settle_twins(table, layout.twins, t, p.row_of_line, pairs);
+    settle_twins(table, layout.twins, t, p.row_of_line, pairs, settled);
     return p;
 }
 
@@ -268,9 +291,10 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     layout.whole.assign(n, false);
     c.ends_at.assign(n, static_cast<int>(table.size()));
     std::vector<LabelId> first_ids;  // the first input's, which the others are most alike
+    std::vector<SettledRun> settled(table.size());
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, layout, t, ids, c.probe, k ? Placed{&c.transcripts[0], &first_ids} : Placed{});
+        Placement p = place(table, layout, t, ids, c.probe, k ? Placed{&c.transcripts[0], &first_ids} : Placed{}, settled);
         if (k == 0)
             first_ids = p.ids;
         // Reserved to the count: on a long input nearly every line is a stray.

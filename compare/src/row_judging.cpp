@@ -164,13 +164,17 @@ void mark_borrowed_routines(Comparison& c, const std::vector<LineRow>& table, co
 {
     const std::size_t n = c.size();
     std::vector<std::string> own(n);  // the file the link took most of each library's routines from
+    std::vector<std::size_t> recorded;  // the libraries whose records say where their routines came from
     for (std::size_t k = 0; k < n; ++k)
-        own[k] = own_source(c.transcripts[k]);
+        if (!c.transcripts[k].routine_sources.empty()) {
+            own[k] = own_source(c.transcripts[k]);
+            recorded.push_back(k);
+        }
     for (std::size_t g = 0; g < table.size(); ++g) {
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-        for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t k : recorded)
             if (std::string from = borrowed_sources(c.transcripts[k], own[k], routines_called(table[g].call, c.transcripts[k]));
                 !from.empty()) {
                 row.details().borrowed.resize(n);
