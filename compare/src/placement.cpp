@@ -383,6 +383,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
             const LabelId id = ids_of_gap[g][r];
             Row row;
             row.cells = Cells::sparse(aligned[g][r]);
+            SparseRow().swap(aligned[g][r]);  // freed as it goes, so that the cells take its room
             row.group = layout.group_of_id[id];
             row.label = layout.label_of_id[id];
             c.rows.push_back(std::move(row));
