@@ -12,11 +12,19 @@ std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
     for (const Row& row : c.rows)
         if (row.group == Group::Classification && row.line)
             rows.push_back(&row);
-    // A library at a time, down its transcript, as its lines lie in memory.
+    // A library at a time, down its transcript, as its lines lie in memory. Most inputs are near copies
+    // of one another: a line equal to the row's first line takes its values without being read again.
+    struct Known {
+        std::optional<std::string_view> line;
+        PredicateValues values;
+    };
+    std::vector<Known> first(rows.size());
     for (std::size_t k = 0; k < c.size(); ++k)
-        for (const Row* row : rows)
-            if (const std::optional<std::string_view> line = c.value(*row, k)) {
-                PredicateValues v = predicate_values(*line);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (const std::optional<std::string_view> line = c.value(*rows[r], k)) {
+                if (!first[r].line)
+                    first[r] = {line, predicate_values(*line)};
+                const PredicateValues v = *line == *first[r].line ? first[r].values : predicate_values(*line);
                 for (std::size_t p = 0; p < v.size(); ++p)
                     if (v[p] && *v[p] != 0)
                         values[k][p].insert(*v[p]);

@@ -39,12 +39,11 @@ Comparison compare_transcripts(std::vector<Transcript> transcripts, const Compar
     Layout layout = place_lines(c, table);
     // The strays are read by the diagnosis and then the layout of rows, which frees them before making the
     // rows (on a long input, a stray a line). Diagnosing repeats reads the table rows' line indices,
-    // which the rows' cells also hold; they are freed before judging, which needs most memory beside
-    // the rows (4 bytes an input a table row).
+    // which then become the table rows' cells: held once, a line index an input a table row.
     diagnose_placement(c, table, layout);
     lay_out_rows(c, table, layout);
     diagnose_repeats(c, table, layout);
-    std::vector<std::vector<int>>().swap(layout.line_at);
+    give_table_rows_cells(c, layout);
     judge_rows(c, table, layout);
     if (options.group)
         c.rows.erase(std::remove_if(c.rows.begin(), c.rows.end(),

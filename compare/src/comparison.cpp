@@ -5,12 +5,13 @@
 #include "record_marks.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace libc_compare {
 
 Row::Row(const Row& other)
-    : label(other.label), line(other.line),
-      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), cells(other.cells), group(other.group),
+    : label(other.label), line(other.line), cells(other.cells),
+      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
       differs(other.differs), raw_differs(other.raw_differs)
 {
 }
@@ -55,67 +56,124 @@ bool Row::any_finding() const
     return false;
 }
 
-namespace {
-
-constexpr std::size_t kNoCell = static_cast<std::size_t>(-1);
-
-// The index of library k's cell in a row, or kNoCell. Cells are in library order, one per library
-// at most, so k's cell is at index k less the libraries before it that wrote no line there: it is
-// searched for from there down, nearest first (a few libraries missing a line cost a few steps, near
-// where the cell is, not a search of the whole row).
-std::size_t cell_of(const Row& row, std::size_t k)
+Cells::Cells(const Cells& other) : stored_(other.stored_), count_(other.count_)
 {
-    const auto& cells = row.cells;
-    if (cells.empty())
-        return kNoCell;
-    std::size_t high = std::min(k, cells.size() - 1);
-    if (cells[high].first == k)
-        return high;
-    if (cells[high].first < k)
-        return kNoCell;  // every cell is of a library before k
+    allocate();
+    std::copy(other.data(), other.data() + units(), data());
+}
+
+Cells::Cells(Cells&& other) noexcept : stored_(other.stored_), count_(other.count_)
+{
+    std::memcpy(&in_place_, &other.in_place_, sizeof in_place_);  // the entries, or the heap's address
+    other.stored_ = other.count_ = 0;
+}
+
+Cells& Cells::operator=(const Cells& other)
+{
+    if (this != &other)
+        *this = Cells(other);
+    return *this;
+}
+
+Cells& Cells::operator=(Cells&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        stored_ = other.stored_;
+        count_ = other.count_;
+        std::memcpy(&in_place_, &other.in_place_, sizeof in_place_);
+        other.stored_ = other.count_ = 0;
+    }
+    return *this;
+}
+
+void Cells::allocate()
+{
+    if (on_heap())
+        heap_ = new std::uint16_t[units()];
+}
+
+void Cells::release()
+{
+    if (on_heap())
+        delete[] heap_;
+    stored_ = count_ = 0;
+}
+
+Cells Cells::sparse_of_size(std::size_t pairs)
+{
+    Cells cells;
+    cells.count_ = static_cast<std::uint32_t>(pairs);
+    cells.stored_ = static_cast<std::uint32_t>(2 * pairs);
+    cells.allocate();
+    return cells;
+}
+
+Cells Cells::dense(const std::vector<int>& line_of_library)
+{
+    Cells cells;
+    const bool narrow = std::all_of(line_of_library.begin(), line_of_library.end(),
+                                    [](int line) { return line < static_cast<int>(kNoNarrowLine); });
+    cells.stored_ = static_cast<std::uint32_t>(line_of_library.size()) | kDense | (narrow ? kNarrow : 0);
+    cells.allocate();
+    for (std::size_t k = 0; k < line_of_library.size(); ++k) {
+        const bool wrote = line_of_library[k] >= 0;
+        if (narrow)
+            cells.data()[k] = wrote ? static_cast<std::uint16_t>(line_of_library[k]) : kNoNarrowLine;
+        else
+            cells.set_wide(k, wrote ? static_cast<std::uint32_t>(line_of_library[k]) : kNoCellLine);
+        cells.count_ += wrote;
+    }
+    return cells;
+}
+
+// Library k's line: at once in a table row; in a row of stray lines, whose pairs are in library order
+// with one per library at most, k's pair is at index k less the libraries before it that wrote no
+// line there, so it is searched for from there down, nearest first (a few libraries missing a line
+// cost a few steps, near where the pair is, not a search of the whole row).
+std::uint32_t Cells::sparse_line_of(std::size_t k) const
+{
+    if (count_ == 0)
+        return kNoCellLine;
+    const auto library = [&](std::size_t i) { return static_cast<std::size_t>(entry(static_cast<std::uint32_t>(2 * i))); };
+    const auto line = [&](std::size_t i) { return entry(static_cast<std::uint32_t>(2 * i + 1)); };
+    std::size_t high = std::min<std::size_t>(k, count_ - 1);
+    if (library(high) == k)
+        return line(high);
+    if (library(high) < k)
+        return kNoCellLine;  // every pair is of a library before k
     std::size_t low = high, step = 1;
-    while (low > 0 && cells[low].first > k) {
+    while (low > 0 && library(low) > k) {
         high = low;
         low = low >= step ? low - step : 0;
         step *= 2;
     }
-    auto it = std::lower_bound(cells.begin() + static_cast<std::ptrdiff_t>(low),
-                               cells.begin() + static_cast<std::ptrdiff_t>(high) + 1,
-                               std::make_pair(static_cast<std::uint32_t>(k), 0u));
-    if (it == cells.end() || it->first != k)
-        return kNoCell;
-    return static_cast<std::size_t>(it - cells.begin());
-}
-
-}  // namespace
-
-std::optional<std::string_view> Comparison::value(const Row& row, std::size_t k) const
-{
-    const std::size_t cell = cell_of(row, k);
-    if (cell == kNoCell)
-        return std::nullopt;
-    return transcripts[k].lines[row.cells[cell].second];
+    while (low < high) {  // the first pair in [low, high] of a library no smaller than k
+        const std::size_t mid = low + (high - low) / 2;
+        if (library(mid) < k)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return library(low) == k ? line(low) : kNoCellLine;
 }
 
 std::string_view Comparison::truth(const Row& row, std::size_t k) const
 {
     if (!row.line || static_cast<std::size_t>(row.line->run_order - 1) >= truths.size())
         return {};
-    const auto& cells = truths[static_cast<std::size_t>(row.line->run_order - 1)];
-    const std::size_t cell = cells.empty() ? kNoCell : cell_of(row, k);
-    if (cell == kNoCell)
-        return {};
-    return std::string_view(cells[cell].data(), cells[cell].size());
+    const auto& codes = truths[static_cast<std::size_t>(row.line->run_order - 1)];
+    return k < codes.size() ? truth_text(codes[k]) : std::string_view();
 }
 
 const UnstableLine* Comparison::unstable(const Row& row, std::size_t k) const
 {
     if (transcripts[k].unstable.empty())
         return nullptr;  // most transcripts: no record, or one of a stable build
-    auto it = std::lower_bound(row.cells.begin(), row.cells.end(), std::make_pair(static_cast<std::uint32_t>(k), 0u));
-    if (it == row.cells.end() || it->first != k)
+    const std::uint32_t line = row.cells.line_of(k);
+    if (line == Cells::kNoCellLine)
         return nullptr;
-    return unstable_line(transcripts[k], it->second);
+    return unstable_line(transcripts[k], line);
 }
 
 std::optional<std::string_view> Comparison::expected(const Row& row, std::size_t k) const

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,15 +46,129 @@ struct RowDetail {
     std::vector<std::string> borrowed;
 };
 
+// The lines a row holds: (library, line index) for each library that wrote a line there, by library.
+// A table row, which nearly every library writes, holds a line index per library (kNoCellLine where it
+// wrote none) and finds a library's line at once: 2 bytes a library where every index fits (a
+// transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs.
+// 24 bytes, as a long input has a row for nearly every line; up to 16 bytes of entries are held in
+// place (the one or two pairs of nearly every row of a long pair), so that such a row allocates nothing.
+class Cells {
+public:
+    static constexpr std::uint32_t kNoCellLine = 0xffffffffu;  // no transcript has that many lines
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::pair<std::uint32_t, std::uint32_t>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = value_type;
+        Iterator(const Cells* cells, std::uint32_t at) : cells_(cells), at_(at) { skip(); }
+        std::pair<std::uint32_t, std::uint32_t> operator*() const
+        {
+            return cells_->dense() ? std::make_pair(at_, cells_->entry(at_))
+                                   : std::make_pair(cells_->entry(2 * at_), cells_->entry(2 * at_ + 1));
+        }
+        Iterator& operator++()
+        {
+            ++at_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+
+    private:
+        void skip()
+        {
+            if (cells_->dense())
+                while (at_ < cells_->entries() && cells_->entry(at_) == kNoCellLine)
+                    ++at_;
+        }
+        const Cells* cells_;
+        std::uint32_t at_;
+    };
+
+    Cells() = default;
+    Cells(Cells&& other) noexcept;
+    Cells& operator=(Cells&& other) noexcept;
+    Cells(const Cells& other);
+    Cells& operator=(const Cells& other);
+    ~Cells() { release(); }
+
+    // The pairs of a row of stray lines, in library order: (library, line index) pairs.
+    template <class Pairs>
+    static Cells sparse(const Pairs& pairs)
+    {
+        Cells cells = sparse_of_size(pairs.size());
+        std::size_t i = 0;
+        for (const auto& [library, line] : pairs) {
+            cells.set_wide(2 * i, library);
+            cells.set_wide(2 * i + 1, line);
+            ++i;
+        }
+        return cells;
+    }
+    // A line index per library, negative where it wrote none.
+    static Cells dense(const std::vector<int>& line_of_library);
+
+    std::size_t size() const { return count_; }  // the libraries that wrote a line here
+    bool empty() const { return count_ == 0; }
+    // Library k's line index here, or kNoCellLine.
+    std::uint32_t line_of(std::size_t k) const
+    {
+        if (dense())
+            return k < entries() ? entry(static_cast<std::uint32_t>(k)) : kNoCellLine;
+        return sparse_line_of(k);
+    }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, dense() ? entries() : count_}; }
+
+private:
+    // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32.
+    static constexpr std::uint32_t kDense = 0x80000000u, kNarrow = 0x40000000u;
+    static constexpr std::uint16_t kNoNarrowLine = 0xffff;
+    bool dense() const { return (stored_ & kDense) != 0; }
+    bool narrow() const { return (stored_ & kNarrow) != 0; }
+    std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow); }
+    std::size_t units() const { return narrow() ? entries() : 2 * std::size_t{entries()}; }
+    static constexpr std::size_t kInPlace = 8;  // units held in place
+    bool on_heap() const { return units() > kInPlace; }
+    std::uint16_t* data() { return on_heap() ? heap_ : in_place_; }
+    const std::uint16_t* data() const { return on_heap() ? heap_ : in_place_; }
+    // Entry i: a 16-bit unit, or a 32-bit value in two (low half first).
+    std::uint32_t entry(std::uint32_t i) const
+    {
+        const std::uint16_t* units = data();
+        if (narrow())
+            return units[i] == kNoNarrowLine ? kNoCellLine : units[i];
+        return units[2 * std::size_t{i}] | std::uint32_t{units[2 * std::size_t{i} + 1]} << 16;
+    }
+    void set_wide(std::size_t i, std::uint32_t value)
+    {
+        std::uint16_t* units = data();
+        units[2 * i] = static_cast<std::uint16_t>(value);
+        units[2 * i + 1] = static_cast<std::uint16_t>(value >> 16);
+    }
+    static Cells sparse_of_size(std::size_t pairs);  // its entries yet to be set
+    void allocate();                                  // once stored_ says its size
+    void release();
+    std::uint32_t sparse_line_of(std::size_t k) const;
+    union {
+        std::uint16_t* heap_;
+        std::uint16_t in_place_[kInPlace] = {};
+    };
+    std::uint32_t stored_ = 0;
+    std::uint32_t count_ = 0;
+};
+
 // One row of the comparison. Kept small, as a long input has a row for nearly every line: the label
 // views the line table or an input's buffer, and what only table rows need is held apart.
 struct Row {
     std::string_view label;
     const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
+    Cells cells;  // (library, line index) for each library that wrote a line here
     std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
-    // (library, line index) for each library that wrote a line here, by library; after the pointers, so
-    // that its 20 bytes pack with the flags below.
-    SparseRow cells;
     Group group = Group::Other;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
@@ -121,10 +236,10 @@ struct Comparison {
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong
     std::vector<Repeat> repeats;
-    // Per table row (by run order, from 1), on classification rows: per cell, each predicate's truth,
-    // '0', '1' (nonzero) or '?' (no value to read), read once from the line; empty elsewhere. Kept
-    // apart from Row, which every stray line has one of.
-    std::vector<std::vector<std::array<char, kPredicates.size()>>> truths;
+    // Per table row (by run order, from 1), on classification rows: per library, its line's truths
+    // (truth_code()), read once from the line; empty elsewhere. Kept apart from Row, which every stray
+    // line has one of.
+    std::vector<std::vector<std::uint8_t>> truths;
     // Per library: the last table row (run order) its transcript reaches; the table's size for a
     // whole transcript. Rows after it are missing, never judged.
     std::vector<int> ends_at;
@@ -132,7 +247,13 @@ struct Comparison {
     std::size_t size() const { return transcripts.size(); }
     const std::string& library(std::size_t k) const { return transcripts[k].name; }
     // Library k's line in this row, or nullptr where it wrote none.
-    std::optional<std::string_view> value(const Row& row, std::size_t k) const;
+    std::optional<std::string_view> value(const Row& row, std::size_t k) const
+    {
+        const std::uint32_t line = row.cells.line_of(k);
+        if (line == Cells::kNoCellLine)
+            return std::nullopt;
+        return transcripts[k].lines[line];
+    }
     // What the record says of library k's line in this row where it differed between two runs, else nullptr.
     const UnstableLine* unstable(const Row& row, std::size_t k) const;
     // Library k's truths in a table's classification row (see truths); empty where it wrote no line.

@@ -4,6 +4,7 @@
 #include "extended_judgement.h"
 #include "record_marks.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace libc_compare {
@@ -18,10 +19,13 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
         (!c.options.group || *c.options.group == Group::End))
         for (std::size_t k = 0; k < n; ++k)
             c.summary[k].end_missing = layout.last_row[k] != static_cast<int>(table.size()) - 1;
+    const bool any_unstable = std::any_of(c.transcripts.begin(), c.transcripts.end(),
+                                          [](const Transcript& t) { return !t.unstable.empty(); });
     std::vector<const Row*> table_rows;
     for (const Row& row : c.rows) {
-        for (auto [k, line] : row.cells)
-            c.summary[k].unstable += unstable_line(c.transcripts[k], line) != nullptr;
+        if (any_unstable)  // most runs: no record found a line unstable
+            for (auto [k, line] : row.cells)
+                c.summary[k].unstable += unstable_line(c.transcripts[k], line) != nullptr;
         if (row.line)
             table_rows.push_back(&row);
         else if (probe == Probe::Extended && row.label == kRestLostLabel)

@@ -105,6 +105,37 @@ std::string truth_of(std::string_view classification_line)
     return truth;
 }
 
+namespace {
+
+constexpr char kTruthDigits[] = {'0', '1', '?'};
+
+// Every truth_code()'s text, three characters each.
+constexpr std::array<char, 27 * 3> kTruthTexts = [] {
+    std::array<char, 27 * 3> texts{};
+    for (std::size_t code = 0; code < 27; ++code)
+        for (std::size_t p = 0, rest = code; p < 3; ++p, rest /= 3)
+            texts[code * 3 + 2 - p] = kTruthDigits[rest % 3];
+    return texts;
+}();
+
+}  // namespace
+
+std::uint8_t truth_code(std::string_view classification_line)
+{
+    static_assert(kPredicates.size() == 3, "a truth code holds three predicates");
+    unsigned code = 0;
+    for (const std::optional<long long>& v : predicate_values(classification_line))
+        code = code * 3 + (!v ? 2u : *v ? 1u : 0u);
+    return static_cast<std::uint8_t>(code);
+}
+
+std::string_view truth_text(std::uint8_t code)
+{
+    if (code >= 27)
+        return {};
+    return std::string_view(kTruthTexts.data() + code * 3, 3);
+}
+
 bool depends_on_earlier_cell(const Verdict& v)
 {
     return !v.pattern && v.standard == Standard::Fixed && v.expected.find("{i") != std::string::npos;
@@ -213,11 +244,13 @@ std::optional<long long> shown_i(const LineRow& row, std::string_view line, int 
     }
     if (digits.empty() || digits.size() > 16)
         return std::nullopt;
-    std::string text(digits);
+    char text[17];  // the digits with their terminator, on the stack: this runs for every library's line
+    digits.copy(text, digits.size());
+    text[digits.size()] = '\0';
     char* end = nullptr;
-    long long value = row.i_base == 16 ? static_cast<long long>(std::strtoull(text.c_str(), &end, 16))
-                                       : std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0')
+    long long value = row.i_base == 16 ? static_cast<long long>(std::strtoull(text, &end, 16))
+                                       : std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0')
         return std::nullopt;
     // %x shows an int's bits: the sign is the top bit of the target's int.
     if (row.i_base == 16 && int_bits > 0 && int_bits < 64) {

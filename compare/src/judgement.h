@@ -29,6 +29,12 @@ PredicateValues predicate_values(std::string_view line);
 // Zero against nonzero for each predicate: "010" style; '?' for an unreadable field.
 std::string truth_of(std::string_view classification_line);
 
+// The same truths in a byte, so that 10,000 libraries' classification rows stay small: each predicate's
+// '0', '1' or '?' a digit in base 3; truth_text() gives the text back. kNoTruth: no line to read.
+constexpr std::uint8_t kNoTruth = 0xff;
+std::uint8_t truth_code(std::string_view classification_line);
+std::string_view truth_text(std::uint8_t code);  // "" for kNoTruth
+
 // The width of int where a target's record states none.
 constexpr int kDefaultIntBits = 32;
 

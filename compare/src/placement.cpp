@@ -54,20 +54,42 @@ std::pair<std::size_t, std::size_t> twin_run(const std::vector<LineRow>& table, 
 // where that does not decide, to the earliest rows. A line may skip a row to reach the twin it
 // matches: a transcript without the first call's line that writes the second call's line twice
 // has the second row written twice and the first row empty, not the first row violated.
-void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::vector<int>& row_of_line,
-                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs)
+// How the first input with lines on a run of twins settled them: the choice depends on the lines'
+// texts alone, so an input with the same lines there (most, among near copies) takes it as it is.
+struct SettledRun {
+    bool known = false;
+    std::vector<std::string_view> lines;  // views into that input's buffer
+    std::vector<std::size_t> rows;        // per line: its row, or kRepeat
+};
+
+constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
+
+// `twins` is Layout::twins; `settled` is per table row, by the first row of a run.
+void settle_twins(const std::vector<LineRow>& table, const std::vector<std::pair<std::size_t, std::size_t>>& twins,
+                  const Transcript& t, std::vector<int>& row_of_line,
+                  const std::vector<std::pair<std::size_t, std::size_t>>& pairs, std::vector<SettledRun>& settled)
 {
-    constexpr std::size_t kRepeat = static_cast<std::size_t>(-1);  // left off the table, as a repeat
     std::size_t p = 0;
+    std::vector<std::size_t> lines;
     while (p < pairs.size()) {
         // Plain variables, not a structured binding: the lambdas below capture them (clang 14 cannot).
-        const std::pair<std::size_t, std::size_t> run = twin_run(table, pairs[p].first);
+        const std::pair<std::size_t, std::size_t> run = twins[pairs[p].first];
         const std::size_t run_start = run.first, run_end = run.second;
-        std::vector<std::size_t> lines;
+        if (run_end - run_start == 1) {  // most rows: no twin, the one line matched to it stays
+            ++p;
+            continue;
+        }
+        lines.clear();
         while (p < pairs.size() && pairs[p].first < run_end)
             lines.push_back(pairs[p++].second);
-        if (run_end - run_start == 1)
+        SettledRun& before = settled[run_start];
+        if (before.known && before.lines.size() == lines.size() &&
+            std::equal(lines.begin(), lines.end(), before.lines.begin(),
+                       [&](std::size_t line, std::string_view seen) { return t.lines[line] == seen; })) {
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                row_of_line[lines[k]] = before.rows[k] == kRepeat ? kNoRow : static_cast<int>(before.rows[k]);
             continue;
+        }
         // fits[l][r]: line l matches the fixed text of the run's row r.
         std::vector<std::vector<bool>> fits(lines.size(), std::vector<bool>(run_end - run_start));
         for (std::size_t l = 0; l < lines.size(); ++l)
@@ -136,6 +158,12 @@ void settle_twins(const std::vector<LineRow>& table, const Transcript& t, std::v
             continue;  // cannot happen: the rows the match chose are one order-keeping choice
         for (std::size_t k = 0; k < lines.size(); ++k)
             row_of_line[lines[k]] = best[k] == kRepeat ? kNoRow : static_cast<int>(best[k]);
+        if (!before.known) {
+            before.known = true;
+            for (std::size_t line : lines)
+                before.lines.push_back(t.lines[line]);
+            before.rows = best;
+        }
     }
 }
 
@@ -174,14 +202,38 @@ struct Placement {
     std::vector<int> row_of_line;  // per line: table row index, or kNoRow
 };
 
-Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Ids& seen_lines,
-                bool remember, Probe probe)
+// An input placed before, whose lines' label ids the next inputs take where their lines are the same.
+struct Placed {
+    const Transcript* transcript = nullptr;
+    const std::vector<LabelId>* ids = nullptr;
+};
+
+// Each line's label id. Most inputs are near copies of the first: a line equal to the earlier input's
+// line where this one stands (or the line before or after it, past a line missing or added) has its
+// id, without classifying the line and looking its label up again; else a line seen before (where
+// `remember` says lines recur) has the id it had then.
+std::vector<LabelId> label_ids(Layout& layout, const Transcript& t, Ids& ids, Ids& seen_lines, bool remember,
+                               Probe probe, const Placed& earlier)
 {
-    Placement p;
-    p.ids.reserve(t.lines.size());
+    std::vector<LabelId> out;
+    out.reserve(t.lines.size());
+    const std::size_t known = earlier.transcript ? earlier.transcript->lines.size() : 0;
+    std::size_t next = 0;  // the earlier input's line this one is expected to equal
     for (std::string_view line : t.lines) {
+        std::size_t same = known;
+        for (std::size_t at : {next, next + 1, next - 1})  // next - 1 wraps past `known` when next is 0
+            if (at < known && earlier.transcript->lines[at] == line) {
+                same = at;
+                break;
+            }
+        if (same < known) {
+            out.push_back((*earlier.ids)[same]);
+            next = same + 1;
+            continue;
+        }
+        ++next;
         if (auto seen = seen_lines.find(line); seen != seen_lines.end()) {
-            p.ids.push_back(seen->second);
+            out.push_back(seen->second);
             continue;
         }
         LineShape shape = classify_line(line, probe);
@@ -190,10 +242,18 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
             layout.group_of_id.push_back(shape.group);
             layout.label_of_id.push_back(shape.label);
         }
-        p.ids.push_back(it->second);
+        out.push_back(it->second);
         if (remember && seen_lines.size() < kLinesRemembered)
             seen_lines.emplace(line, it->second);
     }
+    return out;
+}
+
+Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcript& t, Ids& ids, Ids& seen_lines,
+                bool remember, Probe probe, const Placed& earlier, std::vector<SettledRun>& settled)
+{
+    Placement p;
+    p.ids = label_ids(layout, t, ids, seen_lines, remember, probe, earlier);
     p.row_of_line.assign(t.lines.size(), kNoRow);
     const std::vector<LabelId>& table_ids = layout.table_ids;
     auto pairs = common_subsequence(table_ids, p.ids);
@@ -207,7 +267,7 @@ Placement place(const std::vector<LineRow>& table, Layout& layout, const Transcr
     }
     for (auto [row, line] : pairs)
         p.row_of_line[line] = static_cast<int>(row);
-    settle_twins(table, t, p.row_of_line, pairs);
+    settle_twins(table, layout.twins, t, p.row_of_line, pairs, settled);
     return p;
 }
 
@@ -250,9 +310,14 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     layout.last_row.assign(n, -1);
     layout.whole.assign(n, false);
     c.ends_at.assign(n, static_cast<int>(table.size()));
+    std::vector<LabelId> first_ids;  // the first input's, which the others are most alike
+    std::vector<SettledRun> settled(table.size());
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
-        Placement p = place(table, layout, t, ids, seen_lines, remember, c.probe);
+        Placement p = place(table, layout, t, ids, seen_lines, remember, c.probe,
+                            k ? Placed{&c.transcripts[0], &first_ids} : Placed{}, settled);
+        if (k == 0)
+            first_ids = p.ids;
         // Reserved to the count: on a long input nearly every line is a stray.
         layout.strays[k].reserve(static_cast<std::size_t>(
             std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
@@ -298,31 +363,41 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     std::vector<AlignedGap> aligned;
     std::size_t stray_rows = 0;
     {
-        std::vector<std::size_t> next_stray(n, 0), first_stray(n, 0);
-        std::vector<std::vector<LabelId>> gap_ids(n);
+        std::vector<std::size_t> next_stray(n, 0);
+        // Only the inputs with stray lines in a gap are aligned: with many inputs most have none there,
+        // and an input without lines leaves the alignment of the others as it was.
+        std::vector<std::uint32_t> present;  // those inputs, in order
+        std::vector<std::size_t> first_stray;  // per input present: its first stray line in the gap
         for (std::size_t g = 0; g < gaps; ++g) {
-            bool any = false;
-            for (std::size_t k = 0; k < n && !any; ++k)
-                any = next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g;
-            if (!any)
+            present.clear();
+            first_stray.clear();
+            for (std::size_t k = 0; k < n; ++k)
+                if (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
+                    present.push_back(static_cast<std::uint32_t>(k));
+            if (present.empty())
                 continue;
-            first_stray = next_stray;
-            for (std::size_t k = 0; k < n; ++k) {
-                gap_ids[k].clear();
-                std::size_t end = next_stray[k];
-                while (end < layout.strays[k].size() && layout.strays[k][end].gap == g)
+            std::vector<std::vector<LabelId>> gap_ids(present.size());
+            for (std::size_t p = 0; p < present.size(); ++p) {
+                const std::vector<Stray>& strays = layout.strays[present[p]];
+                std::size_t& next = next_stray[present[p]];
+                first_stray.push_back(next);
+                std::size_t end = next;
+                while (end < strays.size() && strays[end].gap == g)
                     ++end;
-                gap_ids[k].reserve(end - next_stray[k]);
-                while (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
-                    gap_ids[k].push_back(layout.strays[k][next_stray[k]++].id);
+                gap_ids[p].reserve(end - next);
+                for (; next < end; ++next)
+                    gap_ids[p].push_back(strays[next].id);
             }
             AlignedGap& gap = aligned.emplace_back(AlignedGap{g, align_sparse(gap_ids), {}});
             gap.ids.reserve(gap.rows.size());
             for (SparseRow& sparse : gap.rows) {
                 // A row's lines share their label, and the label its group.
                 gap.ids.push_back(gap_ids[sparse.front().first][sparse.front().second]);
-                for (auto& [k, index] : sparse)
-                    index = layout.strays[k][first_stray[k] + index].line;
+                for (auto& [input, index] : sparse) {
+                    const std::uint32_t p = input;
+                    input = present[p];
+                    index = layout.strays[input][first_stray[p] + index].line;
+                }
             }
             stray_rows += gap.rows.size();
         }
@@ -340,7 +415,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
             for (std::size_t r = 0; !gap.rows.empty(); ++r) {
                 const LabelId id = gap.ids[r];
                 Row& row = c.rows.emplace_back();
-                row.cells = std::move(gap.rows.front());
+                row.cells = Cells::sparse(gap.rows.front());
                 gap.rows.pop_front();
                 row.group = layout.group_of_id[id];
                 row.label = layout.label_of_id[id];
@@ -361,20 +436,25 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
             reached = reached || layout.line_at[g][k] >= 0 || (line.run_order <= c.ends_at[k] && layout.whole[k]);
         if (!reached)
             continue;
+        // Its cells come later, from line_at itself (give_table_rows_cells), so that they are not held twice.
         Row row;
         row.group = line.group;
         row.label = line.label;
         row.line = &line;
-        // Reserved to the count: a row of 10,000 inputs grown by doubling would hold room for 16,384.
-        row.cells.reserve(static_cast<std::size_t>(
-            std::count_if(layout.line_at[g].begin(), layout.line_at[g].end(), [](int at) { return at >= 0; })));
-        for (std::size_t k = 0; k < n; ++k)
-            if (layout.line_at[g][k] >= 0)
-                row.cells.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(layout.line_at[g][k]));
         layout.row_of_table_row[g] = static_cast<int>(c.rows.size());
         c.rows.push_back(std::move(row));
         layout.id_of_row.push_back(layout.table_ids[g]);
     }
+}
+
+void give_table_rows_cells(Comparison& c, Layout& layout)
+{
+    for (std::size_t g = 0; g < layout.line_at.size(); ++g) {
+        if (layout.row_of_table_row[g] >= 0)
+            c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])].cells = Cells::dense(layout.line_at[g]);
+        std::vector<int>().swap(layout.line_at[g]);
+    }
+    std::vector<std::vector<int>>().swap(layout.line_at);
 }
 
 }  // namespace libc_compare

@@ -26,7 +26,7 @@ struct Layout {
     std::vector<LabelId> table_ids;                     // per table row: its label's id
     std::vector<std::vector<std::size_t>> rows_of_label;  // table label id -> its table rows
     std::vector<std::vector<Stray>> strays;             // per input, in line order; freed by lay_out_rows
-    // [table row][input]: line index, or -1; freed after diagnosing (the rows' cells hold them too)
+    // [table row][input]: line index, or -1; after diagnosing, the table rows' cells (give_table_rows_cells)
     std::vector<std::vector<int>> line_at;
     std::vector<std::size_t> placed;                    // per input: lines on the table
     std::vector<int> last_row;                          // per input: the last table row it reached, or -1
@@ -52,8 +52,11 @@ int repeated_row(const std::vector<LineRow>& table, const Layout& layout, std::s
 Layout place_lines(Comparison& c, const std::vector<LineRow>& table);
 
 // Fills c.rows in run order: the stray lines of each gap aligned, then the table row after it where
-// any input reached it. Rows carry their cells; judging fills the rest. Frees layout.strays once the
-// gaps are aligned, before the rows are made.
+// any input reached it. Rows of stray lines carry their cells; judging fills the rest. Frees
+// layout.strays once the gaps are aligned, before the rows are made.
 void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layout);
+
+// Gives the table rows their cells, taken from layout.line_at, which is freed row by row as they go.
+void give_table_rows_cells(Comparison& c, Layout& layout);
 
 }  // namespace libc_compare

@@ -593,14 +593,15 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     const std::size_t ref_column = column_of(options, ref);
     add(ref_column, c.value(row, ref_column));
     // The other columns' lines in one walk over the row's (library, line) pairs, the columns in order.
-    std::size_t cell = 0;
+    Cells::Iterator cell = row.cells.begin();
+    const Cells::Iterator cells_end = row.cells.end();
     for (std::size_t k : names.heads()) {
-        while (cell < row.cells.size() && row.cells[cell].first < k)
+        while (cell != cells_end && (*cell).first < k)
             ++cell;
         if (k == ref_column)
             continue;
-        const bool wrote = cell < row.cells.size() && row.cells[cell].first == k;
-        add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[row.cells[cell].second]) : std::nullopt);
+        const bool wrote = cell != cells_end && (*cell).first == k;
+        add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[(*cell).second]) : std::nullopt);
     }
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;

@@ -276,15 +276,15 @@ bool needs_escape(std::string_view text)
 struct RowCells {
     const Comparison& c;
     const Row& row;
-    std::size_t at = 0;
+    Cells::Iterator at = row.cells.begin();
     // Library k's line in this row (as Comparison::value), for k no smaller than the last asked.
     std::optional<std::string_view> value(std::size_t k)
     {
-        while (at < row.cells.size() && row.cells[at].first < k)
+        while (at != row.cells.end() && (*at).first < k)
             ++at;
-        if (at == row.cells.size() || row.cells[at].first != k)
+        if (at == row.cells.end() || (*at).first != k)
             return std::nullopt;
-        return c.transcripts[k].lines[row.cells[at].second];
+        return c.transcripts[k].lines[(*at).second];
     }
 };
 

@@ -128,26 +128,39 @@ void judge_extended_rows(Comparison& c, const std::vector<LineRow>& table, const
 }
 
 // Each classification line's truths, read once for every comparison of them; a library at a time,
-// as its lines lie in memory.
+// as its lines lie in memory. Most inputs are near copies of one another: a line equal to the row's
+// first line, or to the last line read on the row, takes its truths without being read again.
 void read_truths(Comparison& c, const std::vector<LineRow>& table, const Layout& layout)
 {
+    const std::size_t n = c.size();
     c.truths.resize(table.size());
     std::vector<std::size_t> classification_rows;
     for (std::size_t g = 0; g < table.size(); ++g)
         if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
             classification_rows.push_back(g);
-            c.truths[g].resize(c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])].cells.size());
+            c.truths[g].assign(n, kNoTruth);
         }
-    std::vector<std::size_t> next_cell(table.size(), 0);  // cells are in library order
-    for (std::size_t k = 0; k < c.size(); ++k)
+    struct Known {
+        std::string_view line;
+        std::uint8_t code = kNoTruth;
+    };
+    std::vector<Known> first(table.size()), last(table.size());  // per table row
+    for (std::size_t k = 0; k < n; ++k)
         for (std::size_t g : classification_rows) {
             const Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-            const std::size_t cell = next_cell[g];
-            if (cell == row.cells.size() || row.cells[cell].first != k)
+            const std::uint32_t at = row.cells.line_of(k);
+            if (at == Cells::kNoCellLine)
                 continue;
-            ++next_cell[g];
-            const std::string truth = truth_of(c.transcripts[k].lines[row.cells[cell].second]);
-            std::copy(truth.begin(), truth.end(), c.truths[g][cell].begin());
+            const std::string_view line = c.transcripts[k].lines[at];
+            std::uint8_t& code = c.truths[g][k];
+            if (first[g].code != kNoTruth && line == first[g].line) {
+                code = first[g].code;
+            } else if (last[g].code != kNoTruth && line == last[g].line) {
+                code = last[g].code;
+            } else {
+                code = truth_code(line);
+                (first[g].code == kNoTruth ? first[g] : last[g]) = {line, code};
+            }
         }
 }
 
@@ -156,13 +169,17 @@ void mark_borrowed_routines(Comparison& c, const std::vector<LineRow>& table, co
 {
     const std::size_t n = c.size();
     std::vector<std::string> own(n);  // the file the link took most of each library's routines from
+    std::vector<std::size_t> recorded;  // the libraries whose records say where their routines came from
     for (std::size_t k = 0; k < n; ++k)
-        own[k] = own_source(c.transcripts[k]);
+        if (!c.transcripts[k].routine_sources.empty()) {
+            own[k] = own_source(c.transcripts[k]);
+            recorded.push_back(k);
+        }
     for (std::size_t g = 0; g < table.size(); ++g) {
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-        for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t k : recorded)
             if (std::string from = borrowed_sources(c.transcripts[k], own[k], routines_called(table[g].call, c.transcripts[k]));
                 !from.empty()) {
                 row.details().borrowed.resize(n);

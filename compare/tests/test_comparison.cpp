@@ -1,10 +1,13 @@
 // Tests of comparing real and edited transcripts: rows, groups and what differs.
+#include "analyses.h"
 #include "compare_transcripts.h"
 #include "column_groups.h"
 #include "comparison.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace libc_compare;
 
@@ -166,6 +169,95 @@ TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
             }
         }
     }
+}
+
+// Copies of a transcript with some lines replaced: the shape of many near copies of one library.
+Transcript edited(const std::string& name, const std::vector<std::pair<std::size_t, std::string>>& edits)
+{
+    std::vector<std::string> lines = line_strings(glibc());
+    for (const auto& [at, line] : edits)
+        lines[at] = line;
+    return test_support::named(name, lines);
+}
+
+// Lines equal to the first input's take what was read of the first's (label, truths, values for
+// true) without being read again: each library's answers must still be its own, even where its line
+// differs from the first's in one character of the same width, is damaged, or stands elsewhere.
+TEST(CompareTranscripts, EachLibrarysTruthsAndValuesAreItsOwnAmongNearCopies)
+{
+    std::vector<std::string> shifted = line_strings(glibc());
+    shifted.erase(shifted.begin() + 20);                                  // a line missing
+    shifted.insert(shifted.begin() + 40, "stray line");                   // one added
+    shifted.insert(shifted.begin() + 60, shifted[59]);                    // one written twice
+    shifted[100] += "x";                                                  // a value damaged where the first's sits
+    std::vector<Transcript> inputs = {
+        glibc(),
+        edited("same-width", {{48, "i=30 isdigit=4096 iscntrl=0 isprint=16384"}, {49, "i=31 isdigit=0000 iscntrl=0 isprint=16384"}}),
+        edited("copy", {}),
+        edited("same-width-again", {{48, "i=30 isdigit=4096 iscntrl=0 isprint=16384"}, {49, "i=31 isdigit=0000 iscntrl=0 isprint=16384"}}),
+        edited("other-width", {{48, "i=30 isdigit=8 iscntrl=0 isprint=16384"},
+                               {49, "i=31 isdigit=4097 iscntrl=0 isprint=16384"},
+                               {50, "i=32 isdigit=x iscntrl=0 isprint=16384"}}),
+        test_support::named("shifted", shifted),
+    };
+    std::vector<Comparison> alone;  // each input compared on its own: what it must show beside the others
+    for (const Transcript& t : inputs)
+        alone.push_back(compare_transcripts({t}));
+    Comparison c = compare_transcripts(inputs);
+    const auto values = true_values(c);
+    std::size_t classification_rows = 0;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        std::array<std::set<long long>, 3> expected_values;
+        for (const Row& row : c.rows) {
+            if (!row.line)
+                continue;
+            const Row* own = alone[k].table_row(row.line->run_order);
+            const std::optional<std::string_view> line = c.value(row, k);
+            // The same line on the same row as when compared alone, and judged alike.
+            ASSERT_EQ(line, own ? alone[k].value(*own, 0) : std::nullopt) << inputs[k].name << " row " << row.line->run_order;
+            if (own) {
+                EXPECT_EQ(row.judgement(k), own->judgement(0)) << inputs[k].name << " row " << row.line->run_order;
+            }
+            if (row.group != Group::Classification || !line)
+                continue;
+            classification_rows += k == 0;
+            EXPECT_EQ(c.truth(row, k), truth_of(*line)) << inputs[k].name << ": " << *line;
+            const PredicateValues v = predicate_values(*line);
+            for (std::size_t p = 0; p < v.size(); ++p)
+                if (v[p] && *v[p])
+                    expected_values[p].insert(*v[p]);
+        }
+        EXPECT_EQ(values[k], expected_values) << inputs[k].name;
+    }
+    EXPECT_EQ(classification_rows, 256u);
+    EXPECT_EQ(c.truth(*c.table_row(50), 1), "001");
+    EXPECT_EQ(c.truth(*c.table_row(51), 4), "?01");
+    EXPECT_EQ(c.truth(*c.table_row(50), 3), "001");
+    EXPECT_EQ(values[1][0].count(4096), 1u);
+    EXPECT_EQ(values[2][0].count(4096), 0u);
+}
+
+// A table row holds 2 bytes a library where every line index fits, else 4: an input whose table
+// lines stand past line 65,535 still has each of them found, beside one whose lines stand early.
+TEST(CompareTranscripts, TableLinesPastTheSixteenBitIndicesAreFound)
+{
+    std::vector<std::string> late(70000, "stray line");
+    const std::vector<std::string> own = line_strings(glibc());
+    late.insert(late.end(), own.begin(), own.end());
+    Comparison c = compare_transcripts({glibc(), test_support::named("late", late)});
+    std::size_t found = 0;
+    for (const Row& row : c.rows)
+        if (row.line) {
+            const std::size_t at = static_cast<std::size_t>(row.line->run_order - 1);
+            ASSERT_EQ(row.cells.size(), 2u) << row.line->run_order;
+            EXPECT_EQ(row.cells.line_of(0), at);
+            EXPECT_EQ(row.cells.line_of(1), 70000 + at);
+            EXPECT_EQ(c.value(row, 1), std::optional<std::string_view>(own[at]));
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> walked(row.cells.begin(), row.cells.end());
+            EXPECT_EQ(walked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, at}, {1, 70000 + at}}));
+            found += !row.differs;
+        }
+    EXPECT_EQ(found, 350u);
 }
 
 }  // namespace

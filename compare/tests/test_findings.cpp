@@ -191,7 +191,7 @@ TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
     for (const Row& row : c.rows)
         if (row.line) {
             ASSERT_EQ(row.cells.size(), 2u) << row.line->run_order;
-            EXPECT_EQ(row.cells[1].second, static_cast<std::uint32_t>(row.line->run_order - 1)) << row.line->run_order;
+            EXPECT_EQ(row.cells.line_of(1), static_cast<std::uint32_t>(row.line->run_order - 1)) << row.line->run_order;
         }
 
     // With a line missing early in the first copy, the longest match takes it from the second
