@@ -65,10 +65,11 @@ def key(program, interpreter, emulator, arguments, objects, roots):
     program sees), and the loader, its cache and every object it bound to, as files."""
     digest = hashlib.sha256()
     digest.update(Path(program).read_bytes())
-    runner = [file_identity(os.path.realpath(str(emulator[0])))] if isinstance(roots, tuple) else []
     parts = [VERSION, [str(word) for word in emulator], [str(word) for word in arguments], interpreter,
-             {name: os.environ.get(name) for name in LOADER_ENVIRONMENT}, runner,
+             {name: os.environ.get(name) for name in LOADER_ENVIRONMENT},
              [identity(path, roots) for path in sorted({interpreter, LOADER_CACHE, *objects})]]
+    if isinstance(roots, tuple):
+        parts.append(file_identity(os.path.realpath(str(emulator[0]))))
     digest.update(json.dumps(parts).encode())
     return digest.hexdigest()
 
