@@ -134,11 +134,25 @@ function(libc_probe_require_root_file var package path)
     endif()
 endfunction()
 
+# libc_probe_root_of(<var> <name>): <var> = the folder cmake/release-root/enter --root-of <name> names
+# (a release's root, the foreign packages' cache, a source build's), asked once per cmake instance:
+# this file is read again for each toolchain file that scripts/matrix's one check process reads, and
+# the answer is a constant of the script.
+function(libc_probe_root_of var name)
+    get_property(_asked GLOBAL PROPERTY "LIBC_PROBE_ROOT_OF ${LIBC_PROBE_CMAKE_DIR} ${name}" SET)
+    if(NOT _asked)
+        execute_process(COMMAND "${LIBC_PROBE_CMAKE_DIR}/release-root/enter" --root-of ${name}
+            OUTPUT_VARIABLE _root OUTPUT_STRIP_TRAILING_WHITESPACE)
+        set_property(GLOBAL PROPERTY "LIBC_PROBE_ROOT_OF ${LIBC_PROBE_CMAKE_DIR} ${name}" "${_root}")
+    endif()
+    get_property(_root GLOBAL PROPERTY "LIBC_PROBE_ROOT_OF ${LIBC_PROBE_CMAKE_DIR} ${name}")
+    set(${var} "${_root}" PARENT_SCOPE)
+endfunction()
+
 # Where scripts/install-libraries unpacks Debian's packages of other architectures (dpkg-deb -x, not
 # installed: some are not Multi-Arch), a folder per architecture, beside the release roots; where that
 # cache lies is cmake/release-root/enter's to say.
-execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of foreign
-    OUTPUT_VARIABLE LIBC_PROBE_FOREIGN_CACHE OUTPUT_STRIP_TRAILING_WHITESPACE)
+libc_probe_root_of(LIBC_PROBE_FOREIGN_CACHE foreign)
 
 # libc_probe_require_foreign_file(<var> <debian-architecture> <debian-package> <path>): <path> of
 # <debian-package> as built for <debian-architecture>, which scripts/install-libraries fetches
@@ -470,8 +484,7 @@ macro(libc_probe_release_root release)
     libc_probe_require_program(_debootstrap debootstrap debootstrap)
     libc_probe_require_program(_unshare unshare util-linux)
     libc_probe_require_program(_chroot chroot coreutils)
-    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${release}
-        OUTPUT_VARIABLE _root OUTPUT_STRIP_TRAILING_WHITESPACE)
+    libc_probe_root_of(_root ${release})
     if(NOT LIBC_PROBE_LIST_ONLY)
         execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --is-complete ${release}
             RESULT_VARIABLE _incomplete)
@@ -517,8 +530,7 @@ endmacro()
 macro(libc_probe_source_build var package)
     libc_probe_packages(${package})
     # The cache's place is cmake/release-root/enter's to say.
-    execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/release-root/enter" --root-of ${LIBC_PROBE_TOOLCHAIN_NAME}
-        OUTPUT_VARIABLE ${var} OUTPUT_STRIP_TRAILING_WHITESPACE)
+    libc_probe_root_of(${var} ${LIBC_PROBE_TOOLCHAIN_NAME})
     set(LIBC_PROBE_REQUIRES ${LIBC_PROBE_REQUIRES} "source-build=${${var}}=${package}")
     if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${${var}}/.libc-probe-source-version")
         libc_probe_missing("${${var}}/.libc-probe-source-version"

@@ -10,8 +10,9 @@ libc_probe_release_root(sid)
 libc_probe_require_root_file(_klcc libklibc-dev /usr/bin/klcc)
 
 # klcc's own settings, asked of the root's klcc: the flags it compiles with and where klibc's headers are.
-# Not when only listing: the list needs no root, and entering one from elsewhere would be wasted.
-if(NOT LIBC_PROBE_LIST_ONLY)
+# Not when only listing: the list needs no root, and entering one from elsewhere would be wasted; nor
+# in scripts/matrix's toolchain check (a script), which needs only what is present and the compilers.
+if(NOT LIBC_PROBE_LIST_ONLY AND NOT CMAKE_SCRIPT_MODE_FILE)
     foreach(_setting reqflags includedir archdir bitsize version)
         execute_process(COMMAND "${_wrappers}/klcc" -print-klibc-${_setting}
             OUTPUT_VARIABLE _klibc_${_setting} OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -8,8 +8,13 @@ libc_probe_properties(LINKAGE static INTERPOSABLE OFF
 libc_probe_require_program(_cxx g++ g++)
 libc_probe_require_program(_klcc klcc libklibc-dev)
 
-# klcc's own settings: the flags it compiles with and where klibc's headers are.
-foreach(_setting reqflags includedir archdir bitsize version)
+# klcc's own settings: the flags it compiles with and where klibc's headers are. scripts/matrix's
+# toolchain check (a script) needs only what is present and the compilers: the headers' folder.
+set(_settings includedir)
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+    list(APPEND _settings reqflags archdir bitsize version)
+endif()
+foreach(_setting IN LISTS _settings)
     execute_process(COMMAND "${_klcc}" -print-klibc-${_setting}
         OUTPUT_VARIABLE _klibc_${_setting} OUTPUT_STRIP_TRAILING_WHITESPACE)
 endforeach()

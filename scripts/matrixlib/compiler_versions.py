@@ -57,15 +57,48 @@ def in_root(root, path):
     return None
 
 
-def root_program(path, resolved):
+def release_wrapper(path, resolved):
     """For a release root's wrapper (cmake/release-root/RELEASE/TOOL, a link to enter, which runs the
-    root's /usr/bin/TOOL in the root): that program's file outside the root, and the root's mark of
-    completeness (a root made again is renamed into place whole); else None."""
+    root's /usr/bin/TOOL in the root, or a program with run-program), <resolved> being where <path>
+    leads: the folder of its root (None when enter names none); else None."""
     wrapper = Path(path)
     if (os.path.basename(resolved) != "enter" or Path(resolved).parent.name != "release-root"
             or os.path.realpath(wrapper.parent.parent) != os.path.dirname(resolved)):
         return None
-    root = release_root(resolved, wrapper.parent.name)
+    return release_root(resolved, wrapper.parent.name)
+
+
+def resolved_in_root(root, path):
+    """The file outside the root that <path> of the root names, every link on the way followed as the
+    root sees it (an absolute target is inside it); None when the links do not end."""
+    parts, done, links = [part for part in path.split("/") if part], "", 0
+    while parts:
+        part = parts.pop(0)
+        if part == "..":
+            done = os.path.dirname(done)
+            continue
+        if part == ".":
+            continue
+        candidate = f"{done}/{part}"
+        try:
+            target = os.readlink(root + candidate)
+        except OSError:
+            done = candidate
+            continue
+        links += 1
+        if links > 40:
+            return None
+        parts = [p for p in target.split("/") if p] + parts
+        if target.startswith("/"):
+            done = ""
+    return root + done
+
+
+def root_program(path, resolved):
+    """For a release root's wrapper (release_wrapper): the root's program's file outside the root,
+    and the root's mark of completeness (a root made again is renamed into place whole); else None."""
+    wrapper = Path(path)
+    root = release_wrapper(path, resolved)
     program = in_root(root, f"/usr/bin/{wrapper.name}") if root else None
     return (program, os.path.join(root, ".libc-probe-complete")) if program else None
 

@@ -5,6 +5,7 @@ import hashlib
 import json
 import os
 import re
+import stat
 import sys
 import time
 from pathlib import Path
@@ -51,9 +52,32 @@ def temporary_name(path):
     return path.with_name(f".{path.name}.tmp{os.getpid()}")
 
 
+def holds(path, data):
+    """Whether <path> is a file of its own (not a link) that holds exactly <data>."""
+    try:
+        # Not blocking on a FIFO put there; a link is replaced, as a write would.
+        descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+    except OSError:
+        return False
+    try:
+        status = os.fstat(descriptor)
+        if not stat.S_ISREG(status.st_mode) or status.st_size != len(data):
+            return False
+        with open(descriptor, "rb", closefd=False) as stream:
+            return stream.read(len(data) + 1) == data
+    except OSError:
+        return False
+    finally:
+        os.close(descriptor)
+
+
 def write_atomically(path, data):
     """Writes a temporary file beside <path> and renames it into place, so a reader sees old or new,
-    whole; WriteError when it cannot (<path> is then as it was)."""
+    whole; WriteError when it cannot (<path> is then as it was). A file that already holds <data>
+    (a warm run's transcript) is left as it is: writing it again would change nothing a reader
+    sees, and its flush to the disk is most of a write's time."""
+    if holds(path, data):
+        return
     temporary = temporary_name(path)
     try:
         with open(temporary, "wb") as stream:

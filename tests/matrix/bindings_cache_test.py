@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The loader's bindings kept beside a probe (scripts/matrixlib/bindings_cache.py): asked of the loader
-again whenever the program, the loader's files or the command changed, and only then.
+again whenever the program, the loader's files (a release root's, as the root sees them) or the command
+changed, and only then.
 
 Usage: bindings_cache_test.py [unittest arguments]"""
 
@@ -106,10 +107,67 @@ class BindingsKept(unittest.TestCase):
         os.environ.pop("LD_LIBRARY_PATH", None)
 
     def test_a_runner_with_a_root_of_its_own_is_always_asked(self):
-        # What such a runner's loader binds lies in its root, out of this side's sight.
+        # What such a runner's loader binds lies in its root, out of this side's sight (a runner that is
+        # no release root's: its root is not known here).
         for _ in range(3):
             self.assertEqual(set(self.bindings("root")), {"printf"})
         self.assertEqual(self.runs(), 3)
+
+    def release_root(self):
+        """A checkout's cmake/release-root with run-program for the release 'rel' (a link to a stand-in
+        enter that runs the program here), and its root: /lib a link to usr/lib, the loader at
+        /lib64/ld-linux-test.so.1 an absolute link into /lib, as a merged-/usr Debian root has them."""
+        wrappers = self.folder / "checkout" / "cmake" / "release-root"
+        root = self.folder / "root"
+        (wrappers / "rel").mkdir(parents=True)
+        (wrappers / "enter").write_text(f'#!/bin/sh\n[ "$1" = --root-of ] && {{ echo "{root}"; exit 0; }}\nexec "$@"\n')
+        (wrappers / "enter").chmod(0o755)
+        (wrappers / "rel" / "run-program").symlink_to("../enter")
+        (root / "usr" / "lib").mkdir(parents=True)
+        (root / "lib64").mkdir()
+        (root / "etc").mkdir()
+        (root / "lib").symlink_to("usr/lib")
+        for name in ("ld-linux-test.so.1", "libc.so.6"):
+            (root / "usr" / "lib" / name).write_text("a loader's file\n")
+        (root / "lib64" / "ld-linux-test.so.1").symlink_to("/lib/ld-linux-test.so.1")
+        (root / "etc" / "ld.so.cache").write_text("the root's loader cache\n")
+        (root / ".libc-probe-complete").write_text("")
+        return wrappers / "rel" / "run-program", root
+
+    def test_a_release_root_s_runner_is_asked_again_exactly_when_the_root_s_files_changed(self):
+        runner, root = self.release_root()
+
+        def remade():
+            # A root made again is renamed into place whole: every file is another one, the mark too.
+            mark = root / ".libc-probe-complete"
+            mark.unlink()
+            mark.write_text("")
+        # (what changes between the second and the third call, whether the third asks again)
+        cases = [
+            (None, False),
+            (lambda: self.touch(root / "usr" / "lib" / "ld-linux-test.so.1"), True),
+            (lambda: self.touch(root / "usr" / "lib" / "libc.so.6"), True),
+            (lambda: self.touch(root / "etc" / "ld.so.cache"), True),
+            (remade, True),
+            (lambda: self.touch(runner.parent.parent / "enter"), True),
+        ]
+        for change, again in cases:
+            with self.subTest(change=change is not None and cases.index((change, again))):
+                for kept in self.folder.glob("libc-probe*.json"):
+                    kept.unlink()
+                (self.folder / "runs").unlink(missing_ok=True)
+                (self.folder / "bound-to").write_text("/lib/libc.so.6")
+
+                def asked():
+                    return describe.runtime_bindings(self.program, "/lib64/ld-linux-test.so.1", 60, [runner])
+                first = asked()
+                self.assertEqual(set(first), {"printf"})
+                self.assertEqual(asked(), first)
+                self.assertEqual(self.runs(), 1, "the second call ran the program although nothing changed")
+                if change:
+                    change()
+                self.assertEqual(asked(), first)
+                self.assertEqual(self.runs(), 2 if again else 1)
 
     def test_a_damaged_file_is_asked_afresh(self):
         self.bindings("native")
