@@ -9,6 +9,8 @@
 #include "text_wrap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace libc_compare {
@@ -250,10 +252,26 @@ struct RowResults {
     }
 };
 
+// Whether a result shows other than as its bytes: a control byte, DEL, a byte beyond ASCII or a
+// backslash; eight bytes at a time, as a table of 10,000 columns checks millions of cells.
 bool needs_escape(std::string_view text)
 {
-    for (char ch : text)
-        if (ch < 0x20 || ch >= 0x7f || ch == '\\')
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto has_byte = [&](std::uint64_t word, unsigned char byte) {
+        const std::uint64_t x = word ^ (kOnes * byte);
+        return (x - kOnes) & ~x & kHighs;
+    };
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+        if (below_space | (word & kHighs) | has_byte(word, 0x7f) | has_byte(word, '\\'))
+            return true;
+    }
+    for (; at != end; ++at)
+        if (*at < 0x20 || *at >= 0x7f || *at == '\\')
             return true;
     return false;
 }
@@ -312,24 +330,51 @@ struct Columns {
 };
 
 // Library k's cell of `row` in column h, given its line (nullptr for none): plain, or built whole
-// where its result needs escaping or it names another library's file. Returns whether it is plain.
+// where its result needs escaping or it names another library's file. Returns whether it is plain;
+// `known_plain` where measuring found it so, which writing it then takes without looking again.
 bool make_cell(PlainCell& cell, const Comparison& c, const Row& row, const RowResults& results, const Columns& columns,
-               std::size_t h, const std::string_view* line)
+               std::size_t h, const std::string_view* line, bool known_plain = false)
 {
     const std::size_t k = columns.heads[h];
     cell.bracketed = line != nullptr;
     if (line) {
         cell.body = results.of(*line);
-        if (needs_escape(cell.body))
+        if (!known_plain && needs_escape(cell.body))
             return false;
     } else {
         cell.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
     }
-    if (row.borrowed_from(k))
+    if (!known_plain && row.borrowed_from(k))
         return false;
     cell.mark = mark_of(row.judgement(k));
     cell.record = line && columns.unstable[h] && c.unstable(row, k) ? " #" : "";
     return true;
+}
+
+// Each column's line in `row` (a null view where its library wrote none), gathered in one loop of
+// independent loads before any cell is made: with thousands of columns each line sits in another
+// transcript's memory, and loads that do not wait on one another overlap their cache misses.
+void gather_lines(const Comparison& c, const Row& row, const Columns& columns, std::vector<std::string_view>& lines)
+{
+    const std::size_t n = columns.heads.size();
+    lines.assign(n, std::string_view());
+    std::size_t at = 0;
+    for (std::size_t h = 0; h < n; ++h) {
+        const std::size_t k = columns.heads[h];
+        while (at < row.cells.size() && row.cells[at].first < k)
+            ++at;
+        if (at < row.cells.size() && row.cells[at].first == k)
+            lines[h] = c.transcripts[k].lines[row.cells[at].second];
+    }
+}
+
+// How many columns ahead a loop over a row's lines asks for the bytes of the line it will read.
+constexpr std::size_t kPrefetchAhead = 8;
+
+void prefetch_line(const std::vector<std::string_view>& lines, std::size_t h)
+{
+    if (h < lines.size() && lines[h].data())
+        __builtin_prefetch(lines[h].data());
 }
 
 // Every cell of the rows shown measured once: each column's width (at most kMaxColumn, at least its
@@ -345,6 +390,7 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
     std::vector<std::size_t> lines_in_sparse_rows(n, 0);
     std::size_t sparse_rows = 0;
     PlainCell cell;
+    std::vector<std::string_view> lines;
     for (std::size_t r = 0; r < shown.size(); ++r) {
         const Row& row = *shown[r];
         const RowResults results{c, row};
@@ -372,18 +418,10 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
             }
             continue;
         }
-        // The row's (library, line) pairs walked once, in step with the columns.
-        std::size_t at = 0;
+        gather_lines(c, row, columns, lines);
         for (std::size_t h = 0; h < n; ++h) {
-            const std::size_t k = columns.heads[h];
-            while (at < row.cells.size() && row.cells[at].first < k)
-                ++at;
-            if (at < row.cells.size() && row.cells[at].first == k) {
-                const std::string_view line = c.transcripts[k].lines[row.cells[at].second];
-                measure(h, &line);
-            } else {
-                measure(h, nullptr);
-            }
+            prefetch_line(lines, h + kPrefetchAhead);
+            measure(h, lines[h].data() ? &lines[h] : nullptr);
         }
     }
     for (std::size_t h = 0; h < n; ++h)
@@ -426,7 +464,7 @@ struct CellWriter {
             w = built[next_built++].width;
         } else {
             PlainCell cell;
-            make_cell(cell, c, row, results, columns, h, line);
+            make_cell(cell, c, row, results, columns, h, line, true);
             put_plain(out, cell);
             w = cell.width();
         }
@@ -485,6 +523,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
             out.put(nothing.data() + starts[from], starts[to] - starts[from]);
     };
     CellWriter cells{c, columns, style, m.built};
+    std::vector<std::string_view> lines;
     for (std::size_t r = 0; r < shown.size(); ++r) {
         const Row& row = *shown[r];
         const RowResults results{c, row};
@@ -511,21 +550,16 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
         }
         if (stacked)
             out << '\n';
-        std::size_t at = 0;
+        gather_lines(c, row, columns, lines);
         for (std::size_t h = 0; h < n; ++h) {
-            const std::size_t k = columns.heads[h];
-            while (at < row.cells.size() && row.cells[at].first < k)
-                ++at;
-            std::string_view line;
-            const bool present = at < row.cells.size() && row.cells[at].first == k;
-            if (present)
-                line = c.transcripts[k].lines[row.cells[at].second];
+            prefetch_line(lines, h + kPrefetchAhead);
+            const std::string_view* line = lines[h].data() ? &lines[h] : nullptr;
             if (stacked) {
                 out << "         " << columns.names[h] << pad(columns.names[h], name_width) << "  ";
-                cells.put(out, row, results, r, h, present ? &line : nullptr);
+                cells.put(out, row, results, r, h, line);
                 out << '\n';
             } else {
-                put_gap(h, cells.put(out, row, results, r, h, present ? &line : nullptr));
+                put_gap(h, cells.put(out, row, results, r, h, line));
             }
         }
         if (!stacked)
