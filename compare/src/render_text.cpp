@@ -261,19 +261,24 @@ bool needs_escape(std::string_view text)
         const std::uint64_t x = word ^ (kOnes * byte);
         return (x - kOnes) & ~x & kHighs;
     };
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    for (; end - at >= 8; at += 8) {
+    auto special = [&](const char* at) {
         std::uint64_t word;
         std::memcpy(&word, at, sizeof word);
         const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-        if (below_space | (word & kHighs) | has_byte(word, 0x7f) | has_byte(word, '\\'))
-            return true;
+        return (below_space | (word & kHighs) | has_byte(word, 0x7f) | has_byte(word, '\\')) != 0;
+    };
+    const std::size_t size = text.size();
+    if (size < 8) {
+        for (char ch : text)
+            if (ch < 0x20 || ch >= 0x7f || ch == '\\')
+                return true;
+        return false;
     }
-    for (; at != end; ++at)
-        if (*at < 0x20 || *at >= 0x7f || *at == '\\')
+    // Whole words, the last of them overlapping the one before where the size is no multiple of 8.
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        if (special(text.data() + at))
             return true;
-    return false;
+    return special(text.data() + size - 8);
 }
 
 // A cell as shown_cell() makes it, in pieces that view the transcript: "[result]" or "(none)" or
@@ -571,6 +576,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
 void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style,
                     Judgement kind = Judgement::Violates, const char* title = "violations")
 {
+    const std::vector<std::size_t> heads = column_heads(c, options);
     bool any = false;
     for (const Row& row : c.rows) {
         if (std::find(row.judgements().begin(), row.judgements().end(), kind) == row.judgements().end())
@@ -580,7 +586,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         any = true;
         const Verdict* v = row.verdict(c.options.reading);
         out << style.wrap(call_pieces("row " + std::to_string(row.line->run_order) + ": ", row.line->call), 2, 4);
-        for (std::size_t k : column_heads(c, options)) {
+        for (std::size_t k : heads) {
             if (row.judgement(k) != kind)
                 continue;
             const std::optional<std::string_view> wrote = c.value(row, k);
@@ -601,9 +607,14 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 // rows whose routines came from another library, counted per library.
 void write_record_findings(std::ostream& out, const Comparison& c, const Style& style)
 {
+    // Only the libraries whose records name unstable lines are asked, rather than every library a row.
+    std::vector<std::size_t> recorded;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (!c.transcripts[k].unstable.empty())
+            recorded.push_back(k);
     bool any = false;
     for (const Row& row : c.rows) {
-        for (std::size_t k = 0; k < c.size(); ++k) {
+        for (std::size_t k : recorded) {
             const UnstableLine* u = c.unstable(row, k);
             if (!u)
                 continue;
