@@ -5,12 +5,11 @@
 #include "coverage.h"
 #include "output_writer.h"
 #include "render.h"
+#include "table_cells.h"
 #include "text_encoding.h"
 #include "text_wrap.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace libc_compare {
@@ -236,51 +235,6 @@ void write_classification_summary(std::ostream& out, const Comparison& c, const 
         out << style.wrap({atom(escape_visible(c.library(k)) + ":"), prose(" " + locale[k])}, 4, 6);
 }
 
-// The result part of each of a row's lines, as cell_view() finds it. A row's lines share its label,
-// so the separator after it is the same for all of them: a table row's line says which, and only a
-// stray row with a label of the table walks the label trie, once a line.
-struct RowResults {
-    const Comparison& c;
-    const Row& row;
-    std::string_view of(std::string_view line) const
-    {
-        const std::size_t label_size = row.group == Group::Other ? line.size() : row.label.size();
-        if (label_size == line.size())
-            return line;
-        return row.line ? result_after_separator(line, label_size, row.line->separator)
-                        : result_after_label(line, label_size, c.probe);
-    }
-};
-
-// Whether a result shows other than as its bytes: a control byte, DEL, a byte beyond ASCII or a
-// backslash; eight bytes at a time, as a table of 10,000 columns checks millions of cells.
-bool needs_escape(std::string_view text)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    auto has_byte = [&](std::uint64_t word, unsigned char byte) {
-        const std::uint64_t x = word ^ (kOnes * byte);
-        return (x - kOnes) & ~x & kHighs;
-    };
-    auto special = [&](const char* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-        return (below_space | (word & kHighs) | has_byte(word, 0x7f) | has_byte(word, '\\')) != 0;
-    };
-    const std::size_t size = text.size();
-    if (size < 8) {
-        for (char ch : text)
-            if (ch < 0x20 || ch >= 0x7f || ch == '\\')
-                return true;
-        return false;
-    }
-    // Whole words, the last of them overlapping the one before where the size is no multiple of 8.
-    for (std::size_t at = 0; at + 8 < size; at += 8)
-        if (special(text.data() + at))
-            return true;
-    return special(text.data() + size - 8);
-}
-
 // A cell as shown_cell() makes it, in pieces that view the transcript: "[result]" or "(none)" or
 // "(missing)", its judgement's mark and its record's mark. Cells whose result needs escaping, or
 // that name the file their routines came from, are built whole instead (BuiltCell).
@@ -300,13 +254,6 @@ struct BuiltCell {
     std::size_t width;
 };
 
-// Whether every cell of a row that holds no line is a plain "(none)": a stray row, judged nowhere
-// and of no routines, whose absent columns then read as the same run of padded cells in every such row.
-bool absent_cells_plain(const Row& row)
-{
-    return !row.line && row.judgements().empty() && row.borrowed().empty();
-}
-
 // What measuring a table's cells leaves for writing them: the columns' widths and the cells built whole.
 struct Measured {
     std::vector<std::size_t> widths;
@@ -321,15 +268,13 @@ struct Columns {
     std::vector<std::string> names;
     std::vector<char> unstable;
     std::vector<std::size_t> of_library;  // kNoColumn where the library heads none
-    static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
-    Columns(const Comparison& c, const RenderOptions& options) : heads(column_heads(c, options))
+    Columns(const Comparison& c, const RenderOptions& options)
+        : heads(column_heads(c, options)), of_library(column_of_library(c.size(), heads))
     {
-        of_library.assign(c.size(), kNoColumn);
-        for (std::size_t h = 0; h < heads.size(); ++h) {
-            names.push_back(escape_visible(c.library(heads[h])));
-            unstable.push_back(!c.transcripts[heads[h]].unstable.empty());
-            of_library[heads[h]] = h;
+        for (std::size_t k : heads) {
+            names.push_back(escape_visible(c.library(k)));
+            unstable.push_back(!c.transcripts[k].unstable.empty());
         }
     }
 };
@@ -354,32 +299,6 @@ bool make_cell(PlainCell& cell, const Comparison& c, const Row& row, const RowRe
     cell.mark = mark_of(row.judgement(k));
     cell.record = line && columns.unstable[h] && c.unstable(row, k) ? " #" : "";
     return true;
-}
-
-// Each column's line in `row` (a null view where its library wrote none), gathered in one loop of
-// independent loads before any cell is made: with thousands of columns each line sits in another
-// transcript's memory, and loads that do not wait on one another overlap their cache misses.
-void gather_lines(const Comparison& c, const Row& row, const Columns& columns, std::vector<std::string_view>& lines)
-{
-    const std::size_t n = columns.heads.size();
-    lines.assign(n, std::string_view());
-    std::size_t at = 0;
-    for (std::size_t h = 0; h < n; ++h) {
-        const std::size_t k = columns.heads[h];
-        while (at < row.cells.size() && row.cells[at].first < k)
-            ++at;
-        if (at < row.cells.size() && row.cells[at].first == k)
-            lines[h] = c.transcripts[k].lines[row.cells[at].second];
-    }
-}
-
-// How many columns ahead a loop over a row's lines asks for the bytes of the line it will read.
-constexpr std::size_t kPrefetchAhead = 8;
-
-void prefetch_line(const std::vector<std::string_view>& lines, std::size_t h)
-{
-    if (h < lines.size() && lines[h].data())
-        __builtin_prefetch(lines[h].data());
 }
 
 // Every cell of the rows shown measured once: each column's width (at most kMaxColumn, at least its
@@ -415,7 +334,7 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
             ++sparse_rows;
             for (const auto& [k, index] : row.cells) {
                 const std::size_t h = columns.of_library[k];
-                if (h == Columns::kNoColumn)
+                if (h == kNoColumn)
                     continue;
                 const std::string_view line = c.transcripts[k].lines[index];
                 measure(h, &line);
@@ -423,7 +342,7 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
             }
             continue;
         }
-        gather_lines(c, row, columns, lines);
+        gather_lines(c, row, columns.heads, lines);
         for (std::size_t h = 0; h < n; ++h) {
             prefetch_line(lines, h + kPrefetchAhead);
             measure(h, lines[h].data() ? &lines[h] : nullptr);
@@ -542,7 +461,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
             std::size_t from = 0;
             for (const auto& [k, index] : row.cells) {
                 const std::size_t h = columns.of_library[k];
-                if (h == Columns::kNoColumn)
+                if (h == kNoColumn)
                     continue;
                 put_nothing(from, h);
                 const std::string_view line = c.transcripts[k].lines[index];
@@ -555,7 +474,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
         }
         if (stacked)
             out << '\n';
-        gather_lines(c, row, columns, lines);
+        gather_lines(c, row, columns.heads, lines);
         for (std::size_t h = 0; h < n; ++h) {
             prefetch_line(lines, h + kPrefetchAhead);
             const std::string_view* line = lines[h].data() ? &lines[h] : nullptr;
