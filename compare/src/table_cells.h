@@ -27,8 +27,13 @@ struct RowResults {
 };
 
 // Whether a text shows other than as its bytes once escaped for a terminal (escape_line): a control
-// byte, DEL, a byte beyond ASCII or a backslash.
-bool needs_escape(std::string_view text);
+// byte, DEL, a byte beyond ASCII or a backslash; or holds the byte a or b.
+bool needs_escape_or_holds(std::string_view text, char a, char b);
+
+inline bool needs_escape(std::string_view text)
+{
+    return needs_escape_or_holds(text, '\\', '\\');
+}
 
 // Whether every cell of a row that holds no line is a plain "(none)": a stray row, judged nowhere and
 // of no routines, whose absent columns then read the same in every such row.
