@@ -117,7 +117,7 @@ void render_markdown_classification(std::ostream& out, const Comparison& c, cons
 // no escaping and hold no backtick or pipe, and are copied as they are.
 void put_result_span(Writer& out, const Comparison& c, std::string_view result)
 {
-    if (needs_escape_or_holds(result, '`', '|')) {
+    if (shows_escaped_or_holds(result, line_backslashes(c), '`', '|')) {
         out << code_span(c, "[" + std::string(result) + "]");
         return;
     }

@@ -10,6 +10,7 @@
 #include "text_wrap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace libc_compare {
@@ -246,18 +247,23 @@ struct PlainCell {
 };
 
 // A cell built whole, with where it sits: measuring the table makes these, writing it takes them in
-// the same order.
+// the same order. Its text is kept while the texts kept stay within kBuiltTextBudget, so that a table
+// of escaped cells in every column keeps memory to its positions; past that, writing builds it again.
 struct BuiltCell {
-    std::size_t row;     // in the rows shown
-    std::size_t column;  // among the columns' heads
-    std::string text;
-    std::size_t width;
+    std::uint32_t row;     // in the rows shown
+    std::uint32_t column;  // among the columns' heads
+    std::uint32_t width;
+    std::uint32_t text;  // in Measured::texts, or kNotKept
 };
+constexpr std::uint32_t kNotKept = 0xffffffffu;
+constexpr std::size_t kBuiltTextBudget = std::size_t(8) << 20;
 
 // What measuring a table's cells leaves for writing them: the columns' widths and the cells built whole.
 struct Measured {
     std::vector<std::size_t> widths;
     std::vector<BuiltCell> built;
+    std::vector<std::string> texts;
+    std::size_t texts_size = 0;
     std::size_t label_width = 5;
 };
 
@@ -289,7 +295,7 @@ bool make_cell(PlainCell& cell, const Comparison& c, const Row& row, const RowRe
     cell.bracketed = line != nullptr;
     if (line) {
         cell.body = results.of(*line);
-        if (!known_plain && needs_escape(cell.body))
+        if (!known_plain && shows_escaped(cell.body, line_backslashes(c)))
             return false;
     } else {
         cell.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
@@ -326,7 +332,14 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
             } else {
                 std::string text = shown_cell(c, row, columns.heads[h]);
                 w = display_width(text);
-                m.built.push_back({r, h, std::move(text), w});
+                std::uint32_t kept = kNotKept;
+                if (m.texts_size + text.size() <= kBuiltTextBudget) {
+                    m.texts_size += text.size();
+                    kept = static_cast<std::uint32_t>(m.texts.size());
+                    m.texts.push_back(std::move(text));
+                }
+                m.built.push_back({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(h),
+                                   static_cast<std::uint32_t>(w), kept});
             }
             m.widths[h] = std::max(m.widths[h], std::min(kMaxColumn, w));
         };
@@ -373,7 +386,7 @@ struct CellWriter {
     const Comparison& c;
     const Columns& columns;
     const Style& style;
-    const std::vector<BuiltCell>& built;
+    const Measured& measured;
     std::size_t next_built = 0;
 
     std::size_t put(Writer& out, const Row& row, const RowResults& results, std::size_t r, std::size_t h,
@@ -383,9 +396,14 @@ struct CellWriter {
         if (colour)
             out << "\x1b[" << colour << 'm';
         std::size_t w;
+        const std::vector<BuiltCell>& built = measured.built;
         if (next_built < built.size() && built[next_built].row == r && built[next_built].column == h) {
-            out.put(built[next_built].text);
-            w = built[next_built++].width;
+            const BuiltCell& cell = built[next_built++];
+            if (cell.text != kNotKept)
+                out.put(measured.texts[cell.text]);
+            else
+                out.put(shown_cell(c, row, columns.heads[h]));
+            w = cell.width;
         } else {
             PlainCell cell;
             make_cell(cell, c, row, results, columns, h, line, true);
@@ -446,7 +464,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
         if (from < to)
             out.put(nothing.data() + starts[from], starts[to] - starts[from]);
     };
-    CellWriter cells{c, columns, style, m.built};
+    CellWriter cells{c, columns, style, m};
     std::vector<std::string_view> lines;
     for (std::size_t r = 0; r < shown.size(); ++r) {
         const Row& row = *shown[r];

@@ -6,8 +6,10 @@
 
 namespace libc_compare {
 
-bool needs_escape_or_holds(std::string_view text, char a, char b)
+bool shows_escaped_or_holds(std::string_view text, Backslash backslash, char also, char other)
 {
+    // DEL stands in for the backslash where the text keeps its backslashes: it is checked anyway.
+    const char doubled = backslash == Backslash::Double ? '\\' : '\x7f';
     // Eight bytes at a time, as a table of 10,000 columns checks millions of cells.
     constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     auto has_byte = [&](std::uint64_t word, unsigned char byte) {
@@ -18,13 +20,13 @@ bool needs_escape_or_holds(std::string_view text, char a, char b)
         std::uint64_t word;
         std::memcpy(&word, at, sizeof word);
         const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-        return (below_space | (word & kHighs) | has_byte(word, 0x7f) | has_byte(word, '\\') |
-                has_byte(word, static_cast<unsigned char>(a)) | has_byte(word, static_cast<unsigned char>(b))) != 0;
+        return (below_space | (word & kHighs) | has_byte(word, 0x7f) | has_byte(word, static_cast<unsigned char>(doubled)) |
+                has_byte(word, static_cast<unsigned char>(also)) | has_byte(word, static_cast<unsigned char>(other))) != 0;
     };
     const std::size_t size = text.size();
     if (size < 8) {
         for (char ch : text)
-            if (ch < 0x20 || ch >= 0x7f || ch == '\\' || ch == a || ch == b)
+            if (ch < 0x20 || ch >= 0x7f || ch == doubled || ch == also || ch == other)
                 return true;
         return false;
     }

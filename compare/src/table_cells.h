@@ -3,6 +3,7 @@
 
 #include "comparison.h"
 #include "labels.h"
+#include "text_encoding.h"
 
 #include <cstddef>
 #include <string_view>
@@ -26,13 +27,15 @@ struct RowResults {
     }
 };
 
-// Whether a text shows other than as its bytes once escaped for a terminal (escape_line): a control
-// byte, DEL, a byte beyond ASCII or a backslash; or holds the byte a or b.
-bool needs_escape_or_holds(std::string_view text, char a, char b);
+// Whether a text shows other than as its bytes once escaped for a terminal (escape_visible with
+// `backslash`, as escape_line does): it holds a control byte, DEL, a byte beyond ASCII, or a backslash
+// where backslashes are doubled. Or whether it holds the byte `also` or `other` (what a markdown code
+// span escapes, say).
+bool shows_escaped_or_holds(std::string_view text, Backslash backslash, char also, char other);
 
-inline bool needs_escape(std::string_view text)
+inline bool shows_escaped(std::string_view text, Backslash backslash)
 {
-    return needs_escape_or_holds(text, '\\', '\\');
+    return shows_escaped_or_holds(text, backslash, '\x7f', '\x7f');
 }
 
 // Whether every cell of a row that holds no line is a plain "(none)": a stray row, judged nowhere and
