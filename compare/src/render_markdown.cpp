@@ -155,14 +155,14 @@ void put_cell(Writer& out, const Comparison& c, const Row& row, const RowResults
 void render_markdown_table(std::ostream& stream, const Comparison& c, const RenderOptions& options,
                            const std::vector<std::size_t>& heads)
 {
-    Writer out(stream);
-    out << "| group | row | label |";
+    stream << "| group | row | label |";
     for (std::size_t k : heads)
-        out << ' ' << plain(c.library(k)) << " |";
-    out << " standard |\n|---|---|---|";
+        stream << ' ' << plain(c.library(k)) << " |";
+    stream << " standard |\n|---|---|---|";
     for (std::size_t h = 0; h < heads.size(); ++h)
-        out << "---|";
-    out << "---|\n";
+        stream << "---|";
+    stream << "---|\n";
+    Writer out(stream);
     const std::vector<std::size_t> of_library = column_of_library(c.size(), heads);
     std::vector<char> unstable_possible(heads.size());
     for (std::size_t h = 0; h < heads.size(); ++h)
