@@ -40,8 +40,9 @@ bool row_matters(const Comparison& c, const Row& row, const RenderOptions& optio
         return true;
     if (row.any_violation() || row.any_finding())
         return true;
-    for (std::size_t k = 0; k < c.size(); ++k)
-        if (c.unstable(row, k))
+    // Only a library with a line in the row can have an unstable one there: its lines, not every library.
+    for (const auto& cell : row.cells)
+        if (c.unstable(row, cell.first))
             return true;  // a finding of its own, whatever the line's judgement
     if (c.size() == 1)
         return row.judgement(0) == Judgement::Undefined;

@@ -2,7 +2,9 @@
 #include "coverage.h"
 #include "record_marks.h"
 #include "judgement.h"
+#include "output_writer.h"
 #include "render.h"
+#include "table_cells.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -111,6 +113,99 @@ void render_markdown_classification(std::ostream& out, const Comparison& c, cons
     }
 }
 
+// A cell's result in a code span, as code_span(c, "[" + result + "]") writes it: most results need
+// no escaping and hold no backtick or pipe, and are copied as they are.
+void put_result_span(Writer& out, const Comparison& c, std::string_view result)
+{
+    if (shows_escaped_or_holds(result, line_backslashes(c), '`', '|')) {
+        out << code_span(c, "[" + std::string(result) + "]");
+        return;
+    }
+    out.put("`[", 2);
+    out.put(result);
+    out.put("]`", 2);
+}
+
+// Library k's cell of `row`, given its line (nullptr for none), with its marks and the gap to the next.
+void put_cell(Writer& out, const Comparison& c, const Row& row, const RowResults& results, std::size_t k,
+              const std::string_view* line, bool unstable_possible)
+{
+    out.put(' ');
+    if (line)
+        put_result_span(out, c, results.of(*line));
+    else
+        out.put("*(none)*", 8);
+    switch (row.judgement(k)) {
+    case Judgement::Violates: out << " **violates**"; break;
+    case Judgement::Undefined: out << " *undefined*"; break;
+    case Judgement::Departs: out << " *departs from recommended practice*"; break;
+    case Judgement::NotJudged: out << " *not judged here*"; break;
+    default: break;
+    }
+    if (const UnstableLine* u = line && unstable_possible ? c.unstable(row, k) : nullptr)
+        out << " **unstable**: run 1 " << code_span(c, "[" + u->runs[0] + "]") << ", run 2 "
+            << code_span(c, "[" + u->runs[1] + "]");
+    if (const std::string* from = row.borrowed_from(k))
+        out << " *from " << plain(*from) << "*";
+    out.put(" |", 2);
+}
+
+// The table of the rows that matter, written through the buffered writer: each row's lines gathered
+// per column, and in a stray row each run of columns it has no line in one copy of " *(none)* |" cells.
+void render_markdown_table(std::ostream& stream, const Comparison& c, const RenderOptions& options,
+                           const std::vector<std::size_t>& heads)
+{
+    stream << "| group | row | label |";
+    for (std::size_t k : heads)
+        stream << ' ' << plain(c.library(k)) << " |";
+    stream << " standard |\n|---|---|---|";
+    for (std::size_t h = 0; h < heads.size(); ++h)
+        stream << "---|";
+    stream << "---|\n";
+    Writer out(stream);
+    const std::vector<std::size_t> of_library = column_of_library(c.size(), heads);
+    std::vector<char> unstable_possible(heads.size());
+    for (std::size_t h = 0; h < heads.size(); ++h)
+        unstable_possible[h] = !c.transcripts[heads[h]].unstable.empty();
+    constexpr std::string_view kNone = " *(none)* |";
+    std::string nothing;  // a "(none)" cell for every column, any run of them one copy
+    std::vector<std::string_view> lines;
+    for (const Row& row : c.rows) {
+        if (!row_matters(c, row, options))
+            continue;
+        const RowResults results{c, row};
+        out << "| " << group_name(row.group) << " | ";
+        if (row.line)
+            out << row.line->run_order;
+        out << " | " << code_span(c, row.label) << " |";
+        if (absent_cells_plain(row)) {
+            if (nothing.empty())
+                for (std::size_t h = 0; h < heads.size(); ++h)
+                    nothing += kNone;
+            std::size_t from = 0;
+            for (const auto& [k, index] : row.cells) {
+                const std::size_t h = of_library[k];
+                if (h == kNoColumn)
+                    continue;
+                out.put(nothing.data(), (h - from) * kNone.size());
+                const std::string_view line = c.transcripts[k].lines[index];
+                put_cell(out, c, row, results, k, &line, unstable_possible[h]);
+                from = h + 1;
+            }
+            out.put(nothing.data(), (heads.size() - from) * kNone.size());
+        } else {
+            gather_lines(c, row, heads, lines);
+            for (std::size_t h = 0; h < heads.size(); ++h) {
+                prefetch_line(lines, h + kPrefetchAhead);
+                put_cell(out, c, row, results, heads[h], lines[h].data() ? &lines[h] : nullptr, unstable_possible[h]);
+            }
+        }
+        const Verdict* v = row.verdict(c.options.reading);
+        out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + std::string(v->clause)) : std::string())
+            << " |\n";
+    }
+}
+
 }  // namespace
 
 // The probe's size per library, from the build records; printf and sscanf with what each brings in.
@@ -139,39 +234,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
 {
     // One column per group of identical transcripts, named by its first library; the others under the table.
     const std::vector<std::size_t> heads = column_heads(c, options);
-    out << "| group | row | label |";
-    for (std::size_t k : heads)
-        out << ' ' << plain(c.library(k)) << " |";
-    out << " standard |\n|---|---|---|";
-    for (std::size_t h = 0; h < heads.size(); ++h)
-        out << "---|";
-    out << "---|\n";
-    for (const Row& row : c.rows) {
-        if (!row_matters(c, row, options))
-            continue;
-        out << "| " << group_name(row.group) << " | " << (row.line ? std::to_string(row.line->run_order) : "")
-            << " | " << code_span(c, row.label) << " |";
-        for (std::size_t k : heads) {
-            std::optional<std::string> result = cell_result(c, row, k);
-            out << ' ' << (result ? code_span(c, "[" + *result + "]") : std::string("*(none)*"));
-            if (row.judgement(k) == Judgement::Violates)
-                out << " **violates**";
-            else if (row.judgement(k) == Judgement::Undefined)
-                out << " *undefined*";
-            else if (row.judgement(k) == Judgement::Departs)
-                out << " *departs from recommended practice*";
-            else if (row.judgement(k) == Judgement::NotJudged)
-                out << " *not judged here*";
-            if (const UnstableLine* u = c.unstable(row, k))
-                out << " **unstable**: run 1 " << code_span(c, "[" + u->runs[0] + "]") << ", run 2 "
-                    << code_span(c, "[" + u->runs[1] + "]");
-            if (const std::string* from = row.borrowed_from(k))
-                out << " *from " << plain(*from) << "*";
-            out << " |";
-        }
-        const Verdict* v = row.verdict(c.options.reading);
-        out << ' ' << (v ? plain(std::string(standard_name(v->standard)) + ": " + std::string(v->clause)) : std::string()) << " |\n";
-    }
+    render_markdown_table(out, c, options, heads);
     bool shared_listed = false;
     for (std::size_t k : heads) {
         if (column_others(options, k).empty())

@@ -5,10 +5,12 @@
 #include "coverage.h"
 #include "output_writer.h"
 #include "render.h"
+#include "table_cells.h"
 #include "text_encoding.h"
 #include "text_wrap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace libc_compare {
@@ -84,22 +86,6 @@ std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
     std::optional<std::string> result = cell_result(c, row, k);
     std::string cell = result ? "[" + escape_line(c, *result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
     return cell + mark_of(row.judgement(k)) + record_marks(c, row, k);
-}
-
-// The columns shown_cell() takes, without building it where the result is plain ASCII.
-std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
-{
-    const std::optional<std::string_view> value = c.value(row, k);
-    if (!value)
-        return shown_cell(c, row, k).size();
-    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
-    std::string_view result = label_size == value->size() ? std::string_view(*value)
-                                                          : result_after_label(*value, label_size, c.probe);
-    for (char ch : result)
-        if (ch < 0x20 || ch >= 0x7f || ch == '\\')
-            return display_width(shown_cell(c, row, k));
-    return result.size() + 2 + std::string_view(mark_of(row.judgement(k))).size() +
-           display_width(record_marks(c, row, k));
 }
 
 const char* colour_of(Judgement j)
@@ -250,174 +236,276 @@ void write_classification_summary(std::ostream& out, const Comparison& c, const 
         out << style.wrap({atom(escape_visible(c.library(k)) + ":"), prose(" " + locale[k])}, 4, 6);
 }
 
-// A cell as shown_cell() makes it, in pieces that view the transcript where nothing in it needs
-// escaping; built whole otherwise. With many inputs a table has millions of cells, most "(none)".
-struct CellText {
-    std::string_view open, body, close, mark, record;
-    std::string whole;
-    bool built = false;
-    // Its columns, as shown_cell_width() counts them.
-    std::size_t width() const
+// A cell as shown_cell() makes it, in pieces that view the transcript: "[result]" or "(none)" or
+// "(missing)", its judgement's mark and its record's mark. Cells whose result needs escaping, or
+// that name the file their routines came from, are built whole instead (BuiltCell).
+struct PlainCell {
+    std::string_view body;
+    bool bracketed = false;
+    std::string_view mark, record;
+    std::size_t width() const { return body.size() + (bracketed ? 2 : 0) + mark.size() + record.size(); }
+};
+
+// A cell built whole, with where it sits: measuring the table makes these, writing it takes them in
+// the same order. Its text is kept while the texts kept stay within kBuiltTextBudget, so that a table
+// of escaped cells in every column keeps memory to its positions; past that, writing builds it again.
+struct BuiltCell {
+    std::uint32_t row;     // in the rows shown
+    std::uint32_t column;  // among the columns' heads
+    std::uint32_t width;
+    std::uint32_t text;  // in Measured::texts, or kNotKept
+};
+constexpr std::uint32_t kNotKept = 0xffffffffu;
+constexpr std::size_t kBuiltTextBudget = std::size_t(8) << 20;
+
+// What measuring a table's cells leaves for writing them: the columns' widths and the cells built whole.
+struct Measured {
+    std::vector<std::size_t> widths;
+    std::vector<BuiltCell> built;
+    std::vector<std::string> texts;
+    std::size_t texts_size = 0;
+    std::size_t label_width = 5;
+};
+
+// The table's columns: their heads, names and whether each record has unstable lines (read once
+// rather than from each transcript a cell), and which column each library heads.
+struct Columns {
+    std::vector<std::size_t> heads;
+    std::vector<std::string> names;
+    std::vector<char> unstable;
+    std::vector<std::size_t> of_library;  // kNoColumn where the library heads none
+
+    Columns(const Comparison& c, const RenderOptions& options)
+        : heads(column_heads(c, options)), of_library(column_of_library(c.size(), heads))
     {
-        return built ? display_width(whole) : open.size() + body.size() + close.size() + mark.size() + record.size();
+        for (std::size_t k : heads) {
+            names.push_back(escape_visible(c.library(k)));
+            unstable.push_back(!c.transcripts[k].unstable.empty());
+        }
     }
 };
 
-bool needs_escape(std::string_view text)
+// Library k's cell of `row` in column h, given its line (nullptr for none): plain, or built whole
+// where its result needs escaping or it names another library's file. Returns whether it is plain;
+// `known_plain` where measuring found it so, which writing it then takes without looking again.
+bool make_cell(PlainCell& cell, const Comparison& c, const Row& row, const RowResults& results, const Columns& columns,
+               std::size_t h, const std::string_view* line, bool known_plain = false)
 {
-    for (char ch : text)
-        if (ch < 0x20 || ch >= 0x7f || ch == '\\')
-            return true;
-    return false;
-}
-
-// A row's cells read left to right: the row's (library, line) pairs walked once, in step with the
-// columns, where looking each library up on its own was a search a cell.
-struct RowCells {
-    const Comparison& c;
-    const Row& row;
-    Cells::Iterator at = row.cells.begin();
-    // Library k's line in this row (as Comparison::value), for k no smaller than the last asked.
-    std::optional<std::string_view> value(std::size_t k)
-    {
-        while (at != row.cells.end() && (*at).first < k)
-            ++at;
-        if (at == row.cells.end() || (*at).first != k)
-            return std::nullopt;
-        return c.transcripts[k].lines[(*at).second];
-    }
-};
-
-// Fills `t` with library k's cell of the row `cells` walks; `unstable` whether k's record has unstable lines.
-void cell_text(CellText& t, RowCells& cells, std::size_t k, bool unstable)
-{
-    const Comparison& c = cells.c;
-    const Row& row = cells.row;
-    t.built = false;
-    t.open = t.close = {};
-    std::optional<std::string_view> view = cells.value(k);
-    if (view) {
-        // As cell_view(): the result after the row's label, the whole line where the label is all of it.
-        const std::size_t label_size = row.group == Group::Other ? view->size() : row.label.size();
-        if (label_size != view->size())
-            view = result_after_label(*view, label_size, c.probe);
-    }
-    if (row.borrowed_from(k) || (view && needs_escape(*view))) {
-        t.whole = shown_cell(c, row, k);
-        t.built = true;
-        return;
-    }
-    if (view) {
-        t.open = "[";
-        t.body = *view;
-        t.close = "]";
+    const std::size_t k = columns.heads[h];
+    cell.bracketed = line != nullptr;
+    if (line) {
+        cell.body = results.of(*line);
+        if (!known_plain && shows_escaped(cell.body, line_backslashes(c)))
+            return false;
     } else {
-        t.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
+        cell.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
     }
-    t.mark = mark_of(row.judgement(k));
-    t.record = unstable && c.unstable(row, k) ? " #" : "";
+    if (!known_plain && row.borrowed_from(k))
+        return false;
+    cell.mark = mark_of(row.judgement(k));
+    cell.record = line && columns.unstable[h] && c.unstable(row, k) ? " #" : "";
+    return true;
 }
 
-void put_cell(Writer& out, const CellText& t)
+// Every cell of the rows shown measured once: each column's width (at most kMaxColumn, at least its
+// name's), the cells that need building built. A row whose absent cells are plain is walked over its
+// lines alone; its absent cells count as "(none)" for each column that one of them falls in.
+Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown, const Columns& columns)
 {
-    if (t.built) {
-        out.put(t.whole);
-        return;
+    const std::size_t n = columns.heads.size();
+    Measured m;
+    m.widths.resize(n);
+    for (std::size_t h = 0; h < n; ++h)
+        m.widths[h] = std::min(kMaxColumn, display_width(columns.names[h]));
+    std::vector<std::size_t> lines_in_sparse_rows(n, 0);
+    std::size_t sparse_rows = 0;
+    PlainCell cell;
+    std::vector<std::string_view> lines;
+    for (std::size_t r = 0; r < shown.size(); ++r) {
+        const Row& row = *shown[r];
+        const RowResults results{c, row};
+        m.label_width = std::max(m.label_width, std::min(kMaxColumn, display_width(escape_line(c, row.label))));
+        auto measure = [&](std::size_t h, const std::string_view* line) {
+            std::size_t w;
+            if (make_cell(cell, c, row, results, columns, h, line)) {
+                w = cell.width();
+            } else {
+                std::string text = shown_cell(c, row, columns.heads[h]);
+                w = display_width(text);
+                std::uint32_t kept = kNotKept;
+                if (m.texts_size + text.size() <= kBuiltTextBudget) {
+                    m.texts_size += text.size();
+                    kept = static_cast<std::uint32_t>(m.texts.size());
+                    m.texts.push_back(std::move(text));
+                }
+                m.built.push_back({static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(h),
+                                   static_cast<std::uint32_t>(w), kept});
+            }
+            m.widths[h] = std::max(m.widths[h], std::min(kMaxColumn, w));
+        };
+        if (absent_cells_plain(row)) {
+            ++sparse_rows;
+            for (const auto& [k, index] : row.cells) {
+                const std::size_t h = columns.of_library[k];
+                if (h == kNoColumn)
+                    continue;
+                const std::string_view line = c.transcripts[k].lines[index];
+                measure(h, &line);
+                ++lines_in_sparse_rows[h];
+            }
+            continue;
+        }
+        gather_lines(c, row, columns.heads, lines);
+        for (std::size_t h = 0; h < n; ++h) {
+            prefetch_line(lines, h + kPrefetchAhead);
+            measure(h, lines[h].data() ? &lines[h] : nullptr);
+        }
     }
-    // Most cells are "(none)" or a bracketed result without marks: the empty pieces are skipped.
-    if (!t.open.empty())
-        out.put('[');
-    out.put(t.body);
-    if (!t.close.empty())
-        out.put(']');
-    if (!t.mark.empty())
-        out.put(t.mark);
-    if (!t.record.empty())
-        out.put(t.record);
+    for (std::size_t h = 0; h < n; ++h)
+        if (lines_in_sparse_rows[h] < sparse_rows)
+            m.widths[h] = std::max(m.widths[h], std::string_view("(none)").size());
+    return m;
 }
+
+void put_plain(Writer& out, const PlainCell& cell)
+{
+    if (cell.bracketed)
+        out.put('[');
+    out.put(cell.body);
+    if (cell.bracketed)
+        out.put(']');
+    if (!cell.mark.empty())
+        out.put(cell.mark);
+    if (!cell.record.empty())
+        out.put(cell.record);
+}
+
+// Writes the table's cells in the order measure_table() measured them, each from its pieces or as
+// built, painted in its judgement's colour where colour is on; returns the cell's width.
+struct CellWriter {
+    const Comparison& c;
+    const Columns& columns;
+    const Style& style;
+    const Measured& measured;
+    std::size_t next_built = 0;
+
+    std::size_t put(Writer& out, const Row& row, const RowResults& results, std::size_t r, std::size_t h,
+                    const std::string_view* line)
+    {
+        const char* colour = style.on ? colour_of(row.judgement(columns.heads[h])) : nullptr;
+        if (colour)
+            out << "\x1b[" << colour << 'm';
+        std::size_t w;
+        const std::vector<BuiltCell>& built = measured.built;
+        if (next_built < built.size() && built[next_built].row == r && built[next_built].column == h) {
+            const BuiltCell& cell = built[next_built++];
+            if (cell.text != kNotKept)
+                out.put(measured.texts[cell.text]);
+            else
+                out.put(shown_cell(c, row, columns.heads[h]));
+            w = cell.width;
+        } else {
+            PlainCell cell;
+            make_cell(cell, c, row, results, columns, h, line, true);
+            put_plain(out, cell);
+            w = cell.width();
+        }
+        if (colour)
+            out.put("\x1b[m", 3);
+        return w;
+    }
+};
 
 // One row: as a table line, or, when the table is wider than the terminal, one library a line.
-// Cells are made twice, once to measure and once to write, so that memory stays one row's worth;
-// each is written straight into the buffered writer, its padding a run of spaces.
+// Each cell is measured and made once; the table is written straight into the buffered writer, a
+// cell's padding and the next cell's gap one run of spaces, and in a stray row each run of columns
+// it has no line in one copy from a line of nothing but "(none)" cells.
 void write_rows(std::ostream& stream, const Comparison& c, const std::vector<const Row*>& shown,
                 const RenderOptions& options, const Style& style)
 {
     // One column per group of identical transcripts, named by its first library.
-    const std::vector<std::size_t> heads = column_heads(c, options);
-    const std::size_t n = heads.size();
-    std::size_t label_width = 5;
-    std::vector<std::size_t> widths(n);
-    std::vector<std::string> names(n);
+    const Columns columns(c, options);
+    const std::size_t n = columns.heads.size();
+    const Measured m = measure_table(c, shown, columns);
+    const std::vector<std::size_t>& widths = m.widths;
     std::size_t name_width = 0;
-    for (std::size_t h = 0; h < n; ++h) {
-        names[h] = escape_visible(c.library(heads[h]));
-        widths[h] = std::min(kMaxColumn, display_width(names[h]));
-        name_width = std::max(name_width, display_width(names[h]));
-    }
-    // Whether each column's record has unstable lines, read once rather than from each transcript a cell.
-    std::vector<char> unstable(n);
-    for (std::size_t h = 0; h < n; ++h)
-        unstable[h] = !c.transcripts[heads[h]].unstable.empty();
-    CellText cell;
-    for (const Row* row : shown) {
-        RowCells cells{c, *row};
-        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label))));
-        for (std::size_t h = 0; h < n; ++h) {
-            if (widths[h] >= kMaxColumn)
-                continue;  // as wide as a cell can make it
-            std::size_t w;
-            if (row->borrowed_from(heads[h])) {
-                w = shown_cell_width(c, *row, heads[h]);
-            } else {
-                cell_text(cell, cells, heads[h], unstable[h]);
-                w = cell.width();
-            }
-            widths[h] = std::max(widths[h], std::min(kMaxColumn, w));
-        }
-    }
-    std::size_t total = 2 + 5 + 2 + label_width;
+    for (const std::string& name : columns.names)
+        name_width = std::max(name_width, display_width(name));
+    std::size_t total = 2 + 5 + 2 + m.label_width;
     for (std::size_t w : widths)
         total += 2 + w;
     const bool stacked = options.width > 0 && total > options.width;
 
     Writer out(stream);
     if (!stacked) {
-        std::string header = "  row  label" + pad("label", label_width);
+        std::string header = "  row  label" + pad("label", m.label_width);
         for (std::size_t h = 0; h < n; ++h)
-            header += "  " + names[h] + (h + 1 < n ? pad(names[h], widths[h]) : "");
+            header += "  " + columns.names[h] + (h + 1 < n ? pad(columns.names[h], widths[h]) : "");
         out << style.paint(header, kBold) << '\n';
     }
-    for (const Row* shown_row : shown) {
-        const Row& row = *shown_row;
+    // A cell and what follows it up to the next cell: its padding and the gap, none after the last.
+    auto put_gap = [&](std::size_t h, std::size_t w) {
+        if (h + 1 < n)
+            out.put_spaces((w < widths[h] ? widths[h] - w : 0) + 2);
+    };
+    // Column h's "(none)" and its gap start at nothing[starts[h]]: a run of them is one copy.
+    std::string nothing;
+    std::vector<std::size_t> starts(n + 1, 0);
+    if (!stacked) {
+        for (std::size_t h = 0; h < n; ++h) {
+            starts[h] = nothing.size();
+            nothing += "(none)";
+            if (h + 1 < n)
+                nothing.append((widths[h] > 6 ? widths[h] - 6 : 0) + 2, ' ');
+        }
+        starts[n] = nothing.size();
+    }
+    auto put_nothing = [&](std::size_t from, std::size_t to) {
+        if (from < to)
+            out.put(nothing.data() + starts[from], starts[to] - starts[from]);
+    };
+    CellWriter cells{c, columns, style, m};
+    std::vector<std::string_view> lines;
+    for (std::size_t r = 0; r < shown.size(); ++r) {
+        const Row& row = *shown[r];
+        const RowResults results{c, row};
         // Under --all, a row that differs is marked even without colour.
         const std::string label = escape_line(c, row.label);
         std::string number = row_number(row);
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
-        if (stacked) {
+        if (!stacked)
+            out.put_spaces((display_width(label) < m.label_width ? m.label_width - display_width(label) : 0) + 2);
+        if (!stacked && absent_cells_plain(row)) {
+            std::size_t from = 0;
+            for (const auto& [k, index] : row.cells) {
+                const std::size_t h = columns.of_library[k];
+                if (h == kNoColumn)
+                    continue;
+                put_nothing(from, h);
+                const std::string_view line = c.transcripts[k].lines[index];
+                put_gap(h, cells.put(out, row, results, r, h, &line));
+                from = h + 1;
+            }
+            put_nothing(from, n);
             out << '\n';
-            for (std::size_t h = 0; h < n; ++h)
-                out << "         " << names[h] << pad(names[h], name_width) << "  "
-                    << style.paint(shown_cell(c, row, heads[h]), colour_of(row.judgement(heads[h]))) << '\n';
             continue;
         }
-        // The spaces that pad a cell and those that open the next one are written as one run.
-        std::size_t spaces = display_width(label) < label_width ? label_width - display_width(label) : 0;
-        RowCells cells{c, row};
+        if (stacked)
+            out << '\n';
+        gather_lines(c, row, columns.heads, lines);
         for (std::size_t h = 0; h < n; ++h) {
-            cell_text(cell, cells, heads[h], unstable[h]);
-            const char* colour = style.on ? colour_of(row.judgement(heads[h])) : nullptr;
-            out.put_spaces(spaces + 2);
-            if (colour) {
-                out << "\x1b[" << colour << 'm';
-                put_cell(out, cell);
-                out.put("\x1b[m", 3);
+            prefetch_line(lines, h + kPrefetchAhead);
+            const std::string_view* line = lines[h].data() ? &lines[h] : nullptr;
+            if (stacked) {
+                out << "         " << columns.names[h] << pad(columns.names[h], name_width) << "  ";
+                cells.put(out, row, results, r, h, line);
+                out << '\n';
             } else {
-                put_cell(out, cell);
+                put_gap(h, cells.put(out, row, results, r, h, line));
             }
-            const std::size_t w = cell.width();
-            spaces = h + 1 < n && w < widths[h] ? widths[h] - w : 0;
         }
-        out << '\n';
+        if (!stacked)
+            out << '\n';
     }
 }
 
@@ -425,6 +513,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
 void write_findings(std::ostream& out, const Comparison& c, const RenderOptions& options, const Style& style,
                     Judgement kind = Judgement::Violates, const char* title = "violations")
 {
+    const std::vector<std::size_t> heads = column_heads(c, options);
     bool any = false;
     for (const Row& row : c.rows) {
         if (std::find(row.judgements().begin(), row.judgements().end(), kind) == row.judgements().end())
@@ -434,7 +523,7 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
         any = true;
         const Verdict* v = row.verdict(c.options.reading);
         out << style.wrap(call_pieces("row " + std::to_string(row.line->run_order) + ": ", row.line->call), 2, 4);
-        for (std::size_t k : column_heads(c, options)) {
+        for (std::size_t k : heads) {
             if (row.judgement(k) != kind)
                 continue;
             const std::optional<std::string_view> wrote = c.value(row, k);
@@ -455,9 +544,14 @@ void write_findings(std::ostream& out, const Comparison& c, const RenderOptions&
 // rows whose routines came from another library, counted per library.
 void write_record_findings(std::ostream& out, const Comparison& c, const Style& style)
 {
+    // Only the libraries whose records name unstable lines are asked, rather than every library a row.
+    std::vector<std::size_t> recorded;
+    for (std::size_t k = 0; k < c.size(); ++k)
+        if (!c.transcripts[k].unstable.empty())
+            recorded.push_back(k);
     bool any = false;
     for (const Row& row : c.rows) {
-        for (std::size_t k = 0; k < c.size(); ++k) {
+        for (std::size_t k : recorded) {
             const UnstableLine* u = c.unstable(row, k);
             if (!u)
                 continue;

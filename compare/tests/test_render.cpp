@@ -106,6 +106,104 @@ TEST(RenderText, TableCellsOfEveryKindLineUpInTheirColumns)
         EXPECT_TRUE(contains(coloured, line)) << line << "\nin\n" << coloured;
 }
 
+// Stray rows, whose columns without a line are written as runs of "(none)" cells: a line in the
+// first, a middle and the last column, one in a column two identical transcripts share, one that
+// needs escaping, one wider than its column's name, and a second line for a table row (a stray row
+// with the table's label, whose result follows it).
+Comparison strays()
+{
+    return compare_transcripts({test_support::named("a", {"atoi=0", "stray one"}),
+                                test_support::named("bb", {"atoi=0", "stray shared"}),
+                                test_support::named("cc", {"atoi=0", "stray shared"}),
+                                test_support::named("longname", {"atoi=0", "stray \\ back"}),
+                                test_support::named("d", {"atoi=0", "atoi=7"}),
+                                test_support::named("e", {"atoi=1", "a stray wider than its name"})});
+}
+
+// The table's lines of a text output: from a group's header line ("  row  label") to the blank line after it.
+std::vector<std::string> table_lines(const std::string& text, const std::string& group)
+{
+    std::vector<std::string> lines;
+    std::size_t at = text.find("\n" + group + ": ");
+    at = text.find("  row  label", at);
+    while (at != std::string::npos && at < text.size() && text[at] != '\n') {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(RenderText, StrayRowsPadTheirColumnsWithoutALineAsEveryOtherRow)
+{
+    const Comparison c = strays();
+    RenderOptions options;
+    options.columns = group_identical(c);  // as the command groups them
+    const std::string text = render_to_string(c, Format::Text, options);
+    EXPECT_EQ(table_lines(text, "parse"),
+              (std::vector<std::string>{"  row  label  a       bb      longname  d    e",
+                                        "  257  atoi=  [0]     [0]     [0]       [0]  [1] !",
+                                        "  -    atoi=  (none)  (none)  (none)    [7]  (none)"}))
+        << text;
+    EXPECT_EQ(table_lines(text, "other"),
+              (std::vector<std::string>{
+                  "  row  label                        a            bb              longname         d       e",
+                  "  -    stray one                    [stray one]  (none)          (none)           (none)  (none)",
+                  "  -    stray shared                 (none)       [stray shared]  (none)           (none)  (none)",
+                  "  -    stray \\\\ back                (none)       (none)          [stray \\\\ back]  (none)  (none)",
+                  "  -    a stray wider than its name  (none)       (none)          (none)           (none)  "
+                  "[a stray wider than its name]"}))
+        << text;
+    // Without grouping the shared line shows in both columns; every cell starts where its column's name does.
+    options.grouped = false;
+    const std::vector<std::string> ungrouped = table_lines(render_to_string(c, Format::Text, options), "other");
+    ASSERT_EQ(ungrouped.size(), 5u);
+    EXPECT_EQ(ungrouped[2], "  -    stray shared                 (none)       [stray shared]  [stray shared]  (none)           "
+                            "(none)  (none)");
+    for (const char* name : {"a ", "bb ", "cc ", "longname ", "d ", "e"}) {
+        const std::size_t column = ungrouped[0].find(std::string("  ") + name) + 2;
+        for (const std::string& line : ungrouped)
+            EXPECT_TRUE(line.compare(column - 2, 2, "  ") == 0 && line[column] != ' ') << name << " in\n" << line;
+    }
+    // Colour changes nothing in rows judged nowhere.
+    options.grouped = true;
+    options.color = true;
+    const std::string coloured = render_to_string(c, Format::Text, options);
+    // A second line for a row whose label a separator follows (" = "): its result is what follows that.
+    const Comparison twice = compare_transcripts({test_support::named("p1", {"print %d 128 = 128"}),
+                                                  test_support::named("p2", {"print %d 128 = 128", "print %d 128 = 5"})});
+    EXPECT_EQ(table_lines(render_to_string(twice, Format::Text), "radix round trip"),
+              (std::vector<std::string>{"  row  label         p1      p2", "  -    print %d 128  (none)  [5]"}));
+    EXPECT_TRUE(contains(render_to_string(twice, Format::Markdown),
+                         "\n| radix round trip |  | `print %d 128` | *(none)* | `[5]` |  |\n"));
+    const std::vector<std::string> other = table_lines(text, "other");
+    for (std::size_t l = 1; l < other.size(); ++l)
+        EXPECT_TRUE(contains(coloured, "\n" + other[l] + "\n")) << other[l] << "\nin\n" << coloured;
+}
+
+TEST(RenderMarkdown, StrayRowsHaveACellForEveryColumn)
+{
+    const Comparison c = strays();
+    RenderOptions options;
+    options.columns = group_identical(c);
+    const std::string md = render_to_string(c, Format::Markdown, options);
+    for (const char* row :
+         {"| group | row | label | a | bb | longname | d | e | standard |\n|---|---|---|---|---|---|---|---|---|\n"
+          "| parse | 257 | `atoi=` | `[0]` | `[0]` | `[0]` | `[0]` | `[1]` **violates** | fixed: ",
+          "| other |  | `stray one` | `[stray one]` | *(none)* | *(none)* | *(none)* | *(none)* |  |\n"
+          "| other |  | `stray shared` | *(none)* | `[stray shared]` | *(none)* | *(none)* | *(none)* |  |\n"
+          "| other |  | `stray \\\\ back` | *(none)* | *(none)* | `[stray \\\\ back]` | *(none)* | *(none)* |  |\n"
+          "| parse |  | `atoi=` | *(none)* | *(none)* | *(none)* | `[7]` | *(none)* |  |\n"
+          "| other |  | `a stray wider than its name` | *(none)* | *(none)* | *(none)* | *(none)* | "
+          "`[a stray wider than its name]` |  |\n"})
+        EXPECT_TRUE(contains(md, row)) << row << "\nin\n" << md;
+    // A result with a backtick or a pipe takes a longer fence and an escaped pipe.
+    const std::string odd = render_to_string(
+        compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("f", {"atoi=0", "x `t` | p"})}),
+        Format::Markdown);
+    EXPECT_TRUE(contains(odd, "| other |  | ``x `t` \\| p`` | *(none)* | ``[x `t` \\| p]`` |  |\n")) << odd;
+}
+
 TEST(RenderText, NotesAMissingFinalNewline)
 {
     Transcript a = split_transcript("atoi=0\n"), b = split_transcript("atoi=0");
