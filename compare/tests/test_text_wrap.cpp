@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using libc_compare::Piece;
 using libc_compare::wrap_paragraph;
 using libc_compare::wrap_words;
@@ -21,6 +23,12 @@ struct WrapCase {
     std::size_t width, indent, hanging;
     std::string expected;
 };
+
+// A case is named by its name alone: the default printer shows its bytes, pointers and all, in the test's name.
+void PrintTo(const WrapCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Wrap : public ::testing::TestWithParam<WrapCase> {};
 
