@@ -76,6 +76,22 @@ bool word_aligned(const volatile void *address)
 typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1)));
 const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
 
+// A nonzero word's zero bits below its lowest set bit and above its highest, counted by halves of
+// 32 bits: on a 32-bit target a 64-bit count is a call into libgcc, which klibc's i386 build
+// (-mregparm=3) makes with a calling convention libgcc was not built for.
+WRITER_INLINE size_t trailing_zero_bits(uint64_t word)
+{
+    const unsigned long low = static_cast<uint32_t>(word), high = static_cast<uint32_t>(word >> 32);
+    return low ? static_cast<size_t>(__builtin_ctzl(low)) : 32 + static_cast<size_t>(__builtin_ctzl(high));
+}
+WRITER_INLINE size_t leading_zero_bits(uint64_t word)
+{
+    const int above_32 = static_cast<int>(sizeof(unsigned long) * 8) - 32;  // a long's bits above 32
+    const unsigned long low = static_cast<uint32_t>(word), high = static_cast<uint32_t>(word >> 32);
+    return high ? static_cast<size_t>(__builtin_clzl(high) - above_32)
+                : 32 + static_cast<size_t>(__builtin_clzl(low) - above_32);
+}
+
 // The number of bytes up to and including the last one that is not GUARD_FILL (0: all are),
 // searched from the end: 64 bytes a step while they are all fill, then 8, and then the bytes of
 // the word that differs all at once (one by one in the few bytes before the eighth).
@@ -97,9 +113,9 @@ size_t changed_span(const unsigned char *bytes, size_t count)
         // zero bytes of the difference at the high end (its top in little-endian, its bottom in big).
         uint64_t changes = *reinterpret_cast<const unaligned_u64 *>(bytes + end - 8) ^ fill_u64;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        return end - static_cast<size_t>(__builtin_clzll(changes)) / 8;
+        return end - leading_zero_bits(changes) / 8;
 #else
-        return end - static_cast<size_t>(__builtin_ctzll(changes)) / 8;
+        return end - trailing_zero_bits(changes) / 8;
 #endif
     }
     while (end > 0 && bytes[end - 1] == GUARD_FILL)
@@ -188,9 +204,9 @@ WRITER_INLINE uint64_t special_bytes(uint64_t word)
 WRITER_INLINE size_t bytes_before_special(uint64_t mask)
 {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<size_t>(__builtin_ctzll(mask)) / 8;
+    return trailing_zero_bits(mask) / 8;
 #else
-    return static_cast<size_t>(__builtin_clzll(mask)) / 8;
+    return leading_zero_bits(mask) / 8;
 #endif
 }
 
