@@ -5,6 +5,7 @@
 #include "judgement.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -78,20 +79,24 @@ long long conforming_i_before(int run_order, Reading reading)
 
 long long library_i_before(const Comparison& c, const Row& target, std::size_t k)
 {
-    // As the comparison has it: what the library's last line showed, else what the call set, else
-    // what a conforming run holds.
-    std::optional<long long> shown_before;
-    for (const Row& row : c.rows) {
-        if (&row == &target)
-            break;
+    // As the comparison has it: what the library's line on the last earlier row of the table showed
+    // of i; where that line is missing or shows no i, what a conforming run holds (which counts what a
+    // call set). What a call sets lasts only its own row, as in the judging: its line shows what i then
+    // became. So that last row alone decides, found walking back from the target.
+    const Row* const first = c.rows.data();
+    const Row* at = std::less<const Row*>()(&target, first) || !std::less<const Row*>()(&target, first + c.rows.size())
+                        ? first + c.rows.size()
+                        : &target;
+    while (at != first) {
+        const Row& row = *--at;
         if (!row.line)
             continue;
-        if (std::optional<long long> set = set_by_call(*row.line))
-            shown_before = set;
-        const std::optional<std::string_view> line = c.value(row, k);
-        shown_before = line ? shown_i(*row.line, *line, c.transcripts[k].int_bits) : std::nullopt;
+        if (const std::optional<std::string_view> line = c.value(row, k))
+            if (const std::optional<long long> shown = shown_i(*row.line, *line, c.transcripts[k].int_bits))
+                return *shown;
+        break;
     }
-    return shown_before.value_or(target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0);
+    return target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0;
 }
 
 std::string reproducer(const LineRow& row, Reading reading, long long i_before, int int_bits)
