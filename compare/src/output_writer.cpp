@@ -216,8 +216,21 @@ bool Writer::put_json_string_if_ascii(std::string_view text, std::size_t plain)
     std::memcpy(out, text.data(), plain);
     out += plain;
     for (const char *at = text.data() + plain, *end = text.data() + text.size(); at != end;) {
-        if (copied_word<json_special>(at, end, out))
-            continue;
+        if (end - at >= 8) {
+            // A word copied whole, then kept up to its first special byte, which is taken at once.
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            const std::uint64_t marks = json_special(word);
+            std::memcpy(out, &word, sizeof word);
+            if (!marks) {
+                at += sizeof word;
+                out += sizeof word;
+                continue;
+            }
+            const std::size_t ordinary = static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+            at += ordinary;
+            out += ordinary;
+        }
         const char ch = *at++;
         const unsigned char kind = classes[static_cast<unsigned char>(ch)];
         if (kind == kOrdinary)

@@ -1,5 +1,6 @@
 // The shared writer: its escapes against nlohmann's and HTML's own, at every place in a word and across flushes.
 #include "output_writer.h"
+#include "output_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -161,6 +162,34 @@ TEST(Writer, HandsEveryPieceToTheStreamInOrderAcrossFlushes)
         }
     });
     EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+TEST(Writer, ReachesAStdioStreamInOrderThroughItsBuffer)
+{
+    // Through the stdio buffer: small pieces it gathers, blocks it hands on as they are when it holds
+    // nothing, and blocks that come after gathered bytes (which must go first).
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::string expected;
+    {
+        StdioBuffer buffer(file);
+        std::ostream stream(&buffer);
+        for (std::size_t size : {std::size_t(70000), std::size_t(3), std::size_t(5000), std::size_t(4096),
+                                 std::size_t(0), std::size_t(1), std::size_t(65536), std::size_t(200000)}) {
+            const std::string piece(size, static_cast<char>('a' + size % 26));
+            stream << piece << '|';
+            expected += piece + '|';
+            Writer out(stream);
+            out << piece;
+            expected += piece;
+        }
+    }
+    std::string got(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(got.data(), 1, got.size(), file), expected.size());
+    EXPECT_FALSE(std::ferror(file));
+    std::fclose(file);
     EXPECT_TRUE(got == expected);
 }
 
