@@ -34,13 +34,17 @@ std::string written(Write write, std::size_t before = 0)
     return stream.str().substr(before);
 }
 
-// Texts that put each byte at every place in an eight-byte word, and in the tail after the last word.
+// Texts that put each byte at every place in an eight- or sixteen-byte block, and in the tail after the
+// last block; in texts shorter than a block, one block, and more.
+const char* const kPlainTexts[] = {"abcde", "abcdefghijklmnopqrs", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJK"};
+
 std::vector<std::string> every_byte_everywhere(int first, int last)
 {
     std::vector<std::string> texts;
-    for (int byte = first; byte <= last; ++byte)
-        for (std::size_t at = 0; at < 19; at += 1)
-            texts.push_back(std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte)));
+    for (const std::string plain : kPlainTexts)
+        for (int byte = first; byte <= last; ++byte)
+            for (std::size_t at = 0; at < plain.size(); at += 1)
+                texts.push_back(std::string(plain).replace(at, 1, 1, static_cast<char>(byte)));
     return texts;
 }
 
@@ -123,12 +127,13 @@ TEST(Writer, EscapesTwoSpecialBytesAnywhereInAWord)
 TEST(Writer, PlainPrefixEndsAtTheFirstByteAJsonStringEscapes)
 {
     // Each text holds one byte at one place; the prefix is up to it where it needs escaping or is beyond ASCII.
-    for (int byte = 0; byte < 256; ++byte)
-        for (std::size_t at = 0; at < 19; ++at) {
-            const std::string text = std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte));
-            const bool held = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-            EXPECT_EQ(json_plain_prefix(text), held ? text.size() : at) << byte << " at " << at;
-        }
+    for (const std::string plain : kPlainTexts)
+        for (int byte = 0; byte < 256; ++byte)
+            for (std::size_t at = 0; at < plain.size(); ++at) {
+                const std::string text = std::string(plain).replace(at, 1, 1, static_cast<char>(byte));
+                const bool held = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+                EXPECT_EQ(json_plain_prefix(text), held ? text.size() : at) << byte << " at " << at;
+            }
     EXPECT_EQ(json_plain_prefix(""), 0u);
     // Written as they are, in quotes, also across a flush and when longer than the buffer.
     for (const std::string& text : {std::string("abc"), std::string("abcdefghijklmnopqrstuvwxyz 0123456789"),
