@@ -57,13 +57,6 @@ constexpr std::uint64_t html_special(std::uint64_t word)
     return has_byte(word, '&') | has_byte(word, '<') | has_byte(word, '>') | has_byte(word, '"');
 }
 
-// The bytes of a word that a JSON string escapes, or that are beyond ASCII, marked as above.
-constexpr std::uint64_t json_special(std::uint64_t word)
-{
-    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-    return below_space | (word & kHighs) | has_byte(word, '"') | has_byte(word, '\\');
-}
-
 // How many bytes a JSON string's block test reads at once, and the place of the first byte among them that
 // it escapes or that is beyond ASCII (kJsonBlock for none). Sixteen where the machine has the instructions
 // (every x86-64 does): a signed compare below space also takes every byte beyond ASCII.
@@ -95,6 +88,13 @@ std::size_t first_json_special_in_tail(const char* end, std::size_t left)
 }
 #else
 constexpr std::size_t kJsonBlock = 8;
+
+// The bytes of a word that a JSON string escapes, or that are beyond ASCII, marked as html_special marks.
+constexpr std::uint64_t json_special(std::uint64_t word)
+{
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+    return below_space | (word & kHighs) | has_byte(word, '"') | has_byte(word, '\\');
+}
 
 std::size_t first_json_special(const char* at)
 {
