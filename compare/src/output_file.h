@@ -51,7 +51,13 @@ private:
 // piece (each taking the stream's lock) was most of the cost of a large output.
 class StdioBuffer : public std::streambuf {
 public:
-    explicit StdioBuffer(std::FILE* stream) : stream_(stream) { setp(buffer_, buffer_ + sizeof buffer_); }
+    // The stream's own buffer is turned off (nothing has been written to it yet): this one gathers the
+    // small pieces, and stdio's would only split each large block into a copy and a second write.
+    explicit StdioBuffer(std::FILE* stream) : stream_(stream)
+    {
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
     ~StdioBuffer() override { hand_over(); }
     StdioBuffer(const StdioBuffer&) = delete;
     StdioBuffer& operator=(const StdioBuffer&) = delete;
@@ -69,6 +75,10 @@ protected:
     }
     std::streamsize xsputn(const char* data, std::streamsize size) override
     {
+        // A large block with nothing gathered before it (a Writer's flush) goes on as it is: no copy, and
+        // no pages of this buffer touched.
+        if (pptr() == pbase() && size >= kDirect)
+            return static_cast<std::streamsize>(std::fwrite(data, 1, static_cast<std::size_t>(size), stream_));
         if (size <= epptr() - pptr()) {
             std::memcpy(pptr(), data, static_cast<std::size_t>(size));
             pbump(static_cast<int>(size));
@@ -92,8 +102,9 @@ private:
         return whole;
     }
 
+    static constexpr std::streamsize kCapacity = 1 << 16, kDirect = 1 << 12;
     std::FILE* stream_;
-    char buffer_[1 << 16];
+    char buffer_[kCapacity];
 };
 
 }  // namespace libc_compare

@@ -5,6 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace libc_compare {
 
 namespace {
@@ -53,12 +57,53 @@ constexpr std::uint64_t html_special(std::uint64_t word)
     return has_byte(word, '&') | has_byte(word, '<') | has_byte(word, '>') | has_byte(word, '"');
 }
 
-// The bytes of a word that a JSON string escapes, or that are beyond ASCII, marked as above.
+// How many bytes a JSON string's block test reads at once, and the place of the first byte among them that
+// it escapes or that is beyond ASCII (kJsonBlock for none). Sixteen where the machine has the instructions
+// (every x86-64 does): a signed compare below space also takes every byte beyond ASCII.
+#if defined(__SSE2__)
+constexpr std::size_t kJsonBlock = 16;
+
+// Bit k for byte k of the sixteen at `at` that a JSON string escapes or that is beyond ASCII.
+unsigned json_special_bits(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i special =
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+
+std::size_t first_json_special(const char* at)
+{
+    const unsigned marks = json_special_bits(at);
+    return marks ? static_cast<std::size_t>(__builtin_ctz(marks)) : kJsonBlock;
+}
+
+// The same for the last `left` bytes (fewer than a block) of a text of at least a block: read as the
+// block that ends with the text, its bytes before them left out.
+std::size_t first_json_special_in_tail(const char* end, std::size_t left)
+{
+    const unsigned marks = json_special_bits(end - kJsonBlock) >> (kJsonBlock - left);
+    return marks ? static_cast<std::size_t>(__builtin_ctz(marks)) : left;
+}
+#else
+constexpr std::size_t kJsonBlock = 8;
+
+// The bytes of a word that a JSON string escapes, or that are beyond ASCII, marked as html_special marks.
 constexpr std::uint64_t json_special(std::uint64_t word)
 {
     const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
     return below_space | (word & kHighs) | has_byte(word, '"') | has_byte(word, '\\');
 }
+
+std::size_t first_json_special(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t marks = json_special(word);
+    return marks ? static_cast<std::size_t>(__builtin_ctzll(marks)) / 8 : kJsonBlock;
+}
+#endif
 
 // Copies the ordinary bytes at `at`, up to eight, to `out` and moves both on past them; false where the
 // next byte is special (or fewer than eight bytes are left), for the caller to take one byte. The word
@@ -85,19 +130,18 @@ std::size_t plain_json_prefix(std::string_view text)
     const char* start = text.data();
     const char* at = start;
     const char* end = at + text.size();
-    std::uint64_t word;
-    for (; end - at >= 8; at += 8) {
-        std::memcpy(&word, at, sizeof word);
-        if (const std::uint64_t marks = json_special(word))
-            return static_cast<std::size_t>(at - start) + static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
-    }
+    for (; static_cast<std::size_t>(end - at) >= kJsonBlock; at += kJsonBlock)
+        if (const std::size_t special = first_json_special(at); special != kJsonBlock)
+            return static_cast<std::size_t>(at - start) + special;
     if (at == end)
         return text.size();
-    if (text.size() >= 8) {
-        std::memcpy(&word, end - 8, sizeof word);
-        if (!json_special(word))
-            return text.size();
-    }
+#if defined(__SSE2__)
+    if (text.size() >= kJsonBlock)
+        return static_cast<std::size_t>(at - start) + first_json_special_in_tail(end, static_cast<std::size_t>(end - at));
+#else
+    if (text.size() >= kJsonBlock && first_json_special(end - kJsonBlock) == kJsonBlock)
+        return text.size();
+#endif
     const auto& classes = byte_classes().json;
     for (; at != end && classes[static_cast<unsigned char>(*at)] == kOrdinary; ++at) {
     }
@@ -216,8 +260,26 @@ bool Writer::put_json_string_if_ascii(std::string_view text, std::size_t plain)
     std::memcpy(out, text.data(), plain);
     out += plain;
     for (const char *at = text.data() + plain, *end = text.data() + text.size(); at != end;) {
-        if (copied_word<json_special>(at, end, out))
-            continue;
+        if (static_cast<std::size_t>(end - at) >= kJsonBlock) {
+            // A block copied whole, then kept up to its first special byte, which is taken at once.
+            std::memcpy(out, at, kJsonBlock);
+            const std::size_t ordinary = first_json_special(at);
+            at += ordinary;
+            out += ordinary;
+            if (ordinary == kJsonBlock)
+                continue;
+        }
+#if defined(__SSE2__)
+        else if (text.size() >= kJsonBlock) {
+            const auto left = static_cast<std::size_t>(end - at);
+            const std::size_t ordinary = first_json_special_in_tail(end, left);
+            std::memcpy(out, at, ordinary);
+            at += ordinary;
+            out += ordinary;
+            if (at == end)
+                break;
+        }
+#endif
         const char ch = *at++;
         const unsigned char kind = classes[static_cast<unsigned char>(ch)];
         if (kind == kOrdinary)

@@ -23,8 +23,10 @@ constexpr bool is_number = std::is_integral_v<T> && !std::is_same_v<T, bool> && 
 
 class Writer {
 public:
-    // Twice the stdio buffer's below (StdioBuffer), so that a full block passes it by without a copy.
-    static constexpr std::size_t kCapacity = 1 << 17;
+    // What a pipe holds by default, so that each block is one write the reader takes at once; no larger,
+    // since each page of it is a page fault the first time a large output fills it. A full block passes
+    // the stdio buffer below (StdioBuffer) by without a copy.
+    static constexpr std::size_t kCapacity = 1 << 16;
 
     explicit Writer(std::ostream& out) : out_(out) {}
     ~Writer() { flush(); }

@@ -248,8 +248,8 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (values[k] && row_lines.plain[k] != values[k]->size())
-            any_latin1 = !is_ascii(*values[k]) && !is_valid_utf8(*values[k]);
+        if (values[k] && row_lines.plain[k] != values[k]->size())  // (its plain start is ASCII)
+            any_latin1 = !is_ascii(values[k]->substr(row_lines.plain[k])) && !is_valid_utf8(*values[k]);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.

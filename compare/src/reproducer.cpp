@@ -5,6 +5,7 @@
 #include "judgement.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -58,40 +59,68 @@ std::string commented(std::string_view viewed)
     return text;
 }
 
-}  // namespace
-
-long long conforming_i_before(int run_order, Reading reading)
+// Per row of the table, the value i holds after it in a run that conforms on it and every row before:
+// what the call set, then what the fixed line shows. Worked out once for each reading.
+std::vector<long long> conforming_i_after_rows(Reading reading)
 {
+    std::vector<long long> after;
+    const std::vector<LineRow>& table = line_table();
+    after.reserve(table.size());
     std::optional<long long> i;
-    for (const LineRow& row : line_table()) {
-        if (row.run_order >= run_order)
-            break;
+    for (const LineRow& row : table) {
         if (std::optional<long long> set = set_by_call(row))
             i = set;
         const Verdict& v = row.verdict(reading);
         if (v.standard == Standard::Fixed)
             if (std::optional<long long> shown = shown_i(row, expected_line(v, i.value_or(0))))
                 i = shown;
+        after.push_back(i.value_or(0));
     }
-    return i.value_or(0);
+    return after;
+}
+
+const std::vector<long long>& conforming_i_after(Reading reading)
+{
+    if (reading == Reading::Posix) {
+        static const std::vector<long long> posix = conforming_i_after_rows(Reading::Posix);
+        return posix;
+    }
+    static const std::vector<long long> strict_c = conforming_i_after_rows(Reading::StrictC);
+    return strict_c;
+}
+
+}  // namespace
+
+long long conforming_i_before(int run_order, Reading reading)
+{
+    const std::vector<long long>& rows = conforming_i_after(reading);
+    // The rows before this one: the table is in run order.
+    const std::vector<LineRow>& table = line_table();
+    const auto before = std::partition_point(table.begin(), table.end(),
+                                             [&](const LineRow& row) { return row.run_order < run_order; });
+    return before == table.begin() ? 0 : rows[static_cast<std::size_t>(before - table.begin()) - 1];
 }
 
 long long library_i_before(const Comparison& c, const Row& target, std::size_t k)
 {
-    // As the comparison has it: what the library's last line showed, else what the call set, else
-    // what a conforming run holds.
-    std::optional<long long> shown_before;
-    for (const Row& row : c.rows) {
-        if (&row == &target)
-            break;
+    // As the comparison has it: what the library's line on the last earlier row of the table showed
+    // of i; where that line is missing or shows no i, what a conforming run holds (which counts what a
+    // call set). What a call sets lasts only its own row, as in the judging: its line shows what i then
+    // became. So that last row alone decides, found walking back from the target.
+    const Row* const first = c.rows.data();
+    const Row* at = std::less<const Row*>()(&target, first) || !std::less<const Row*>()(&target, first + c.rows.size())
+                        ? first + c.rows.size()
+                        : &target;
+    while (at != first) {
+        const Row& row = *--at;
         if (!row.line)
             continue;
-        if (std::optional<long long> set = set_by_call(*row.line))
-            shown_before = set;
-        const std::optional<std::string_view> line = c.value(row, k);
-        shown_before = line ? shown_i(*row.line, *line, c.transcripts[k].int_bits) : std::nullopt;
+        if (const std::optional<std::string_view> line = c.value(row, k))
+            if (const std::optional<long long> shown = shown_i(*row.line, *line, c.transcripts[k].int_bits))
+                return *shown;
+        break;
     }
-    return shown_before.value_or(target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0);
+    return target.line ? conforming_i_before(target.line->run_order, c.options.reading) : 0;
 }
 
 std::string reproducer(const LineRow& row, Reading reading, long long i_before, int int_bits)

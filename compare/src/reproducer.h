@@ -11,8 +11,8 @@ namespace libc_compare {
 // The value i holds before row `run_order` in a run that conforms on every earlier row.
 long long conforming_i_before(int run_order, Reading reading);
 
-// The value i held before `row` as library k left it (what its earlier lines show), as the
-// comparison reads it to compute the expected line.
+// The value i held before `row` (one of c.rows) as library k left it (what its last earlier line
+// shows), as the comparison reads it to compute the expected line.
 long long library_i_before(const Comparison& c, const Row& row, std::size_t k);
 
 // The program: the includes the call needs, its cells declared (i with `i_before`, the cells the

@@ -1,5 +1,6 @@
 // The shared writer: its escapes against nlohmann's and HTML's own, at every place in a word and across flushes.
 #include "output_writer.h"
+#include "output_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,13 +34,17 @@ std::string written(Write write, std::size_t before = 0)
     return stream.str().substr(before);
 }
 
-// Texts that put each byte at every place in an eight-byte word, and in the tail after the last word.
+// Texts that put each byte at every place in an eight- or sixteen-byte block, and in the tail after the
+// last block; in texts shorter than a block, one block, and more.
+const char* const kPlainTexts[] = {"abcde", "abcdefghijklmnopqrs", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJK"};
+
 std::vector<std::string> every_byte_everywhere(int first, int last)
 {
     std::vector<std::string> texts;
-    for (int byte = first; byte <= last; ++byte)
-        for (std::size_t at = 0; at < 19; at += 1)
-            texts.push_back(std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte)));
+    for (const std::string plain : kPlainTexts)
+        for (int byte = first; byte <= last; ++byte)
+            for (std::size_t at = 0; at < plain.size(); at += 1)
+                texts.push_back(std::string(plain).replace(at, 1, 1, static_cast<char>(byte)));
     return texts;
 }
 
@@ -122,12 +127,13 @@ TEST(Writer, EscapesTwoSpecialBytesAnywhereInAWord)
 TEST(Writer, PlainPrefixEndsAtTheFirstByteAJsonStringEscapes)
 {
     // Each text holds one byte at one place; the prefix is up to it where it needs escaping or is beyond ASCII.
-    for (int byte = 0; byte < 256; ++byte)
-        for (std::size_t at = 0; at < 19; ++at) {
-            const std::string text = std::string("abcdefghijklmnopqrs").replace(at, 1, 1, static_cast<char>(byte));
-            const bool held = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-            EXPECT_EQ(json_plain_prefix(text), held ? text.size() : at) << byte << " at " << at;
-        }
+    for (const std::string plain : kPlainTexts)
+        for (int byte = 0; byte < 256; ++byte)
+            for (std::size_t at = 0; at < plain.size(); ++at) {
+                const std::string text = std::string(plain).replace(at, 1, 1, static_cast<char>(byte));
+                const bool held = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+                EXPECT_EQ(json_plain_prefix(text), held ? text.size() : at) << byte << " at " << at;
+            }
     EXPECT_EQ(json_plain_prefix(""), 0u);
     // Written as they are, in quotes, also across a flush and when longer than the buffer.
     for (const std::string& text : {std::string("abc"), std::string("abcdefghijklmnopqrstuvwxyz 0123456789"),
@@ -161,6 +167,34 @@ TEST(Writer, HandsEveryPieceToTheStreamInOrderAcrossFlushes)
         }
     });
     EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+TEST(Writer, ReachesAStdioStreamInOrderThroughItsBuffer)
+{
+    // Through the stdio buffer: small pieces it gathers, blocks it hands on as they are when it holds
+    // nothing, and blocks that come after gathered bytes (which must go first).
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::string expected;
+    {
+        StdioBuffer buffer(file);
+        std::ostream stream(&buffer);
+        for (std::size_t size : {std::size_t(70000), std::size_t(3), std::size_t(5000), std::size_t(4096),
+                                 std::size_t(0), std::size_t(1), std::size_t(65536), std::size_t(200000)}) {
+            const std::string piece(size, static_cast<char>('a' + size % 26));
+            stream << piece << '|';
+            expected += piece + '|';
+            Writer out(stream);
+            out << piece;
+            expected += piece;
+        }
+    }
+    std::string got(static_cast<std::size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(got.data(), 1, got.size(), file), expected.size());
+    EXPECT_FALSE(std::ferror(file));
+    std::fclose(file);
     EXPECT_TRUE(got == expected);
 }
 

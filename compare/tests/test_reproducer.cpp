@@ -69,6 +69,24 @@ TEST(Reproducer, TakesTheCellsAsTheReferenceLeftThem)
     EXPECT_TRUE(contains(classification.out, "#include <ctype.h>")) << classification.out;
 }
 
+TEST(Reproducer, TakesTheLastEarlierRowAloneForTheCell)
+{
+    // Where the reference has no line on row 336, or one that shows no i, i before 337 is the conforming
+    // run's (0, which 336 sets), not what an earlier line of the reference showed (123 on 335).
+    const std::string glibc = test_support::sample("libraries/glibc-x86_64.txt");
+    const std::string row_336 = line_of(glibc, 336) + "\n";
+    const std::size_t at = glibc.find(row_336);
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string& instead : {std::string(), std::string("%0d s=     123xyz     n=1\n")}) {
+        TempDir dir;
+        const std::string edited = dir.write("edited.txt", std::string(glibc).replace(at, row_336.size(), instead));
+        CommandResult r = run_command(
+            {LIBC_COMPARE_EXE, "--reproducer", "337", edited, sample_path("libraries/glibc-x86_64.txt")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.out, "    int i = 0;\n")) << instead << r.out;
+    }
+}
+
 TEST(Reproducer, RefusesARowOutsideTheTable)
 {
     for (const char* row : {"0", "351", "-4", "x"}) {
