@@ -287,6 +287,11 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     for (const Transcript& t : c.transcripts)
         lines += t.lines.size();
     const bool remember = lines > kRecurringAfter * table.size();
+    // Room for the table's labels at once, so that the map is not rebuilt as they go in.
+    ids.reserve(table.size());
+    layout.group_of_id.reserve(table.size());
+    layout.label_of_id.reserve(table.size());
+    layout.table_ids.reserve(table.size());
     for (const LineRow& row : table) {
         auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
         if (fresh) {
@@ -298,9 +303,18 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     layout.twins.reserve(table.size());
     for (std::size_t r = 0; r < table.size(); ++r)
         layout.twins.push_back(twin_run(table, r));
-    layout.rows_of_label.resize(ids.size());
-    for (std::size_t r = 0; r < table.size(); ++r)
-        layout.rows_of_label[layout.table_ids[r]].push_back(r);
+    // Counted, then filled: each label's rows are a range of one vector.
+    layout.label_rows_start.assign(ids.size() + 1, 0);
+    for (LabelId id : layout.table_ids)
+        ++layout.label_rows_start[id + 1];
+    for (std::size_t id = 0; id < ids.size(); ++id)
+        layout.label_rows_start[id + 1] += layout.label_rows_start[id];
+    layout.label_rows.resize(table.size());
+    {
+        std::vector<std::uint32_t> next(layout.label_rows_start.begin(), layout.label_rows_start.end() - 1);
+        for (std::size_t r = 0; r < table.size(); ++r)
+            layout.label_rows[next[layout.table_ids[r]]++] = static_cast<std::uint32_t>(r);
+    }
 
     // Every input's lines on table rows; the rest, by gap, kept per input so that memory follows
     // the lines, not inputs times gaps.
