@@ -338,12 +338,23 @@ def c_string(text):
     return c_bytes(text.encode("utf-8"))
 
 
+def label_ids(rows):
+    """Each distinct label's id: 0, 1, ... in the order the labels first appear in the rows. libc-compare
+    places lines by these ids (compare/src/placement.cpp), the table's labels first."""
+    ids = {}
+    for row in rows:
+        ids.setdefault(row["label"], len(ids))
+    return ids
+
+
 def label_trie(rows):
     """The labels' trie, its chains of bytes where no label ends and nothing branches drawn into their
     edges, breadth first from the root (node 0): per node the label that ends there (its group and
     separator, from the first row with that label; rows that share a label share both) or None, its
-    depth, and its children as (byte, the bytes after it, node) in byte order."""
+    depth, and its children as (byte, the bytes after it, node) in byte order. A label's end also holds
+    its id (label_ids())."""
     children, ends, depths = [{}], [None], [0]
+    ids = label_ids(rows)
     for row in rows:
         at = 0
         for byte in row["label"].encode("utf-8"):
@@ -354,7 +365,7 @@ def label_trie(rows):
                 depths.append(depths[at] + 1)
             at = children[at][byte]
         if ends[at] is None:
-            ends[at] = (row["group"], row["separator"])
+            ends[at] = (row["group"], row["separator"], ids[row["label"]])
     if max(depths) > 0xffff:
         raise TableError("a label is too long for the label trie's 16-bit depths")
 
@@ -389,7 +400,7 @@ def label_trie_source(rows, probe):
         group = f"group_named({c_string(end[0])}{groups})" if end else "Group::Other"
         separator = f"Separator::{SEPARATORS[end[1]]}" if end else "Separator::None"
         node_lines.append(f"    {{{edges}, {len(node['children'])}, {node['depth']}, {'true' if end else 'false'}, "
-                          f"{group}, {separator}}},")
+                          f"{group}, {separator}, {end[2] if end else 0}}},")
         edges += len(node["children"])
         for byte, rest, child in node["children"]:
             edge_lines.append(f"    {{{byte}, {child}, {{{len(rests)}, {len(rest)}}}}},")
@@ -442,7 +453,7 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
 
     groups = "" if probe == "first" else f", Probe::{PROBES[probe]}"
 
-    lines = []
+    lines, ids = [], label_ids(rows)
     for r in rows:
         sets = r["sets_i"]
         lines.append(
@@ -452,7 +463,7 @@ def cpp_source(rows, table_name, namespace, name, probe="first", version=0, rout
             f"ShownI::{ {'none': 'None', 'result': 'Result', 'field': 'Field'}[r['i']['where']] }, "
             f"{r['i']['base']}, {'true' if sets is not None else 'false'}, {sets or 0}, "
             f"{verdict_data(r['posix'])}, {verdict_data(r['strict'])}, {json_ref(r['label'])}, "
-            f"{json_ref(r['call'])}}},")
+            f"{json_ref(r['call'])}, {ids[r['label']]}}},")
 
     def array(kind, name, entries):
         return [f"constexpr {kind} {name}[{max(len(entries), 1)}] = {{", *entries, "};"]

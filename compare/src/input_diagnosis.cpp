@@ -21,12 +21,14 @@ OutOfOrder out_of_order(const std::vector<LineRow>& table, const Layout& layout,
     OutOfOrder out;
     std::vector<bool> claimed(table.size(), false);
     for (const Stray& stray : layout.strays[k]) {
-        if (stray.id >= layout.rows_of_label.size())
+        if (stray.id >= layout.table_labels())
             continue;
         const std::size_t line = stray.line;
         // Of the empty rows with its label, the one whose fixed text it matches, else the first.
         std::optional<std::size_t> row;
-        for (std::size_t r : layout.rows_of_label[stray.id]) {
+        const auto [first, last] = layout.rows_of_label(stray.id);
+        for (const std::uint32_t* at = first; at != last; ++at) {
+            const std::size_t r = *at;
             if (layout.line_at[r][k] >= 0 || claimed[r])
                 continue;
             if (!row || (matches_fixed_text(table[r], t.lines[line]) && !matches_fixed_text(table[*row], t.lines[line])))
@@ -85,16 +87,16 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
     // has a repeat for nearly every line, and a vector grown by doubling would hold half as much again.
     std::size_t may_repeat = 0;
     for (std::size_t r = 0; r < c.rows.size(); ++r)
-        if (!c.rows[r].line && c.rows[r].group == Group::Classification && layout.id_of_row[r] < layout.rows_of_label.size())
+        if (!c.rows[r].line && c.rows[r].group == Group::Classification && layout.id_of_row[r] < layout.table_labels())
             may_repeat += c.rows[r].cells.size();
     c.repeats.reserve(may_repeat);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         const Row& row = c.rows[r];
         // Label ids below the table's count are the table's labels.
         const LabelId id = layout.id_of_row[r];
-        if (row.line || row.group == Group::Other || id >= layout.rows_of_label.size())
+        if (row.line || row.group == Group::Other || id >= layout.table_labels())
             continue;
-        const std::size_t first_with_label = layout.rows_of_label[id].front();
+        const std::size_t first_with_label = *layout.rows_of_label(id).first;
         for (auto [k, extra] : row.cells) {
             const int index = repeated_row(table, layout, first_with_label, k, c.transcripts[k].lines[extra]);
             if (index == kNoRow)

@@ -1,6 +1,7 @@
 // Applies a line's verdict to what a library wrote: exact text, truth rules, or no constraint.
 #include "judgement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -11,10 +12,10 @@ namespace libc_compare {
 namespace {
 
 // The decimal value whose text starts at `pos`: an optional '-' and 1 to 18 digits (so that it
-// fits in a long long), ending the line or followed by a space.
-std::optional<long long> decimal_at(std::string_view line, std::size_t pos)
+// fits in a long long), ending the line or followed by a space. `end` is left after the bytes read.
+std::optional<long long> decimal_at(std::string_view line, std::size_t pos, std::size_t& end)
 {
-    std::size_t end = pos;
+    end = pos;
     if (end < line.size() && line[end] == '-')
         ++end;
     std::size_t digits = end;
@@ -76,23 +77,29 @@ const char* judgement_name(Judgement j)
 PredicateValues predicate_values(std::string_view line)
 {
     PredicateValues values;
+    // The names as views, their lengths known: compared a few thousand times on a pair of transcripts.
+    static constexpr std::array<std::string_view, kPredicates.size()> kNames = {kPredicates[0], kPredicates[1],
+                                                                               kPredicates[2]};
     // One pass over the words: each predicate's value is in the first word that is its name, '='
-    // and the value.
+    // and the value. A name holds neither ' ' nor '=', so a word is that name exactly where its bytes
+    // start with the name and '=' follows.
     std::array<bool, kPredicates.size()> seen{};
-    for (std::size_t start = 0; start < line.size();) {
-        const std::size_t space = line.find(' ', start);
-        const std::size_t end = space == std::string_view::npos ? line.size() : space;
-        const std::size_t equals = line.find('=', start);
-        if (equals < end)
-            for (std::size_t p = 0; p < kPredicates.size(); ++p)
-                if (!seen[p] && line.substr(start, equals - start) == std::string_view(kPredicates[p])) {
-                    seen[p] = true;
-                    values[p] = decimal_at(line, equals + 1);
-                    break;
-                }
-        if (space == std::string_view::npos)
-            break;
-        start = space + 1;
+    const std::size_t size = line.size();
+    for (std::size_t start = 0; start < size;) {
+        for (std::size_t p = 0; p < kNames.size(); ++p) {
+            const std::string_view name = kNames[p];
+            if (!seen[p] && size - start > name.size() && line[start + name.size()] == '=' &&
+                line.compare(start, name.size(), name) == 0) {
+                seen[p] = true;
+                std::size_t end = 0;
+                values[p] = decimal_at(line, start + name.size() + 1, end);
+                start = end;  // the rest of the word, if any, is skipped below
+                break;
+            }
+        }
+        while (start < size && line[start] != ' ')
+            ++start;
+        ++start;
     }
     return values;
 }
@@ -185,7 +192,14 @@ std::string expected_line(const Verdict& v, long long i_before, int int_bits)
         return std::string(v.expected);
     std::string out;
     const std::string_view t = v.expected;
+    out.reserve(t.size() + 16);
     for (std::size_t k = 0; k < t.size();) {
+        // The literal text up to the next brace at once: only a brace can open a placeholder.
+        const std::size_t brace = std::min(t.find('{', k), t.size());
+        out.append(t.substr(k, brace - k));
+        k = brace;
+        if (k == t.size())
+            break;
         if (t.compare(k, 3, "{i}") == 0) {
             out += std::to_string(i_before);
             k += 3;

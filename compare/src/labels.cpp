@@ -91,7 +91,7 @@ LineShape classify_line(std::string_view line, Probe probe)
         return {Group::Other, arrow == std::string_view::npos ? line : line.substr(0, arrow), line};
     }
     return {longest->group, line.substr(0, longest->depth),
-            result_after_separator(line, longest->depth, longest->separator)};
+            result_after_separator(line, longest->depth, longest->separator), longest->label_id};
 }
 
 }  // namespace libc_compare

@@ -3,14 +3,18 @@
 
 #include "line_table.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace libc_compare {
+
+constexpr std::uint32_t kNoTableLabel = static_cast<std::uint32_t>(-1);
 
 struct LineShape {
     Group group;
     std::string_view label;   // what identifies the probe; equal across libraries
     std::string_view result;  // what the library produced, shown bracketed
+    std::uint32_t label_id = kNoTableLabel;  // a table label's LineRow::label_id; kNoTableLabel for Group::Other
 };
 
 // Views point into `line`. The label is the longest label of the probe's line table that the line

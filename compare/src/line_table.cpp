@@ -105,6 +105,7 @@ std::vector<LineRow> rows_of(const TableData& table)
             }
         row.label_json = text(r.label_json);
         row.call_json = text(r.call_json);
+        row.label_id = r.label_id;
         row.code = r.code;
         row.separator = r.separator;
         row.i_shown = r.i_shown;

@@ -86,6 +86,9 @@ struct LineRow {
     // The generated tables' label and call as JSON strings, quoted and escaped; empty where not given.
     std::string_view label_json;
     std::string_view call_json;
+    // The generated tables' id of its label: rows that share a label share it, numbered 0, 1, ... in the
+    // order the labels first appear in the table; classify_line() gives a line's label the same id.
+    std::uint32_t label_id = 0;
 
     const Verdict& verdict(Reading r) const { return r == Reading::StrictC ? strict : posix; }
 };

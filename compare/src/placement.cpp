@@ -3,6 +3,7 @@
 #include "placement.h"
 
 #include "align.h"
+#include "labels.h"
 #include "probe.h"
 
 #include <algorithm>
@@ -30,9 +31,10 @@ bool matches_fixed_text(const LineRow& row, std::string_view line)
 
 namespace {
 
-// A line's key is its label: a table label, or for a line that starts with none, the whole
-// line, which then cannot equal any table label (it would start with it). Keys view the
-// table's labels and the transcripts' lines, which outlive them.
+// A line's label id: a table label's is the one the table was generated with (LineRow::label_id), which
+// classify_line() gives; a line that starts with none has its own label (the whole line, or for the
+// extended probe its text before " => "), which cannot equal any table label (it would start with it),
+// numbered after the table's as they first appear. Keys view the transcripts' lines, which outlive them.
 using Ids = std::unordered_map<std::string_view, LabelId, LineHash>;
 
 // The rows of one run of table rows that share a label ("twins": one label, different calls),
@@ -236,15 +238,19 @@ std::vector<LabelId> label_ids(Layout& layout, const Transcript& t, Ids& ids, Id
             out.push_back(seen->second);
             continue;
         }
-        LineShape shape = classify_line(line, probe);
-        auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(ids.size()));
-        if (fresh) {
-            layout.group_of_id.push_back(shape.group);
-            layout.label_of_id.push_back(shape.label);
+        const LineShape shape = classify_line(line, probe);
+        LabelId id = shape.label_id;
+        if (id == kNoTableLabel) {
+            auto [it, fresh] = ids.try_emplace(shape.label, static_cast<LabelId>(layout.label_of_id.size()));
+            if (fresh) {
+                layout.group_of_id.push_back(shape.group);
+                layout.label_of_id.push_back(shape.label);
+            }
+            id = it->second;
         }
-        out.push_back(it->second);
+        out.push_back(id);
         if (remember && seen_lines.size() < kLinesRemembered)
-            seen_lines.emplace(line, it->second);
+            seen_lines.emplace(line, id);
     }
     return out;
 }
@@ -282,25 +288,39 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
 {
     const std::size_t n = c.size();
     Layout layout;
-    Ids ids, seen_lines;  // label -> id; a whole line -> its label's id
+    Ids ids, seen_lines;  // a line's own label -> its id; a whole line -> its label's id
     std::size_t lines = 0;
     for (const Transcript& t : c.transcripts)
         lines += t.lines.size();
     const bool remember = lines > kRecurringAfter * table.size();
+    // The table's labels take the ids it was generated with, in the order they first appear: nothing
+    // to look up.
+    layout.group_of_id.reserve(table.size());
+    layout.label_of_id.reserve(table.size());
+    layout.table_ids.reserve(table.size());
     for (const LineRow& row : table) {
-        auto [it, fresh] = ids.try_emplace(row.label, static_cast<LabelId>(ids.size()));
-        if (fresh) {
+        if (row.label_id == layout.label_of_id.size()) {
             layout.group_of_id.push_back(row.group);
             layout.label_of_id.push_back(row.label);
         }
-        layout.table_ids.push_back(it->second);
+        layout.table_ids.push_back(row.label_id);
     }
+    const std::size_t table_labels = layout.label_of_id.size();
     layout.twins.reserve(table.size());
     for (std::size_t r = 0; r < table.size(); ++r)
         layout.twins.push_back(twin_run(table, r));
-    layout.rows_of_label.resize(ids.size());
-    for (std::size_t r = 0; r < table.size(); ++r)
-        layout.rows_of_label[layout.table_ids[r]].push_back(r);
+    // Counted, then filled: each label's rows are a range of one vector.
+    layout.label_rows_start.assign(table_labels + 1, 0);
+    for (LabelId id : layout.table_ids)
+        ++layout.label_rows_start[id + 1];
+    for (std::size_t id = 0; id < table_labels; ++id)
+        layout.label_rows_start[id + 1] += layout.label_rows_start[id];
+    layout.label_rows.resize(table.size());
+    {
+        std::vector<std::uint32_t> next(layout.label_rows_start.begin(), layout.label_rows_start.end() - 1);
+        for (std::size_t r = 0; r < table.size(); ++r)
+            layout.label_rows[next[layout.table_ids[r]]++] = static_cast<std::uint32_t>(r);
+    }
 
     // Every input's lines on table rows; the rest, by gap, kept per input so that memory follows
     // the lines, not inputs times gaps.

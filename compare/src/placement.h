@@ -24,7 +24,10 @@ struct Stray {
 // Where every input's lines went, for judging, diagnosing and summarising.
 struct Layout {
     std::vector<LabelId> table_ids;                     // per table row: its label's id
-    std::vector<std::vector<std::size_t>> rows_of_label;  // table label id -> its table rows
+    // The table rows of each table label id, in row order: label_rows[label_rows_start[id]] up to
+    // label_rows[label_rows_start[id + 1]]; two allocations for the whole table rather than one a label.
+    std::vector<std::uint32_t> label_rows;
+    std::vector<std::uint32_t> label_rows_start;  // per table label id, and one past the last
     std::vector<std::vector<Stray>> strays;             // per input, in line order; freed by lay_out_rows
     // [table row][input]: line index, or -1; after diagnosing, the table rows' cells (give_table_rows_cells)
     std::vector<std::vector<int>> line_at;
@@ -36,6 +39,14 @@ struct Layout {
     std::vector<Group> group_of_id;                     // per label id: the group of the lines with that label
     std::vector<std::string_view> label_of_id;          // per label id: the label
     std::vector<LabelId> id_of_row;                     // per row of Comparison::rows: its lines' label id
+
+    // How many of the label ids are the table's (they come first); the others are lines' own.
+    std::size_t table_labels() const { return label_rows_start.empty() ? 0 : label_rows_start.size() - 1; }
+    // The table rows with table label `id`, in row order.
+    std::pair<const std::uint32_t*, const std::uint32_t*> rows_of_label(LabelId id) const
+    {
+        return {label_rows.data() + label_rows_start[id], label_rows.data() + label_rows_start[id + 1]};
+    }
 };
 
 // Whether most of a transcript's lines are off the table (not the probe's, or out of order).

@@ -21,17 +21,18 @@ void judge_extended_row(Comparison& c, Row& row, const LineRow& line, const std:
     // A line the library did not write is no judgement of it: a crash or a lost rest of the run
     // is counted as that, not as a violation per line.
     const bool per_target = pattern && has_conditions(*pattern);
+    RowDetail& detail = row.details();
     if (per_target)
-        row.details().expected.reserve(c.size());
-    row.details().findings.resize(c.size());
+        detail.expected.reserve(c.size());
+    detail.findings.resize(c.size());
     for (std::size_t k = 0; k < c.size(); ++k) {
         if (per_target)
-            row.details().expected.push_back(applicable_expectation(*pattern, facts[k]));
+            detail.expected.push_back(applicable_expectation(*pattern, facts[k]));
         const std::optional<std::string_view> v = c.value(row, k);
         if (!v)
             continue;
-        row.details().judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
-        row.details().findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
+        detail.judgements[k] = judge_extended(line, verdict, pattern, *v, facts[k], c.annex_f[k]);
+        detail.findings[k] = call_finding(result_after_separator(*v, line.label.size(), line.separator));
     }
 }
 
@@ -58,10 +59,11 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-        row.details().judgements.resize(n);
+        RowDetail& detail = row.details();
+        detail.judgements.resize(n);
         const Verdict& verdict = line.verdict(c.options.reading);
         if (depends_on_earlier_cell(verdict) || depends_on_int_width(verdict))
-            row.details().expected.resize(n);
+            detail.expected.resize(n);
         if (verdict.standard == Standard::Unspecified || verdict.standard == Standard::Locale) {
             if (!rule_text || *rule_text != verdict.expected) {
                 rule = parse_truth_rule(verdict.expected);
@@ -83,23 +85,24 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
             if (layout.row_of_table_row[g] < 0)
                 continue;
             Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+            RowDetail& detail = row.details();
             const Verdict& verdict = line.verdict(c.options.reading);
-            const bool dependent = !row.details().expected.empty();
+            const bool dependent = !detail.expected.empty();
             const std::optional<std::string_view> v = c.value(row, k);
             std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
             if (dependent)
-                row.details().expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
-            const std::string_view expected = dependent ? std::string_view(row.details().expected[k]) : verdict.expected;
+                detail.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
+            const std::string_view expected = dependent ? std::string_view(detail.expected[k]) : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
             if (!shown && line.run_order > c.ends_at[k]) {
-                row.details().judgements[k] = Judgement::None;
+                detail.judgements[k] = Judgement::None;
             } else if (rules[g] && shown) {
                 // judge() without reading the rule and the line again: the truths were read once.
                 const std::string_view read = c.truth(row, k);
-                row.details().judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
+                detail.judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
             } else {
-                row.details().judgements[k] = judge(verdict, shown, expected);
+                detail.judgements[k] = judge(verdict, shown, expected);
             }
             i_shown = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
         }

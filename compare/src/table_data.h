@@ -66,6 +66,7 @@ struct RowData {
     VerdictData strict;
     TextRef label_json;  // label and call as JSON strings
     TextRef call_json;
+    std::uint32_t label_id;  // LineRow's
 };
 
 // A node of the trie of a table's labels; node 0 is the root, every label's bytes a path from it.
@@ -73,9 +74,10 @@ struct LabelNode {
     std::uint32_t first_edge;  // its children are edges first_edge to first_edge + edges - 1
     std::uint16_t edges;
     std::uint16_t depth;  // the bytes from the root: the label's length where one ends here
-    bool label_ends;      // a label ends here: it has this group and separator
+    bool label_ends;      // a label ends here: it has this group, separator and label id (LineRow::label_id)
     Group group;
     Separator separator;
+    std::uint32_t label_id;
 };
 
 // An edge of the trie, to the child `node` by the byte `byte` and then the bytes `rest` (at in the table's

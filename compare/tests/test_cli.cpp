@@ -228,10 +228,11 @@ TEST(Cli, UnreadableFileIsTroubleUnlessRoot)
     EXPECT_TRUE(contains(r.err, locked + ": cannot open: Permission denied")) << r.err;
 }
 
-// Runs libc-compare with the shim whose read() fails once a file's offset reaches 4 KiB.
+// Runs libc-compare with the shim whose read() fails once a file's offset reaches 4 KiB: its dynamically
+// linked twin, which the shim reaches.
 CommandResult compare_with_failing_reads(std::vector<std::string> args)
 {
-    args.insert(args.begin(), LIBC_COMPARE_EXE);
+    args.insert(args.begin(), LIBC_COMPARE_DYNAMIC_EXE);
     const char* asan = std::getenv("ASAN_OPTIONS");
     // AddressSanitizer insists on coming first among the preloaded libraries.
     std::string asan_options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";

@@ -173,6 +173,10 @@ TEST(PredicateValues, EachIsTheFirstWordNamedForItWithAWholeDecimal)
         {"i=30 isdigit=1000000000000000000 iscntrl=0 isprint=0", std::nullopt, 0, 0},  // 19 digits
         {"i=30  isdigit=7  iscntrl=8 isprint=9 ", 7, 8, 9},
         {"isdigit=3", 3, std::nullopt, std::nullopt},
+        {"i=30 isdigitx=1 iscntrl=1 isprint=1", std::nullopt, 1, 1},     // a longer name
+        {"i=isdigit=3 isdig=1 iscntrl isprint=6", std::nullopt, std::nullopt, 6},  // names "i", "isdig", none
+        {"i=30 isdigit=1=2 iscntrl=3 isprint=4", std::nullopt, 3, 4},    // the value not ended by a space
+        {"i=30 isdigit=5x iscntrl=0 isdigit=6", std::nullopt, 0, std::nullopt},
         {"", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -126,4 +126,23 @@ TEST(ClassifyLine, EveryLabelOfBothTablesIsFoundWithItsGroup)
     }
 }
 
+// Placement takes a line's label id from the trie: each table's label ids are its distinct labels numbered
+// in the order they first appear, and a line finds the id of the label it starts with; a line that starts
+// with no label has none.
+TEST(ClassifyLine, LabelIdsNumberEachTablesLabelsInTheOrderTheyFirstAppear)
+{
+    for (Probe probe : {Probe::First, Probe::Extended}) {
+        std::map<std::string_view, std::uint32_t> first_ids;
+        for (const LineRow& row : line_table(probe)) {
+            const auto [known, fresh] = first_ids.emplace(row.label, static_cast<std::uint32_t>(first_ids.size()));
+            EXPECT_EQ(row.label_id, known->second) << row.run_order << (fresh ? " (first)" : " (again)");
+            const std::string separated = std::string(row.label) + (row.separator == Separator::Arrow ? " => 7" : " 7");
+            EXPECT_EQ(classify_line(row.label, probe).label_id, row.label_id) << row.run_order;
+            EXPECT_EQ(classify_line(separated, probe).label_id, row.label_id) << row.run_order;
+        }
+        EXPECT_EQ(classify_line("no label of either table", probe).label_id, kNoTableLabel);
+        EXPECT_EQ(classify_line("", probe).label_id, kNoTableLabel);
+    }
+}
+
 }  // namespace

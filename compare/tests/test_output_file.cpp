@@ -171,8 +171,8 @@ TEST(OutputFile, FileWithSeveralNamesIsWrittenThroughEveryName)
     EXPECT_EQ(temporary_files_in(dir.path()), std::vector<std::string>{});
 }
 
-// Starts libc-compare with the shim that holds it in fflush() of its output, the signals it is
-// sent at their default action; returns its process id.
+// Starts libc-compare (its dynamically linked twin, which the shim reaches) with the shim that holds it
+// in fflush() of its output, the signals it is sent at their default action; returns its process id.
 pid_t start_held(const std::vector<std::string>& args)
 {
     std::vector<std::string> env = {"LD_PRELOAD=" LIBC_COMPARE_FFLUSH_SHIM};
@@ -183,7 +183,7 @@ pid_t start_held(const std::vector<std::string>& args)
     for (char** entry = environ; *entry; ++entry)
         if (std::strncmp(*entry, "LD_PRELOAD=", 11) != 0 && std::strncmp(*entry, "ASAN_OPTIONS=", 13) != 0)
             env.emplace_back(*entry);
-    std::vector<char*> argv = {const_cast<char*>(LIBC_COMPARE_EXE)}, envp;
+    std::vector<char*> argv = {const_cast<char*>(LIBC_COMPARE_DYNAMIC_EXE)}, envp;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
