@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks cmake/run-wine's shared prefix: made once when two ask at the same time, made again when
-# removed, and never made over a folder that is no prefix.
+# removed, and never made over a folder that is no prefix; and that a server kept for runs starts
+# no more of Wine than a console program needs.
 # Usage: wine_prefix_test.sh RUN_WINE WINE64 WINESERVER PROGRAM
 set -u
 run_wine=$1 wine=$2 wineserver=$3 program=$4
@@ -37,6 +38,35 @@ rm -rf "$prefix"
 cmp -s "$scratch/kept.out" "$scratch/again.out" ||
     fail "the run that made the prefix again wrote other output than a run in a made prefix"
 [ -s "$scratch/again.out" ] || fail "the probe wrote nothing"
+
+# A kept server runs services.exe and none of the programs a server's boot starts by default (the
+# desktop, the menu refresh, the services' own), and the probe's output under it is the same.
+in_prefix() {
+    for environ in /proc/[0-9]*/environ; do
+        if tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$prefix"; then
+            cat "${environ%/environ}/comm" 2>/dev/null
+        fi
+    done
+}
+# The last run's server (it stays 30 s) ended first, so that --keep-server starts one.
+WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
+WINEPREFIX=$prefix "$wineserver" -w 2>/dev/null
+if "$run_wine" --keep-server "$wine" "$wineserver" "$prefix" 2>"$scratch/keep.err"; then
+    # The services a default boot starts come up within a second of it.
+    sleep 1
+    in_prefix >"$scratch/kept-processes"
+    grep -qx "services.exe" "$scratch/kept-processes" || fail "no services.exe beside the kept server"
+    for unwanted in explorer.exe winemenubuilder winedevice.exe plugplay.exe svchost.exe rpcss.exe; do
+        grep -qx "$unwanted" "$scratch/kept-processes" && fail "the kept server started $unwanted"
+    done
+    "$run_wine" "$wine" "$wineserver" "$prefix" "$program" >"$scratch/under-kept.out" 2>"$scratch/under-kept.err" ||
+        fail "a run under the kept server failed: $(cat "$scratch/under-kept.err")"
+    cmp -s "$scratch/kept.out" "$scratch/under-kept.out" ||
+        fail "a run under the kept server wrote other output than a run that started its own"
+    "$run_wine" --stop-server "$wine" "$wineserver" "$prefix"
+else
+    fail "--keep-server in a made prefix failed: $(cat "$scratch/keep.err")"
+fi
 
 # A folder that is no prefix is left alone, with a message naming it and status 2.
 mkdir -p "$scratch/other/keep"
