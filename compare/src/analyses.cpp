@@ -56,15 +56,22 @@ std::string ranges(const std::vector<int>& codes)
 
 std::vector<std::string> locale_classes(const Comparison& c)
 {
+    // The rows asked, found once: walking every row for each library cost rows x libraries, and with
+    // many inputs most rows are stray lines.
+    std::vector<const Row*> rows;
+    for (const Row& row : c.rows)
+        if (row.line && row.group == Group::Classification &&
+            row.line->verdict(c.options.reading).standard == Standard::Locale && row.line->code >= 0x80)
+            rows.push_back(&row);
     std::vector<std::string> out;
+    out.reserve(c.size());
+    std::vector<int> control, printable;
     for (std::size_t k = 0; k < c.size(); ++k) {
-        std::vector<int> control, printable;
-        for (const Row& row : c.rows) {
-            if (!row.line || row.group != Group::Classification ||
-                row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->code < 0x80)
-                continue;
-            const int code = row.line->code;
-            if (const std::string_view truth = c.truth(row, k); !truth.empty()) {
+        control.clear();
+        printable.clear();
+        for (const Row* row : rows) {
+            const int code = row->line->code;
+            if (const std::string_view truth = c.truth(*row, k); !truth.empty()) {
                 if (truth[1] == '1')
                     control.push_back(code);
                 if (truth[2] == '1')
