@@ -19,16 +19,22 @@ std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
         PredicateValues values;
     };
     std::vector<Known> first(rows.size());
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        // A library's true values are mostly one per predicate: the value last put in a set is not
+        // looked for in it again.
+        std::array<long long, 3> last{};
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (const std::optional<std::string_view> line = c.value(*rows[r], k)) {
                 if (!first[r].line)
                     first[r] = {line, predicate_values(*line)};
                 const PredicateValues v = *line == *first[r].line ? first[r].values : predicate_values(*line);
                 for (std::size_t p = 0; p < v.size(); ++p)
-                    if (v[p] && *v[p] != 0)
+                    if (v[p] && *v[p] != 0 && *v[p] != last[p]) {
                         values[k][p].insert(*v[p]);
+                        last[p] = *v[p];
+                    }
             }
+    }
     return values;
 }
 
