@@ -264,29 +264,71 @@ void myers(Search<Offset>& s, Offset n, Offset m, CompactPairs& out)
     }
 }
 
-// Flags which elements of each side occur on the other. Only the shorter
-// side is hashed, so one stray line against a long reference costs one
-// pass over the reference and no allocation in proportion to it.
+// Which label ids occur on which side, a byte per id (1: in a, 2: in b, 3: in both), where the ids
+// are few enough: they are numbered from 0 as they are met, so they mostly are. Then no hashing and
+// no allocation a label. The table is kept from call to call and its entries cleared again after
+// each, so a call costs its lines, not the ids: with many inputs, most ids are other inputs' stray
+// lines, beyond what a table sized to this call's lines would hold.
+class SidesById {
+public:
+    // Ids up to this many share the kept table whatever the sequences' size; beyond, only where the
+    // table stays in proportion to them.
+    static constexpr std::size_t kKeptIds = std::size_t(1) << 20;
+
+    SidesById(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m) : a_(a), b_(b), n_(n), m_(m)
+    {
+        LabelId most = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            most = std::max(most, a[k]);
+        for (std::size_t k = 0; k < m; ++k)
+            most = std::max(most, b[k]);
+        const auto ids = static_cast<std::size_t>(most) + 1;
+        if (ids > kKeptIds && ids > 2 * (n + m) + 4096)
+            return;
+        std::vector<unsigned char>& table = kept_table();
+        if (table.size() < ids)
+            table.resize(ids, 0);
+        sides_ = table.data();
+        for (std::size_t k = 0; k < n; ++k)
+            sides_[a[k]] |= 1;
+        for (std::size_t k = 0; k < m; ++k)
+            sides_[b[k]] |= 2;
+    }
+    ~SidesById()
+    {
+        if (!sides_)
+            return;
+        for (std::size_t k = 0; k < n_; ++k)
+            sides_[a_[k]] = 0;
+        for (std::size_t k = 0; k < m_; ++k)
+            sides_[b_[k]] = 0;
+    }
+    SidesById(const SidesById&) = delete;
+    SidesById& operator=(const SidesById&) = delete;
+
+    // Whether the ids were few enough for the table.
+    bool made() const { return sides_ != nullptr; }
+    bool on_both(LabelId id) const { return sides_[id] == 3; }
+
+private:
+    static std::vector<unsigned char>& kept_table()
+    {
+        thread_local std::vector<unsigned char> table;  // every entry 0 between calls
+        return table;
+    }
+
+    const LabelId* a_;
+    const LabelId* b_;
+    std::size_t n_, m_;
+    unsigned char* sides_ = nullptr;
+};
+
+// Flags which elements of each side occur on the other, where their ids are too many for
+// SidesById. Only the shorter side is hashed, so one stray line against a long reference costs
+// one pass over the reference and no allocation in proportion to it.
 void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m, std::vector<bool>& a_kept,
                  std::vector<bool>& b_kept)
 {
-    // Label ids are numbered from 0 as they are met, so they are mostly few beside the lines: then a
-    // byte per id says on which sides it occurs, with no hashing and no allocation a label.
-    const LabelId most = std::max(n ? *std::max_element(a, a + n) : 0, m ? *std::max_element(b, b + m) : 0);
-    if (static_cast<std::size_t>(most) < 2 * (n + m) + 4096) {
-        std::vector<unsigned char> sides(static_cast<std::size_t>(most) + 1, 0);
-        for (std::size_t k = 0; k < n; ++k)
-            sides[a[k]] |= 1;
-        for (std::size_t k = 0; k < m; ++k)
-            sides[b[k]] |= 2;
-        a_kept.assign(n, false);
-        b_kept.assign(m, false);
-        for (std::size_t k = 0; k < n; ++k)
-            a_kept[k] = sides[a[k]] == 3;
-        for (std::size_t k = 0; k < m; ++k)
-            b_kept[k] = sides[b[k]] == 3;
-        return;
-    }
     const bool a_shorter = n <= m;
     const LabelId* shorter = a_shorter ? a : b;
     const LabelId* longer = a_shorter ? b : a;
@@ -348,27 +390,32 @@ CompactPairs compact_subsequence(const LabelId* a, std::size_t n_all, const Labe
     // before the search (as diff does), so stray lines cost no search time.
     const std::size_t n = n_all - head - tail, m = m_all - head - tail;
     if (n > 0 && m > 0) {
-        std::vector<bool> a_kept, b_kept;
-        mark_shared(a + head, n, b + head, m, a_kept, b_kept);
         // The kept labels and their original indices, reserved to their count: on a long input these
         // are most of the alignment's memory.
         std::vector<LabelId> ca, cb;
         std::vector<std::uint32_t> ia, ib;
-        const auto keep = [head](const LabelId* from, const std::vector<bool>& kept, std::vector<LabelId>& labels,
+        const auto keep = [head](const LabelId* from, std::size_t size, auto kept, std::vector<LabelId>& labels,
                                  std::vector<std::uint32_t>& indices) {
-            const auto count = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
+            std::size_t count = 0;
+            for (std::size_t k = 0; k < size; ++k)
+                count += kept(k) ? 1 : 0;
             labels.reserve(count);
             indices.reserve(count);
-            for (std::size_t k = 0; k < kept.size(); ++k)
-                if (kept[k]) {
+            for (std::size_t k = 0; k < size; ++k)
+                if (kept(k)) {
                     labels.push_back(from[head + k]);
                     indices.push_back(static_cast<std::uint32_t>(head + k));
                 }
         };
-        keep(a, a_kept, ca, ia);
-        keep(b, b_kept, cb, ib);
-        std::vector<bool>().swap(a_kept);
-        std::vector<bool>().swap(b_kept);
+        if (const SidesById sides(a + head, n, b + head, m); sides.made()) {
+            keep(a, n, [&](std::size_t k) { return sides.on_both(a[head + k]); }, ca, ia);
+            keep(b, m, [&](std::size_t k) { return sides.on_both(b[head + k]); }, cb, ib);
+        } else {
+            std::vector<bool> a_kept, b_kept;
+            mark_shared(a + head, n, b + head, m, a_kept, b_kept);
+            keep(a, n, [&](std::size_t k) { return bool(a_kept[k]); }, ca, ia);
+            keep(b, m, [&](std::size_t k) { return bool(b_kept[k]); }, cb, ib);
+        }
         if (!ca.empty() && !cb.empty()) {
             const std::size_t diagonals = ca.size() + cb.size() + 3;
             const std::size_t bound = cost_bound ? cost_bound : default_cost_bound(diagonals);

@@ -19,16 +19,22 @@ std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
         PredicateValues values;
     };
     std::vector<Known> first(rows.size());
-    for (std::size_t k = 0; k < c.size(); ++k)
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        // A library's true values are mostly one per predicate: the value last put in a set is not
+        // looked for in it again.
+        std::array<long long, 3> last{};
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (const std::optional<std::string_view> line = c.value(*rows[r], k)) {
                 if (!first[r].line)
                     first[r] = {line, predicate_values(*line)};
                 const PredicateValues v = *line == *first[r].line ? first[r].values : predicate_values(*line);
                 for (std::size_t p = 0; p < v.size(); ++p)
-                    if (v[p] && *v[p] != 0)
+                    if (v[p] && *v[p] != 0 && *v[p] != last[p]) {
                         values[k][p].insert(*v[p]);
+                        last[p] = *v[p];
+                    }
             }
+    }
     return values;
 }
 
@@ -56,15 +62,22 @@ std::string ranges(const std::vector<int>& codes)
 
 std::vector<std::string> locale_classes(const Comparison& c)
 {
+    // The rows asked, found once: walking every row for each library cost rows x libraries, and with
+    // many inputs most rows are stray lines.
+    std::vector<const Row*> rows;
+    for (const Row& row : c.rows)
+        if (row.line && row.group == Group::Classification &&
+            row.line->verdict(c.options.reading).standard == Standard::Locale && row.line->code >= 0x80)
+            rows.push_back(&row);
     std::vector<std::string> out;
+    out.reserve(c.size());
+    std::vector<int> control, printable;
     for (std::size_t k = 0; k < c.size(); ++k) {
-        std::vector<int> control, printable;
-        for (const Row& row : c.rows) {
-            if (!row.line || row.group != Group::Classification ||
-                row.line->verdict(c.options.reading).standard != Standard::Locale || row.line->code < 0x80)
-                continue;
-            const int code = row.line->code;
-            if (const std::string_view truth = c.truth(row, k); !truth.empty()) {
+        control.clear();
+        printable.clear();
+        for (const Row* row : rows) {
+            const int code = row->line->code;
+            if (const std::string_view truth = c.truth(*row, k); !truth.empty()) {
                 if (truth[1] == '1')
                     control.push_back(code);
                 if (truth[2] == '1')

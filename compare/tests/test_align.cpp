@@ -243,6 +243,25 @@ TEST(CommonSubsequence, ThousandsOfLinesWithRepeatedLabelsAlignAsWellAsDiff)
     }
 }
 
+TEST(CommonSubsequence, LabelIdsFarBeyondTheLinesMatchOptimallyCallAfterCall)
+{
+    // Ids in the thousands beside a few lines (as when many inputs' stray lines were numbered first),
+    // in the millions, and near the top: the table of sides kept between calls, and the hash map past
+    // it, one call after another, each call's labels unlike the last's.
+    std::mt19937 rng(29);
+    const LabelId bases[] = {0, 6000, 900000, 3000000, 4000000000u};
+    for (int round = 0; round < 400; ++round) {
+        const LabelId base = bases[round % 5] + static_cast<LabelId>(rng() % 1000);
+        Seq a(rng() % 30), b(rng() % 30);
+        const unsigned alphabet = 1 + rng() % 8;
+        for (auto& x : a) x = base + rng() % alphabet;
+        for (auto& x : b) x = base + rng() % alphabet;
+        Pairs pairs = common_subsequence(a, b);
+        expect_valid_matching(a, b, pairs);
+        EXPECT_EQ(pairs.size(), reference_lcs_length(a, b)) << "round " << round;
+    }
+}
+
 TEST(CommonSubsequence, InputsTooLargeForTheTableStillAlignByUniqueLabels)
 {
     // 5000 x 5000 exceeds the exact table; one insertion and one deletion.

@@ -26,14 +26,15 @@ F_SETPIPE_SZ = 1031
 
 def run(argv, ok_statuses=(0,), env=None, memory=False):
     """Runs argv to its end with standard input from /dev/null and standard output into a pipe that this
-    process drains and counts (so that gigabytes of output cost no disk, and every command writes the
-    same way); its wall time, bytes written and, with `memory`, peak memory. A status outside
+    process drains into one buffer and counts (so that gigabytes of output cost no disk, and every command
+    writes the same way); its wall time, bytes written and, with `memory`, peak memory. A status outside
     `ok_statuses` ends the benchmark with the command's standard error.
 
     Peak memory comes from GNU time, which forks the command from its own small process: a child of
     this one would start its count from this interpreter's resident set, which the kernel carries over
     exec. It adds a process start (about a millisecond) to the time, so runs too short for that to
     vanish are timed without it."""
+    drain = memoryview(bytearray(PIPE_SIZE))
     with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
         if memory:
             argv = ["/usr/bin/time", "-f", "%M", "-o", peak.name, *argv]
@@ -44,9 +45,12 @@ def run(argv, ok_statuses=(0,), env=None, memory=False):
             fcntl.fcntl(output, F_SETPIPE_SZ, PIPE_SIZE)
         except OSError:  # above /proc/sys/fs/pipe-max-size for this user: the default size does
             pass
+        # Read into one buffer, used again for every read: a fresh bytes object per read cost this
+        # process an allocation and its page faults per megabyte, and it, not the command, set the
+        # pace of a command that writes gigabytes (0.6 s of 2.6 s at 10,000 inputs).
         written = 0
-        while chunk := os.read(output, PIPE_SIZE):
-            written += len(chunk)
+        while count := os.readv(output, [drain]):
+            written += count
         process.stdout.close()
         _, status = os.waitpid(process.pid, 0)
         seconds = time.perf_counter() - started
