@@ -363,6 +363,7 @@ int run_cli(int argc, char** argv)
         compare_options.mode = raw ? Mode::Raw : Mode::Truth;
         compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
         try {
+            transcripts.reserve(pass.inputs.size());
             for (const NamedInput& input : pass.inputs) {
                 transcripts.push_back(load(input, read_stdin));
                 paths.push_back(input.second);

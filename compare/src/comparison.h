@@ -219,7 +219,8 @@ struct LibrarySummary {
     std::size_t borrowed = 0;  // table rows whose routines came from another library
 };
 
-// A library that wrote a second line for one table row (the same classification code twice, say).
+// A library that wrote a second line for one table row (the same classification code twice, say): one
+// per library and row, with the last line it wrote there beyond the placed one.
 struct Repeat {
     std::uint32_t library;
     int run_order;                        // the row the first line sits on
