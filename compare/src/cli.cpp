@@ -478,13 +478,15 @@ int run_cli(int argc, char** argv)
         options.grouped = !no_group;
         // The records beside the transcripts: the HTML page shows their facts; it and the text and
         // markdown summaries, the probe's size.
-        if (format == "html" || format == "text" || format == "markdown")
+        if (format == "html" || format == "text" || format == "markdown") {
+            options.facts.reserve(pass.paths.size());
             for (const std::string& path : pass.paths) {
                 std::string warning;
                 options.facts.push_back(load_facts(path, comparison.probe, warning));
                 if (!warning.empty())
                     complain("warning: " + warning);
             }
+        }
         if (baseline) {
             pass.baseline_report = check_against_baseline(comparison, *baseline);
             options.baseline = &*pass.baseline_report;

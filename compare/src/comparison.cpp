@@ -109,6 +109,16 @@ Cells Cells::sparse_of_size(std::size_t pairs)
     return cells;
 }
 
+Cells Cells::dense_of_size(std::size_t libraries)
+{
+    Cells cells;
+    cells.stored_ = static_cast<std::uint32_t>(libraries) | kDense;
+    cells.allocate();
+    for (std::size_t k = 0; k < libraries; ++k)
+        cells.set_wide(k, kNoCellLine);
+    return cells;
+}
+
 Cells Cells::dense(const std::vector<int>& line_of_library)
 {
     Cells cells;

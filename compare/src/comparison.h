@@ -49,9 +49,10 @@ struct RowDetail {
 // The lines a row holds: (library, line index) for each library that wrote a line there, by library.
 // A table row, which nearly every library writes, holds a line index per library (kNoCellLine where it
 // wrote none) and finds a library's line at once: 2 bytes a library where every index fits (a
-// transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs.
-// 24 bytes, as a long input has a row for nearly every line; up to 16 bytes of entries are held in
-// place (the one or two pairs of nearly every row of a long pair), so that such a row allocates nothing.
+// transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs,
+// or a line index per library where that is no larger (a row of a pair of inputs, or of the first few).
+// 16 bytes, as a long input has a row for nearly every line; up to 8 bytes of entries are held in
+// place (the two line indices of nearly every row of a long pair), so that such a row allocates nothing.
 class Cells {
 public:
     static constexpr std::uint32_t kNoCellLine = 0xffffffffu;  // no transcript has that many lines
@@ -100,6 +101,17 @@ public:
     template <class Pairs>
     static Cells sparse(const Pairs& pairs)
     {
+        if (pairs.size() > 0) {
+            const std::size_t libraries = std::size_t{(*std::prev(pairs.end())).first} + 1;
+            if (libraries <= 2 * pairs.size()) {  // a line index per library takes no more room
+                Cells cells = dense_of_size(libraries);
+                for (const auto& [library, line] : pairs) {
+                    cells.set_wide(library, line);
+                    ++cells.count_;
+                }
+                return cells;
+            }
+        }
         Cells cells = sparse_of_size(pairs.size());
         std::size_t i = 0;
         for (const auto& [library, line] : pairs) {
@@ -132,7 +144,7 @@ private:
     bool narrow() const { return (stored_ & kNarrow) != 0; }
     std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow); }
     std::size_t units() const { return narrow() ? entries() : 2 * std::size_t{entries()}; }
-    static constexpr std::size_t kInPlace = 8;  // units held in place
+    static constexpr std::size_t kInPlace = 4;  // units held in place
     bool on_heap() const { return units() > kInPlace; }
     std::uint16_t* data() { return on_heap() ? heap_ : in_place_; }
     const std::uint16_t* data() const { return on_heap() ? heap_ : in_place_; }
@@ -151,6 +163,7 @@ private:
         units[2 * i + 1] = static_cast<std::uint16_t>(value >> 16);
     }
     static Cells sparse_of_size(std::size_t pairs);  // its entries yet to be set
+    static Cells dense_of_size(std::size_t libraries);  // 32-bit entries, each kNoCellLine
     void allocate();                                  // once stored_ says its size
     void release();
     std::uint32_t sparse_line_of(std::size_t k) const;
