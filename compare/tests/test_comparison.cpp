@@ -171,6 +171,43 @@ TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
     }
 }
 
+// A stray row's cells, held as pairs or as a line index per library, whichever is smaller, in place or
+// on the heap: each library's line is found, the others have none, and copies and moves keep them.
+TEST(Cells, StrayRowsFindEachLibrarysLineHoweverTheyAreHeld)
+{
+    using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const Pairs cases[] = {
+        {},
+        {{0, 5}},                                     // one library, in place
+        {{1, 70000}},                                 // a line index past 16 bits, library 0 none
+        {{0, 1}, {1, 2}},                             // a long pair's row: both libraries
+        {{0, 0xfffe}, {1, 0xffff}},                   // 0xffff is a line, not "none"
+        {{2, 7}, {3, 8}},                             // libraries 0 and 1 none, as indices per library
+        {{3, 9}, {7, 100000}},                        // pairs, on the heap
+        {{0, 0}, {5, 1}, {9000, 2}},                  // few libraries of many
+        {{0, 10}, {1, 11}, {2, 12}, {3, 13}, {4, 14}},  // every library of five
+    };
+    for (const Pairs& pairs : cases) {
+        const std::string shown = ::testing::PrintToString(pairs);
+        const Cells made = Cells::sparse(pairs);
+        Cells copied = made;
+        Cells moved = Cells(made);
+        Cells assigned;
+        assigned = copied;
+        const Cells* const held[] = {&made, &copied, &moved, &assigned};
+        for (const Cells* cells : held) {
+            EXPECT_EQ(cells->size(), pairs.size()) << shown;
+            EXPECT_EQ(Pairs(cells->begin(), cells->end()), pairs) << shown;
+            std::size_t next = 0;
+            for (std::uint32_t k = 0; k < 9003; ++k) {
+                const bool wrote = next < pairs.size() && pairs[next].first == k;
+                EXPECT_EQ(cells->line_of(k), wrote ? pairs[next].second : Cells::kNoCellLine) << shown << " library " << k;
+                next += wrote;
+            }
+        }
+    }
+}
+
 // Copies of a transcript with some lines replaced: the shape of many near copies of one library.
 Transcript edited(const std::string& name, const std::vector<std::pair<std::size_t, std::string>>& edits)
 {
