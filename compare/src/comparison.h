@@ -48,8 +48,9 @@ struct RowDetail {
 
 // The lines a row holds: (library, line index) for each library that wrote a line there, by library.
 // A table row, which nearly every library writes, holds a line index per library (kNoCellLine where it
-// wrote none) and finds a library's line at once: 2 bytes a library where every index fits (a
-// transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs,
+// wrote none) and finds a library's line at once: a byte a library past the row's first line where
+// its lines are within 254 of each other (near copies, whose lines shift by a line missing or added),
+// else 2 bytes where every index fits (a transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs,
 // or a line index per library where that is no larger (a row of a pair of inputs, or of the first few).
 // 16 bytes, as a long input has a row for nearly every line; up to 8 bytes of entries are held in
 // place (the two line indices of nearly every row of a long pair), so that such a row allocates nothing.
@@ -137,13 +138,21 @@ public:
     Iterator end() const { return {this, dense() ? entries() : count_}; }
 
 private:
-    // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32.
-    static constexpr std::uint32_t kDense = 0x80000000u, kNarrow = 0x40000000u;
+    // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32, or a
+    // byte past a 32-bit first line held in the first two units (0xff: none).
+    static constexpr std::uint32_t kDense = 0x80000000u, kNarrow = 0x40000000u, kBytes = 0x20000000u;
     static constexpr std::uint16_t kNoNarrowLine = 0xffff;
+    static constexpr std::uint8_t kNoByteLine = 0xff;
     bool dense() const { return (stored_ & kDense) != 0; }
     bool narrow() const { return (stored_ & kNarrow) != 0; }
-    std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow); }
-    std::size_t units() const { return narrow() ? entries() : 2 * std::size_t{entries()}; }
+    bool bytes() const { return (stored_ & kBytes) != 0; }
+    std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow | kBytes); }
+    std::size_t units() const
+    {
+        if (bytes())
+            return 2 + (std::size_t{entries()} + 1) / 2;
+        return narrow() ? entries() : 2 * std::size_t{entries()};
+    }
     static constexpr std::size_t kInPlace = 4;  // units held in place
     bool on_heap() const { return units() > kInPlace; }
     std::uint16_t* data() { return on_heap() ? heap_ : in_place_; }
@@ -152,6 +161,10 @@ private:
     std::uint32_t entry(std::uint32_t i) const
     {
         const std::uint16_t* units = data();
+        if (bytes()) {
+            const std::uint8_t byte = reinterpret_cast<const std::uint8_t*>(units + 2)[i];
+            return byte == kNoByteLine ? kNoCellLine : (units[0] | std::uint32_t{units[1]} << 16) + byte;
+        }
         if (narrow())
             return units[i] == kNoNarrowLine ? kNoCellLine : units[i];
         return units[2 * std::size_t{i}] | std::uint32_t{units[2 * std::size_t{i} + 1]} << 16;

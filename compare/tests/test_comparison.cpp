@@ -208,6 +208,45 @@ TEST(Cells, StrayRowsFindEachLibrarysLineHoweverTheyAreHeld)
     }
 }
 
+// A table row's cells, a byte a library past the row's first line, 16 bits or 32, whichever the lines
+// allow: each library's line is found, the others have none, and copies keep them.
+TEST(Cells, TableRowsFindEachLibrarysLineHoweverTheyAreHeld)
+{
+    std::vector<int> many(10000);
+    for (std::size_t k = 0; k < many.size(); ++k)
+        many[k] = k % 97 == 0 ? -1 : 300 + static_cast<int>(k % 7);
+    const std::vector<int> cases[] = {
+        {5, 6, -1, 7},                  // near lines, a byte each
+        {0, 254, 1, 2},                 // the widest a byte holds
+        {0, 255, 1, 2},                 // one more: 16 bits
+        {-1, -1, -1, -1},               // no library wrote a line
+        {70000, 70001, -1, 70254, 70100},  // a byte each past a first line beyond 16 bits
+        {0, 70000, 1, 2},               // 32 bits
+        {1, 2, 3},                      // too few libraries for bytes
+        {0xfffe, 0xffff, 0x10000, 9},   // 0xffff is a line, not "none"
+        many,
+    };
+    for (const std::vector<int>& lines : cases) {
+        const std::string shown = lines.size() > 10 ? "10000 libraries" : ::testing::PrintToString(lines);
+        const Cells made = Cells::dense(lines);
+        const Cells copied = made;
+        const Cells* const held[] = {&made, &copied};
+        for (const Cells* cells : held) {
+            using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+            Pairs expected;
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                EXPECT_EQ(cells->line_of(k), lines[k] < 0 ? Cells::kNoCellLine : static_cast<std::uint32_t>(lines[k]))
+                    << shown << " library " << k;
+                if (lines[k] >= 0)
+                    expected.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(lines[k]));
+            }
+            EXPECT_EQ(cells->line_of(lines.size()), Cells::kNoCellLine) << shown;
+            EXPECT_EQ(cells->size(), expected.size()) << shown;
+            EXPECT_EQ(Pairs(cells->begin(), cells->end()), expected) << shown;
+        }
+    }
+}
+
 // Copies of a transcript with some lines replaced: the shape of many near copies of one library.
 Transcript edited(const std::string& name, const std::vector<std::pair<std::size_t, std::string>>& edits)
 {
