@@ -9,8 +9,12 @@
 
 namespace libc_compare {
 
+// A long input has a row for nearly every line: a row that grows grows its memory by as much a line.
+static_assert(sizeof(void*) != 8 || sizeof(Row) <= 48, "a Row is at most 48 bytes on a 64-bit machine");
+static_assert(sizeof(void*) != 8 || sizeof(Cells) <= 16, "Cells are at most 16 bytes on a 64-bit machine");
+
 Row::Row(const Row& other)
-    : label(other.label), line(other.line), cells(other.cells),
+    : label_view(other.label_view), line(other.line), cells(other.cells),
       detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
       differs(other.differs), raw_differs(other.raw_differs)
 {

@@ -188,10 +188,11 @@ private:
     std::uint32_t count_ = 0;
 };
 
-// One row of the comparison. Kept small, as a long input has a row for nearly every line: the label
-// views the line table or an input's buffer, and what only table rows need is held apart.
+// One row of the comparison. Kept small, as a long input has a row for nearly every line: 48 bytes, its
+// label a pointer to a view held once per label (in the line table, or the comparison's labels), and
+// what only table rows need held apart.
 struct Row {
-    std::string_view label;
+    const std::string_view* label_view = nullptr;  // its label (the line table's, or an entry of Comparison::labels)
     const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
     Cells cells;  // (library, line index) for each library that wrote a line here
     std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
@@ -205,6 +206,7 @@ struct Row {
     Row(const Row& other);
     Row& operator=(const Row& other);
 
+    std::string_view label() const { return label_view ? *label_view : std::string_view(); }
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
     const std::vector<Judgement>& judgements() const;  // per library on table rows; empty elsewhere
     const std::vector<CallFinding>& findings() const;
@@ -259,6 +261,9 @@ struct Comparison {
     std::vector<bool> annex_f;   // per library: held to Annex F
     std::vector<Transcript> transcripts;  // in column order; lines without their terminators
     std::vector<Row> rows;                // in run order, lines that match no row where they stood
+    // Every label a row of stray lines has, by label id, each held once: the views point into the line
+    // table or an input's buffer, and copies of the comparison share them.
+    std::shared_ptr<const std::vector<std::string_view>> labels;
     std::vector<LibrarySummary> summary;  // per library
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong

@@ -109,7 +109,7 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
             }
             if (++repeats_of[k] > kRepeatsNamed)
                 continue;
-            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + std::string(row.label) +
+            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + std::string(row.label()) +
                                  "') written twice, at lines " + std::to_string(placed + 1) + " and " +
                                  std::to_string(extra + 1) + ": [" + std::string(c.transcripts[k].lines[placed]) + "] and [" +
                                  std::string(c.transcripts[k].lines[extra]) + "]");

@@ -150,7 +150,7 @@ void render_markdown(std::ostream& out, const Comparison& c, const RenderOptions
         if (!row_matters(c, row, options))
             continue;
         out << "| " << group_name(row.group) << " | " << (row.line ? std::to_string(row.line->run_order) : "")
-            << " | " << code_span(c, row.label) << " |";
+            << " | " << code_span(c, row.label()) << " |";
         for (std::size_t k : heads) {
             std::optional<std::string> result = cell_result(c, row, k);
             out << ' ' << (result ? code_span(c, "[" + *result + "]") : std::string("*(none)*"));

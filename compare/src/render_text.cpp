@@ -92,7 +92,7 @@ std::size_t shown_cell_width(const Comparison& c, const Row& row, std::size_t k)
     const std::optional<std::string_view> value = c.value(row, k);
     if (!value)
         return shown_cell(c, row, k).size();
-    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
+    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label().size();
     std::string_view result = label_size == value->size() ? std::string_view(*value)
                                                           : result_after_label(*value, label_size, c.probe);
     for (char ch : result)
@@ -298,7 +298,7 @@ void cell_text(CellText& t, RowCells& cells, std::size_t k, bool unstable)
     std::optional<std::string_view> view = cells.value(k);
     if (view) {
         // As cell_view(): the result after the row's label, the whole line where the label is all of it.
-        const std::size_t label_size = row.group == Group::Other ? view->size() : row.label.size();
+        const std::size_t label_size = row.group == Group::Other ? view->size() : row.label().size();
         if (label_size != view->size())
             view = result_after_label(*view, label_size, c.probe);
     }
@@ -361,7 +361,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
     CellText cell;
     for (const Row* row : shown) {
         RowCells cells{c, *row};
-        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label))));
+        label_width = std::max(label_width, std::min(kMaxColumn, display_width(escape_line(c, row->label()))));
         for (std::size_t h = 0; h < n; ++h) {
             if (widths[h] >= kMaxColumn)
                 continue;  // as wide as a cell can make it
@@ -390,7 +390,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
     for (const Row* shown_row : shown) {
         const Row& row = *shown_row;
         // Under --all, a row that differs is marked even without colour.
-        const std::string label = escape_line(c, row.label);
+        const std::string label = escape_line(c, row.label());
         std::string number = row_number(row);
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (stacked) {
@@ -671,7 +671,7 @@ void write_porting(std::ostream& out, const Comparison& c, const RenderOptions& 
         if (!row_matters(c, *row, options))
             continue;
         out << style.wrap(row->line ? call_pieces("row " + row_number(*row) + ": ", row->line->call)
-                                    : std::vector<Piece>{prose("row - : "), atom(escape_line(c, row->label))},
+                                    : std::vector<Piece>{prose("row - : "), atom(escape_line(c, row->label()))},
                           2, 4);
         for (std::size_t k : {from, to}) {
             std::optional<std::string> result = cell_result(c, *row, k);

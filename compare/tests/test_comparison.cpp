@@ -23,7 +23,7 @@ Transcript glibc()
 const Row* find_row(const Comparison& c, const std::string& label, int occurrence = 0)
 {
     for (const Row& row : c.rows)
-        if (row.label == label && occurrence-- == 0)
+        if (row.label() == label && occurrence-- == 0)
             return &row;
     return nullptr;
 }
@@ -88,7 +88,7 @@ TEST(CompareTranscripts, StrayLinesStayAsTheirOwnRowsInOrder)
     EXPECT_EQ(c.rows[0].group, Group::Other);
     EXPECT_EQ(c.rows[0].line, nullptr);
     EXPECT_EQ(test_support::value_of(c, c.rows[0], 0), std::nullopt);
-    EXPECT_EQ(c.rows[1].label, "atoi=");
+    EXPECT_EQ(c.rows[1].label(), "atoi=");
     EXPECT_EQ(c.rows[1].line->run_order, 257);
     EXPECT_FALSE(c.rows[1].differs);
     const Row& last = c.rows.back();
