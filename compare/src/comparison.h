@@ -50,8 +50,9 @@ struct RowDetail {
 // A table row, which nearly every library writes, holds a line index per library (kNoCellLine where it
 // wrote none) and finds a library's line at once: a byte a library past the row's first line where
 // its lines are within 254 of each other (near copies, whose lines shift by a line missing or added),
-// else 2 bytes where every index fits (a transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs,
-// or a line index per library where that is no larger (a row of a pair of inputs, or of the first few).
+// else 2 bytes where every index fits (a transcript's 350 lines), else 4. A row of stray lines, which
+// few libraries write, holds its pairs, or a line index per library where that is no larger (a row of
+// a pair of inputs, or of the first few).
 // 16 bytes, as a long input has a row for nearly every line; up to 8 bytes of entries are held in
 // place (the two line indices of nearly every row of a long pair), so that such a row allocates nothing.
 class Cells {
