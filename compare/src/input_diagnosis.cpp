@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace libc_compare {
 
@@ -85,7 +85,9 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
     std::vector<std::size_t> repeats_of(n, 0);
     // One repeat per library and row, its last line: an input that repeats the transcript has a repeat
     // for nearly every line, and a list of them all would be half the size of the input again.
-    std::unordered_map<std::uint64_t, std::size_t> repeat_at;  // library * rows + row -> its index in c.repeats
+    // Per library, once it has one: per table row, its repeat's index in c.repeats, or kNoRepeat.
+    constexpr std::uint32_t kNoRepeat = 0xffffffffu;
+    std::vector<std::vector<std::uint32_t>> repeat_at(n);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         const Row& row = c.rows[r];
         // Label ids below the table's count are the table's labels.
@@ -100,12 +102,15 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
             const int run_order = table[static_cast<std::size_t>(index)].run_order;
             const auto placed = static_cast<std::uint32_t>(layout.line_at[static_cast<std::size_t>(index)][k]);
             if (row.group == Group::Classification) {
-                const std::uint64_t key = std::uint64_t{k} * table.size() + static_cast<std::size_t>(index);
-                auto [at, fresh] = repeat_at.try_emplace(key, c.repeats.size());
-                if (fresh)
+                if (repeat_at[k].empty())
+                    repeat_at[k].assign(table.size(), kNoRepeat);
+                std::uint32_t& at = repeat_at[k][static_cast<std::size_t>(index)];
+                if (at == kNoRepeat) {
+                    at = static_cast<std::uint32_t>(c.repeats.size());
                     c.repeats.push_back({k, run_order, placed, extra});
-                else
-                    c.repeats[at->second].extra_line = extra;
+                } else {
+                    c.repeats[at].extra_line = extra;
+                }
             }
             if (++repeats_of[k] > kRepeatsNamed)
                 continue;
