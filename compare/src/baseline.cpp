@@ -43,7 +43,7 @@ nlohmann::json baseline_document(const Comparison& c)
                 continue;
             const std::optional<std::string_view> written = c.value(row, k);
             violations.push_back({{"library", json_text(c.library(k))},
-                                  {"label", json_text(row.label)},
+                                  {"label", json_text(row.label())},
                                   {"call", row.line->call},
                                   {"written", written ? nlohmann::json(json_text(*written)) : nlohmann::json(nullptr)}});
         }
@@ -183,7 +183,7 @@ void render_baseline_report(std::ostream& out, const Comparison& c, const Baseli
         out << wrap_paragraph({prose(f.status == BaselineStatus::New ? "new:   " : "known: "),
                                atom(escape_visible(c.library(f.library)) + ","),
                                prose(" row " + std::to_string(f.row->line->run_order) + " "),
-                               atom("'" + escape_visible(f.row->label) + "':"), prose(" wrote "),
+                               atom("'" + escape_visible(f.row->label()) + "':"), prose(" wrote "),
                                wrote ? atom("[" + escape_visible(*wrote) + "]") : prose("no line")},
                               width, 2, 4, plain);
     }
@@ -193,7 +193,7 @@ void render_baseline_report(std::ostream& out, const Comparison& c, const Baseli
                                    atom(escape_visible(l.entry.library) + ",")};
         if (l.row)
             line.insert(line.end(), {prose(" row " + std::to_string(l.row->line->run_order) + " "),
-                                     atom("'" + escape_visible(l.row->label) + "':")});
+                                     atom("'" + escape_visible(l.row->label()) + "':")});
         else
             line.insert(line.end(), {prose(" "), atom("'" + escape_visible(l.entry.label) + "'"), prose(" "),
                                      atom("(" + escape_visible(l.entry.call) + "):")});

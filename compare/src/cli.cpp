@@ -363,6 +363,7 @@ int run_cli(int argc, char** argv)
         compare_options.mode = raw ? Mode::Raw : Mode::Truth;
         compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
         try {
+            transcripts.reserve(pass.inputs.size());
             for (const NamedInput& input : pass.inputs) {
                 transcripts.push_back(load(input, read_stdin));
                 paths.push_back(input.second);
@@ -477,13 +478,15 @@ int run_cli(int argc, char** argv)
         options.grouped = !no_group;
         // The records beside the transcripts: the HTML page shows their facts; it and the text and
         // markdown summaries, the probe's size.
-        if (format == "html" || format == "text" || format == "markdown")
+        if (format == "html" || format == "text" || format == "markdown") {
+            options.facts.reserve(pass.paths.size());
             for (const std::string& path : pass.paths) {
                 std::string warning;
                 options.facts.push_back(load_facts(path, comparison.probe, warning));
                 if (!warning.empty())
                     complain("warning: " + warning);
             }
+        }
         if (baseline) {
             pass.baseline_report = check_against_baseline(comparison, *baseline);
             options.baseline = &*pass.baseline_report;

@@ -9,8 +9,12 @@
 
 namespace libc_compare {
 
+// A long input has a row for nearly every line: a row that grows grows its memory by as much a line.
+static_assert(sizeof(void*) != 8 || sizeof(Row) <= 48, "a Row is at most 48 bytes on a 64-bit machine");
+static_assert(sizeof(void*) != 8 || sizeof(Cells) <= 16, "Cells are at most 16 bytes on a 64-bit machine");
+
 Row::Row(const Row& other)
-    : label(other.label), line(other.line), cells(other.cells),
+    : label_view(other.label_view), line(other.line), cells(other.cells),
       detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
       differs(other.differs), raw_differs(other.raw_differs)
 {
@@ -90,7 +94,7 @@ Cells& Cells::operator=(Cells&& other) noexcept
 void Cells::allocate()
 {
     if (on_heap())
-        heap_ = new std::uint16_t[units()];
+        heap_ = new std::uint16_t[units()]();  // zeroed: a byte row of an odd count leaves one byte unset
 }
 
 void Cells::release()
@@ -109,14 +113,44 @@ Cells Cells::sparse_of_size(std::size_t pairs)
     return cells;
 }
 
+Cells Cells::dense_of_size(std::size_t libraries)
+{
+    Cells cells;
+    cells.stored_ = static_cast<std::uint32_t>(libraries) | kDense;
+    cells.allocate();
+    for (std::size_t k = 0; k < libraries; ++k)
+        cells.set_wide(k, kNoCellLine);
+    return cells;
+}
+
 Cells Cells::dense(const std::vector<int>& line_of_library)
 {
     Cells cells;
-    const bool narrow = std::all_of(line_of_library.begin(), line_of_library.end(),
-                                    [](int line) { return line < static_cast<int>(kNoNarrowLine); });
-    cells.stored_ = static_cast<std::uint32_t>(line_of_library.size()) | kDense | (narrow ? kNarrow : 0);
+    int first = -1, last = -1;  // the least and the greatest line index written
+    for (int line : line_of_library)
+        if (line >= 0) {
+            first = first < 0 ? line : std::min(first, line);
+            last = std::max(last, line);
+        }
+    const std::size_t n = line_of_library.size();
+    // A byte a library takes less room from four libraries on.
+    const bool bytes = n >= 4 && first >= 0 && last - first < kNoByteLine;
+    const bool narrow = !bytes && last < static_cast<int>(kNoNarrowLine);
+    cells.stored_ = static_cast<std::uint32_t>(n) | kDense | (bytes ? kBytes : 0) | (narrow ? kNarrow : 0);
     cells.allocate();
-    for (std::size_t k = 0; k < line_of_library.size(); ++k) {
+    if (bytes) {
+        std::uint16_t* units = cells.data();
+        units[0] = static_cast<std::uint16_t>(first);
+        units[1] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first) >> 16);
+        auto* entries = reinterpret_cast<std::uint8_t*>(units + 2);
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool wrote = line_of_library[k] >= 0;
+            entries[k] = wrote ? static_cast<std::uint8_t>(line_of_library[k] - first) : kNoByteLine;
+            cells.count_ += wrote;
+        }
+        return cells;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
         const bool wrote = line_of_library[k] >= 0;
         if (narrow)
             cells.data()[k] = wrote ? static_cast<std::uint16_t>(line_of_library[k]) : kNoNarrowLine;

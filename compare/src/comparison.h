@@ -48,10 +48,13 @@ struct RowDetail {
 
 // The lines a row holds: (library, line index) for each library that wrote a line there, by library.
 // A table row, which nearly every library writes, holds a line index per library (kNoCellLine where it
-// wrote none) and finds a library's line at once: 2 bytes a library where every index fits (a
-// transcript's 350 lines), else 4. A row of stray lines, which few libraries write, holds its pairs.
-// 24 bytes, as a long input has a row for nearly every line; up to 16 bytes of entries are held in
-// place (the one or two pairs of nearly every row of a long pair), so that such a row allocates nothing.
+// wrote none) and finds a library's line at once: a byte a library past the row's first line where
+// its lines are within 254 of each other (near copies, whose lines shift by a line missing or added),
+// else 2 bytes where every index fits (a transcript's 350 lines), else 4. A row of stray lines, which
+// few libraries write, holds its pairs, or a line index per library where that is no larger (a row of
+// a pair of inputs, or of the first few).
+// 16 bytes, as a long input has a row for nearly every line; up to 8 bytes of entries are held in
+// place (the two line indices of nearly every row of a long pair), so that such a row allocates nothing.
 class Cells {
 public:
     static constexpr std::uint32_t kNoCellLine = 0xffffffffu;  // no transcript has that many lines
@@ -100,6 +103,17 @@ public:
     template <class Pairs>
     static Cells sparse(const Pairs& pairs)
     {
+        if (pairs.size() > 0) {
+            const std::size_t libraries = std::size_t{(*std::prev(pairs.end())).first} + 1;
+            if (libraries <= 2 * pairs.size()) {  // a line index per library takes no more room
+                Cells cells = dense_of_size(libraries);
+                for (const auto& [library, line] : pairs) {
+                    cells.set_wide(library, line);
+                    ++cells.count_;
+                }
+                return cells;
+            }
+        }
         Cells cells = sparse_of_size(pairs.size());
         std::size_t i = 0;
         for (const auto& [library, line] : pairs) {
@@ -125,14 +139,22 @@ public:
     Iterator end() const { return {this, dense() ? entries() : count_}; }
 
 private:
-    // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32.
-    static constexpr std::uint32_t kDense = 0x80000000u, kNarrow = 0x40000000u;
+    // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32, or a
+    // byte past a 32-bit first line held in the first two units (0xff: none).
+    static constexpr std::uint32_t kDense = 0x80000000u, kNarrow = 0x40000000u, kBytes = 0x20000000u;
     static constexpr std::uint16_t kNoNarrowLine = 0xffff;
+    static constexpr std::uint8_t kNoByteLine = 0xff;
     bool dense() const { return (stored_ & kDense) != 0; }
     bool narrow() const { return (stored_ & kNarrow) != 0; }
-    std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow); }
-    std::size_t units() const { return narrow() ? entries() : 2 * std::size_t{entries()}; }
-    static constexpr std::size_t kInPlace = 8;  // units held in place
+    bool bytes() const { return (stored_ & kBytes) != 0; }
+    std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow | kBytes); }
+    std::size_t units() const
+    {
+        if (bytes())
+            return 2 + (std::size_t{entries()} + 1) / 2;
+        return narrow() ? entries() : 2 * std::size_t{entries()};
+    }
+    static constexpr std::size_t kInPlace = 4;  // units held in place
     bool on_heap() const { return units() > kInPlace; }
     std::uint16_t* data() { return on_heap() ? heap_ : in_place_; }
     const std::uint16_t* data() const { return on_heap() ? heap_ : in_place_; }
@@ -140,6 +162,10 @@ private:
     std::uint32_t entry(std::uint32_t i) const
     {
         const std::uint16_t* units = data();
+        if (bytes()) {
+            const std::uint8_t byte = reinterpret_cast<const std::uint8_t*>(units + 2)[i];
+            return byte == kNoByteLine ? kNoCellLine : (units[0] | std::uint32_t{units[1]} << 16) + byte;
+        }
         if (narrow())
             return units[i] == kNoNarrowLine ? kNoCellLine : units[i];
         return units[2 * std::size_t{i}] | std::uint32_t{units[2 * std::size_t{i} + 1]} << 16;
@@ -151,6 +177,7 @@ private:
         units[2 * i + 1] = static_cast<std::uint16_t>(value >> 16);
     }
     static Cells sparse_of_size(std::size_t pairs);  // its entries yet to be set
+    static Cells dense_of_size(std::size_t libraries);  // 32-bit entries, each kNoCellLine
     void allocate();                                  // once stored_ says its size
     void release();
     std::uint32_t sparse_line_of(std::size_t k) const;
@@ -162,10 +189,11 @@ private:
     std::uint32_t count_ = 0;
 };
 
-// One row of the comparison. Kept small, as a long input has a row for nearly every line: the label
-// views the line table or an input's buffer, and what only table rows need is held apart.
+// One row of the comparison. Kept small, as a long input has a row for nearly every line: 48 bytes, its
+// label a pointer to a view held once per label (in the line table, or the comparison's labels), and
+// what only table rows need held apart.
 struct Row {
-    std::string_view label;
+    const std::string_view* label_view = nullptr;  // its label (the line table's, or an entry of Comparison::labels)
     const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
     Cells cells;  // (library, line index) for each library that wrote a line here
     std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
@@ -179,6 +207,7 @@ struct Row {
     Row(const Row& other);
     Row& operator=(const Row& other);
 
+    std::string_view label() const { return label_view ? *label_view : std::string_view(); }
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
     const std::vector<Judgement>& judgements() const;  // per library on table rows; empty elsewhere
     const std::vector<CallFinding>& findings() const;
@@ -219,7 +248,8 @@ struct LibrarySummary {
     std::size_t borrowed = 0;  // table rows whose routines came from another library
 };
 
-// A library that wrote a second line for one table row (the same classification code twice, say).
+// A library that wrote a second line for one table row (the same classification code twice, say): one
+// per library and row, with the last line it wrote there beyond the placed one.
 struct Repeat {
     std::uint32_t library;
     int run_order;                        // the row the first line sits on
@@ -232,6 +262,9 @@ struct Comparison {
     std::vector<bool> annex_f;   // per library: held to Annex F
     std::vector<Transcript> transcripts;  // in column order; lines without their terminators
     std::vector<Row> rows;                // in run order, lines that match no row where they stood
+    // Every label a row of stray lines has, by label id, each held once: the views point into the line
+    // table or an input's buffer, and copies of the comparison share them.
+    std::shared_ptr<const std::vector<std::string_view>> labels;
     std::vector<LibrarySummary> summary;  // per library
     std::vector<std::string> notes;       // line ends and the like: facts about the inputs
     std::vector<std::string> warnings;    // inputs that look wrong

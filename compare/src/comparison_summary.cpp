@@ -28,7 +28,7 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
                 c.summary[k].unstable += unstable_line(c.transcripts[k], line) != nullptr;
         if (row.line)
             table_rows.push_back(&row);
-        else if (probe == Probe::Extended && row.label == kRestLostLabel)
+        else if (probe == Probe::Extended && row.label() == kRestLostLabel)
             for (auto [k, line] : row.cells)
                 ++c.summary[k].rest_lost;
     }

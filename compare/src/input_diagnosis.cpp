@@ -2,8 +2,10 @@
 // the probe's lines out of order, that stop short, or that write a row twice.
 #include "input_diagnosis.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace libc_compare {
 
@@ -83,13 +85,11 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
     // (the first few in full, then how many more, for an input that repeats the whole transcript).
     constexpr std::size_t kRepeatsNamed = 8;
     std::vector<std::size_t> repeats_of(n, 0);
-    // Room for every line that may be a repeat, reserved at once: an input that repeats the transcript
-    // has a repeat for nearly every line, and a vector grown by doubling would hold half as much again.
-    std::size_t may_repeat = 0;
-    for (std::size_t r = 0; r < c.rows.size(); ++r)
-        if (!c.rows[r].line && c.rows[r].group == Group::Classification && layout.id_of_row[r] < layout.table_labels())
-            may_repeat += c.rows[r].cells.size();
-    c.repeats.reserve(may_repeat);
+    // One repeat per library and row, its last line: an input that repeats the transcript has a repeat
+    // for nearly every line, and a list of them all would be half the size of the input again.
+    // Per library, once it has one: per table row, its repeat's index in c.repeats, or kNoRepeat.
+    constexpr std::uint32_t kNoRepeat = 0xffffffffu;
+    std::vector<std::vector<std::uint32_t>> repeat_at(n);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
         const Row& row = c.rows[r];
         // Label ids below the table's count are the table's labels.
@@ -103,11 +103,20 @@ void diagnose_repeats(Comparison& c, const std::vector<LineRow>& table, const La
                 continue;
             const int run_order = table[static_cast<std::size_t>(index)].run_order;
             const auto placed = static_cast<std::uint32_t>(layout.line_at[static_cast<std::size_t>(index)][k]);
-            if (row.group == Group::Classification)
-                c.repeats.push_back({k, run_order, placed, extra});
+            if (row.group == Group::Classification) {
+                if (repeat_at[k].empty())
+                    repeat_at[k].assign(table.size(), kNoRepeat);
+                std::uint32_t& at = repeat_at[k][static_cast<std::size_t>(index)];
+                if (at == kNoRepeat) {
+                    at = static_cast<std::uint32_t>(c.repeats.size());
+                    c.repeats.push_back({k, run_order, placed, extra});
+                } else {
+                    c.repeats[at].extra_line = extra;
+                }
+            }
             if (++repeats_of[k] > kRepeatsNamed)
                 continue;
-            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + std::string(row.label) +
+            c.warnings.push_back(c.transcripts[k].name + ": row " + std::to_string(run_order) + " ('" + std::string(row.label()) +
                                  "') written twice, at lines " + std::to_string(placed + 1) + " and " +
                                  std::to_string(extra + 1) + ": [" + std::string(c.transcripts[k].lines[placed]) + "] and [" +
                                  std::string(c.transcripts[k].lines[extra]) + "]");

@@ -424,6 +424,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     }
     // The rows hold the strays' lines now; their memory goes back before the rows take theirs.
     std::vector<std::vector<Stray>>().swap(layout.strays);
+    c.labels = std::make_shared<const std::vector<std::string_view>>(std::move(layout.label_of_id));
     c.rows.reserve(table.size() + stray_rows);  // the most rows there can be
     layout.id_of_row.reserve(table.size() + stray_rows);
     layout.row_of_table_row.assign(table.size(), -1);
@@ -438,7 +439,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
                 row.cells = Cells::sparse(gap.rows.front());
                 gap.rows.pop_front();
                 row.group = layout.group_of_id[id];
-                row.label = layout.label_of_id[id];
+                row.label_view = &(*c.labels)[id];
                 layout.id_of_row.push_back(id);
             }
             SparseRows().swap(gap.rows);
@@ -459,7 +460,7 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
         // Its cells come later, from line_at itself (give_table_rows_cells), so that they are not held twice.
         Row row;
         row.group = line.group;
-        row.label = line.label;
+        row.label_view = &line.label;
         row.line = &line;
         layout.row_of_table_row[g] = static_cast<int>(c.rows.size());
         c.rows.push_back(std::move(row));

@@ -37,7 +37,7 @@ struct Layout {
     std::vector<int> row_of_table_row;                  // per table row: its index in Comparison::rows, or -1
     std::vector<std::pair<std::size_t, std::size_t>> twins;  // per table row: its run of twin rows, [first, last)
     std::vector<Group> group_of_id;                     // per label id: the group of the lines with that label
-    std::vector<std::string_view> label_of_id;          // per label id: the label
+    std::vector<std::string_view> label_of_id;          // per label id: the label (then Comparison::labels)
     std::vector<LabelId> id_of_row;                     // per row of Comparison::rows: its lines' label id
 
     // How many of the label ids are the table's (they come first); the others are lines' own.

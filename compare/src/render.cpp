@@ -11,7 +11,7 @@ std::optional<std::string_view> cell_view(const Comparison& c, const Row& row, s
     if (!value)
         return std::nullopt;
     // Every line of a row starts with the row's label, unless the row is a line of no known shape.
-    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label.size();
+    const std::size_t label_size = row.group == Group::Other ? value->size() : row.label().size();
     if (label_size == value->size())
         return *value;
     return result_after_label(*value, label_size, c.probe);

@@ -671,7 +671,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
         const std::string id = row_id(c, row);
         out << "<div class=\"row" << (row.differs ? " differs" : "") << "\"" << (id.empty() ? "" : " id=\"" + id + "\"")
             << ">\n<p class=\"head\"><b>" << (row.line ? "row " + std::to_string(row.line->run_order) : "a line of no row")
-            << "</b> " << group_name(row.group) << " <code>" << escaped(row.label, true, line_backslashes(c)) << "</code></p>\n";
+            << "</b> " << group_name(row.group) << " <code>" << escaped(row.label(), true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
         write_value_groups(out, c, options, names, row);

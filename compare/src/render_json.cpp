@@ -303,9 +303,9 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
                 [&](std::size_t k) { out << quoted_judgement(row.judgement(k)); });
     // A table row's label is its LineRow's.
     if (row.line)
-        write_table_text(entry.key(keys.label), row.label, row.line->label_json);
+        write_table_text(entry.key(keys.label), row.label(), row.line->label_json);
     else
-        write_line(entry.key(keys.label), row.label);
+        write_line(entry.key(keys.label), row.label());
     if (any_latin1)
         write_array(entry.key(keys.latin1), depth + 1, n, [&](std::size_t k) {
             out << boolean(values[k] && !is_ascii(*values[k]) && !is_valid_utf8(*values[k]));

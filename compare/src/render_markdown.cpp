@@ -177,7 +177,7 @@ void render_markdown_table(std::ostream& stream, const Comparison& c, const Rend
         out << "| " << group_name(row.group) << " | ";
         if (row.line)
             out << row.line->run_order;
-        out << " | " << code_span(c, row.label) << " |";
+        out << " | " << code_span(c, row.label()) << " |";
         if (absent_cells_plain(row)) {
             if (nothing.empty())
                 for (std::size_t h = 0; h < heads.size(); ++h)

@@ -324,7 +324,7 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
     for (std::size_t r = 0; r < shown.size(); ++r) {
         const Row& row = *shown[r];
         const RowResults results{c, row};
-        m.label_width = std::max(m.label_width, std::min(kMaxColumn, display_width(escape_line(c, row.label))));
+        m.label_width = std::max(m.label_width, std::min(kMaxColumn, display_width(escape_line(c, row.label()))));
         auto measure = [&](std::size_t h, const std::string_view* line) {
             std::size_t w;
             if (make_cell(cell, c, row, results, columns, h, line)) {
@@ -470,7 +470,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
         const Row& row = *shown[r];
         const RowResults results{c, row};
         // Under --all, a row that differs is marked even without colour.
-        const std::string label = escape_line(c, row.label);
+        const std::string label = escape_line(c, row.label());
         std::string number = row_number(row);
         out << (options.all && row.differs ? "* " : "  ") << number << pad(number, 5) << label;
         if (!stacked)
@@ -765,7 +765,7 @@ void write_porting(std::ostream& out, const Comparison& c, const RenderOptions& 
         if (!row_matters(c, *row, options))
             continue;
         out << style.wrap(row->line ? call_pieces("row " + row_number(*row) + ": ", row->line->call)
-                                    : std::vector<Piece>{prose("row - : "), atom(escape_line(c, row->label))},
+                                    : std::vector<Piece>{prose("row - : "), atom(escape_line(c, row->label()))},
                           2, 4);
         for (std::size_t k : {from, to}) {
             std::optional<std::string> result = cell_result(c, *row, k);

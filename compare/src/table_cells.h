@@ -21,7 +21,7 @@ struct RowResults {
     const Row& row;
     std::string_view of(std::string_view line) const
     {
-        const std::size_t label_size = row.group == Group::Other ? line.size() : row.label.size();
+        const std::size_t label_size = row.group == Group::Other ? line.size() : row.label().size();
         if (label_size == line.size())
             return line;
         return row.line ? result_after_separator(line, label_size, row.line->separator)

@@ -62,14 +62,26 @@ void for_each_newline(std::string_view text, Found found)
 
 }  // namespace
 
+Lines::Lines(const char* buffer, std::vector<std::uint32_t> starts, std::uint8_t terminator)
+    : buffer_(buffer), count_(starts.empty() ? 0 : starts.size() - 1), terminator_(terminator)
+{
+    // The sentinel is the largest offset.
+    if (!starts.empty() && starts.back() <= 0xffffu)
+        narrow_starts_.assign(starts.begin(), starts.end());
+    else {
+        starts_ = std::move(starts);
+        starts_.shrink_to_fit();
+    }
+}
+
 bool Lines::operator==(const Lines& o) const
 {
     if (size() != o.size())
         return false;
     // With the same terminator and the first line at the same offset, equal lines have equal offsets, so
     // the offsets and the bytes they mark off compare in two block comparisons.
-    if (!empty() && terminator_ == o.terminator_ && starts_.front() == o.starts_.front())
-        return starts_ == o.starts_ && joined() == o.joined();
+    if (!empty() && terminator_ == o.terminator_ && start(0) == o.start(0))
+        return starts_ == o.starts_ && narrow_starts_ == o.narrow_starts_ && joined() == o.joined();
     for (std::size_t k = 0; k < size(); ++k)
         if ((*this)[k] != o[k])
             return false;
@@ -84,8 +96,9 @@ Transcript split_owned_transcript(std::string owned)
     t.text = std::make_shared<const std::string>(std::move(owned));
     const std::string_view text = *t.text;
     // Every line's start, then the sentinel: where a line after the last would start. One pass, in a
-    // vector that grows and is then cut to its size: the room it had is freed here, long before the
-    // comparison's peak, and the lines are not counted first.
+    // vector that grows and is then cut to its size (Lines keeps the offsets in 16 bits where they
+    // fit): the room it had is freed here, long before the comparison's peak, and the lines are not
+    // counted first.
     std::vector<std::uint32_t> starts;
     starts.reserve(text.size() / 32 + 2);
     std::size_t start = 0, terminated = 0;
@@ -106,7 +119,6 @@ Transcript split_owned_transcript(std::string owned)
     starts.push_back(static_cast<std::uint32_t>(t.ends_with_newline ? text.size() : text.size() + terminator));
     if (starts.size() == 1)
         starts.clear();  // no lines
-    starts.shrink_to_fit();
     t.crlf = crlf;
     t.lines = Lines(t.text->data(), std::move(starts), terminator);
     return t;

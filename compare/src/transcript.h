@@ -21,10 +21,11 @@ struct UnstableLine {
     std::array<std::string, 2> runs;  // the whole line as each run wrote it
 };
 
-// A transcript's lines without their terminators, as 32-bit offsets into its one buffer: four bytes a
-// line rather than a 16-byte view, so that memory stays near the inputs' size. Line k runs from
-// starts[k] to starts[k + 1] less the terminator; a last line without one has starts[k + 1] past the
-// buffer's end by the terminator's length. Buffers are at most kMaxTranscriptBytes long.
+// A transcript's lines without their terminators, as offsets into its one buffer: two bytes a line
+// where every offset fits in 16 bits (a transcript under 64 KB, as nearly every one is), else four,
+// rather than a 16-byte view, so that memory stays near the inputs' size. Line k runs from starts[k]
+// to starts[k + 1] less the terminator; a last line without one has starts[k + 1] past the buffer's
+// end by the terminator's length. Buffers are at most kMaxTranscriptBytes long.
 class Lines {
 public:
     class Iterator {
@@ -57,16 +58,14 @@ public:
 
     Lines() = default;
     // The lines of buffer[0, size) whose starts (and the sentinel after the last) are given.
-    Lines(const char* buffer, std::vector<std::uint32_t> starts, std::uint8_t terminator)
-        : buffer_(buffer), starts_(std::move(starts)), terminator_(terminator)
-    {
-    }
-    std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    Lines(const char* buffer, std::vector<std::uint32_t> starts, std::uint8_t terminator);
+    std::size_t size() const { return count_; }
     bool empty() const { return size() == 0; }
     // Const, so that assigning to a line, which could not change it, does not compile.
     const std::string_view operator[](std::size_t k) const
     {
-        return {buffer_ + starts_[k], starts_[k + 1] - starts_[k] - terminator_};
+        const std::uint32_t from = start(k);
+        return {buffer_ + from, start(k + 1) - from - terminator_};
     }
     const std::string_view front() const { return (*this)[0]; }
     const std::string_view back() const { return (*this)[size() - 1]; }
@@ -78,15 +77,18 @@ public:
     {
         if (empty())
             return {};
-        return {buffer_ + starts_.front(), starts_.back() - terminator_ - starts_.front()};
+        return {buffer_ + start(0), start(size()) - terminator_ - start(0)};
     }
     std::uint8_t terminator() const { return terminator_; }  // 1 for "\n", 2 for "\r\n"
     bool operator==(const Lines& o) const;
     bool operator!=(const Lines& o) const { return !(*this == o); }
 
 private:
+    std::uint32_t start(std::size_t k) const { return narrow_starts_.empty() ? starts_[k] : narrow_starts_[k]; }
     const char* buffer_ = nullptr;
-    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> starts_;         // when an offset needs more than 16 bits
+    std::vector<std::uint16_t> narrow_starts_;  // else
+    std::size_t count_ = 0;
     std::uint8_t terminator_ = 1;
 };
 

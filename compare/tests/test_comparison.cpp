@@ -23,7 +23,7 @@ Transcript glibc()
 const Row* find_row(const Comparison& c, const std::string& label, int occurrence = 0)
 {
     for (const Row& row : c.rows)
-        if (row.label == label && occurrence-- == 0)
+        if (row.label() == label && occurrence-- == 0)
             return &row;
     return nullptr;
 }
@@ -88,7 +88,7 @@ TEST(CompareTranscripts, StrayLinesStayAsTheirOwnRowsInOrder)
     EXPECT_EQ(c.rows[0].group, Group::Other);
     EXPECT_EQ(c.rows[0].line, nullptr);
     EXPECT_EQ(test_support::value_of(c, c.rows[0], 0), std::nullopt);
-    EXPECT_EQ(c.rows[1].label, "atoi=");
+    EXPECT_EQ(c.rows[1].label(), "atoi=");
     EXPECT_EQ(c.rows[1].line->run_order, 257);
     EXPECT_FALSE(c.rows[1].differs);
     const Row& last = c.rows.back();
@@ -167,6 +167,82 @@ TEST(CompareTranscripts, EachLibrarysLineIsFoundWhicheverOthersWroteNone)
             } else {
                 EXPECT_FALSE(value.has_value()) << wrote << " library " << k;
             }
+        }
+    }
+}
+
+// A stray row's cells, held as pairs or as a line index per library, whichever is smaller, in place or
+// on the heap: each library's line is found, the others have none, and copies and moves keep them.
+TEST(Cells, StrayRowsFindEachLibrarysLineHoweverTheyAreHeld)
+{
+    using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const Pairs cases[] = {
+        {},
+        {{0, 5}},                                     // one library, in place
+        {{1, 70000}},                                 // a line index past 16 bits, library 0 none
+        {{0, 1}, {1, 2}},                             // a long pair's row: both libraries
+        {{0, 0xfffe}, {1, 0xffff}},                   // 0xffff is a line, not "none"
+        {{2, 7}, {3, 8}},                             // libraries 0 and 1 none, as indices per library
+        {{3, 9}, {7, 100000}},                        // pairs, on the heap
+        {{0, 0}, {5, 1}, {9000, 2}},                  // few libraries of many
+        {{0, 10}, {1, 11}, {2, 12}, {3, 13}, {4, 14}},  // every library of five
+    };
+    for (const Pairs& pairs : cases) {
+        const std::string shown = ::testing::PrintToString(pairs);
+        const Cells made = Cells::sparse(pairs);
+        Cells copied = made;
+        Cells moved = Cells(made);
+        Cells assigned;
+        assigned = copied;
+        const Cells* const held[] = {&made, &copied, &moved, &assigned};
+        for (const Cells* cells : held) {
+            EXPECT_EQ(cells->size(), pairs.size()) << shown;
+            EXPECT_EQ(Pairs(cells->begin(), cells->end()), pairs) << shown;
+            std::size_t next = 0;
+            for (std::uint32_t k = 0; k < 9003; ++k) {
+                const bool wrote = next < pairs.size() && pairs[next].first == k;
+                EXPECT_EQ(cells->line_of(k), wrote ? pairs[next].second : Cells::kNoCellLine) << shown << " library " << k;
+                next += wrote;
+            }
+        }
+    }
+}
+
+// A table row's cells, a byte a library past the row's first line, 16 bits or 32, whichever the lines
+// allow: each library's line is found, the others have none, and copies keep them.
+TEST(Cells, TableRowsFindEachLibrarysLineHoweverTheyAreHeld)
+{
+    std::vector<int> many(10000);
+    for (std::size_t k = 0; k < many.size(); ++k)
+        many[k] = k % 97 == 0 ? -1 : 300 + static_cast<int>(k % 7);
+    const std::vector<int> cases[] = {
+        {5, 6, -1, 7},                  // near lines, a byte each
+        {0, 254, 1, 2},                 // the widest a byte holds
+        {0, 255, 1, 2},                 // one more: 16 bits
+        {-1, -1, -1, -1},               // no library wrote a line
+        {70000, 70001, -1, 70254, 70100},  // a byte each past a first line beyond 16 bits
+        {0, 70000, 1, 2},               // 32 bits
+        {1, 2, 3},                      // too few libraries for bytes
+        {0xfffe, 0xffff, 0x10000, 9},   // 0xffff is a line, not "none"
+        many,
+    };
+    for (const std::vector<int>& lines : cases) {
+        const std::string shown = lines.size() > 10 ? "10000 libraries" : ::testing::PrintToString(lines);
+        const Cells made = Cells::dense(lines);
+        const Cells copied = made;
+        const Cells* const held[] = {&made, &copied};
+        for (const Cells* cells : held) {
+            using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+            Pairs expected;
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                EXPECT_EQ(cells->line_of(k), lines[k] < 0 ? Cells::kNoCellLine : static_cast<std::uint32_t>(lines[k]))
+                    << shown << " library " << k;
+                if (lines[k] >= 0)
+                    expected.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(lines[k]));
+            }
+            EXPECT_EQ(cells->line_of(lines.size()), Cells::kNoCellLine) << shown;
+            EXPECT_EQ(cells->size(), expected.size()) << shown;
+            EXPECT_EQ(Pairs(cells->begin(), cells->end()), expected) << shown;
         }
     }
 }

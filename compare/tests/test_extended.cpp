@@ -66,7 +66,7 @@ const LineRow* row_labelled(const std::string& label)
 const Row* comparison_row(const Comparison& c, const std::string& label)
 {
     for (const Row& row : c.rows)
-        if (row.line && row.label == label)
+        if (row.line && row.label() == label)
             return &row;
     ADD_FAILURE() << "no row '" << label << "' in the comparison";
     return nullptr;
@@ -459,10 +459,10 @@ TEST(ExtendedComparison, CrashedAndAbsentCallsAreFindingsOfTheirOwn)
             if (row.finding(k) == CallFinding::Crashed) {
                 EXPECT_EQ(row.judgement(k), row.line->posix.standard == Standard::Undefined ? Judgement::Undefined
                                                                                             : Judgement::Violates)
-                    << row.label;
+                    << row.label();
             }
             if (row.finding(k) == CallFinding::Absent) {
-                EXPECT_EQ(row.judgement(k), Judgement::Absent) << row.label;
+                EXPECT_EQ(row.judgement(k), Judgement::Absent) << row.label();
             }
         }
     }

@@ -177,6 +177,24 @@ TEST(Findings, ACodeWrittenTwiceIsWarnedAboutAndMarkedInTheGrid)
 
 namespace {
 
+// A code written three times is one repeat, its last line the one the grid shows: the repeats stay a
+// few per library however often an input repeats its rows.
+TEST(Findings, ACodeWrittenThreeTimesIsOneRepeatOfItsLastLine)
+{
+    Transcript thrice = library("glibc-x86_64");
+    thrice.name = "thrice";
+    std::vector<std::string> lines = line_strings(thrice);
+    lines.insert(lines.begin() + 66, "i=41 isdigit=0 iscntrl=0 isprint=0");
+    lines.insert(lines.begin() + 67, "i=41 isdigit=0 iscntrl=0 isprint=1");
+    set_lines(thrice, lines);
+    Comparison c = compare_transcripts({library("glibc-x86_64"), thrice});
+    ASSERT_EQ(c.repeats.size(), 1u);
+    EXPECT_EQ(c.repeats[0].run_order, 66);
+    EXPECT_EQ(c.repeats[0].placed_line, 65u);
+    EXPECT_EQ(c.repeats[0].extra_line, 67u);
+    ASSERT_EQ(c.warnings.size(), 2u);
+}
+
 // Like diff, which reports the second copy as 350 added lines and nothing else.
 TEST(Findings, ATranscriptWrittenTwiceKeepsItsFirstCopyOnTheTable)
 {

@@ -226,6 +226,28 @@ TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
     }
 }
 
+// Offsets are held in 16 bits while the last of them fits: texts around 64 KB, with the sentinel past the
+// end by "\r\n" when the last line is unterminated, split as byte by byte on either side.
+TEST(SplitTranscript, TextsAroundSixtyFourKilobytesKeepEveryLine)
+{
+    for (std::size_t size = 65530; size <= 65540; ++size)
+        for (const std::string terminator : {"\n", "\r\n"})
+            for (const bool terminated : {true, false}) {
+                // Lines of 37 bytes, then a last line making up the size.
+                std::string text;
+                while (text.size() + 38 + 2 * terminator.size() < size)
+                    text += std::string(37, static_cast<char>('a' + text.size() % 26)) + terminator;
+                text += std::string(size - text.size() - (terminated ? terminator.size() : 0), 'z');
+                if (terminated)
+                    text += terminator;
+                bool ends_with_newline = false;
+                const std::vector<std::string> expected = split_simply(text, ends_with_newline);
+                const Transcript split = split_transcript(text);
+                ASSERT_EQ(line_strings(split), expected) << size << " bytes";
+                ASSERT_EQ(split.lines.joined().size() + (terminated ? terminator.size() : 0), size) << size << " bytes";
+            }
+}
+
 TEST(Lines, EqualExactlyWhereEveryLineIsEqual)
 {
     auto lines_of = [](std::vector<std::string> lines) {
