@@ -6,6 +6,7 @@
 #include "render.h"
 #include "output_writer.h"
 #include "reproducer.h"
+#include "table_cells.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -207,26 +208,50 @@ Writer& operator<<(Writer& out, const LibraryList& list)
 }
 
 // Each column's names as the page lists them, and how many libraries each stands for, made once: a row's
-// entries name most columns again, thousands of them where there are thousands of inputs.
+// entries name most columns again, thousands of them where there are thousands of inputs. The columns'
+// names are kept end to end in column order, each after ", ", so that a run of neighbouring columns in a
+// list (most of a row's largest entry, all but a few columns of a stray row) is written as one copy.
 class ColumnNames {
 public:
     ColumnNames(const Comparison& c, const RenderOptions& options)
-        : c_(c), options_(options), heads_(column_heads(c, options)), names_(c.size()), libraries_(c.size(), 1)
+        : c_(c), options_(options), heads_(column_heads(c, options)), position_(column_of_library(c.size(), heads_)),
+          libraries_(c.size(), 1)
     {
         for (std::size_t k : heads_)
             libraries_[k] = 1 + column_others(options, k).size();
+        starts_.reserve(heads_.size() + 1);
+        for (std::size_t k : heads_) {
+            starts_.push_back(listed_.size());
+            listed_ += ", ";
+            listed_ += listed(k);
+        }
+        starts_.push_back(listed_.size());
+        for (const Transcript& t : c.transcripts)
+            any_unstable_ = any_unstable_ || !t.unstable.empty();
     }
     // The columns, each named by its first library.
     const std::vector<std::size_t>& heads() const { return heads_; }
+    // Whether any transcript's record marks a line unstable between two runs (most often none does).
+    bool any_unstable() const { return any_unstable_; }
     // Column k's first library in a span, with the others of its group of identical transcripts listed;
     // `later` with the comma that parts it from the column before it in a list.
     std::string_view of(std::size_t k, bool later = false) const
     {
-        std::string& names = names_[k];
+        if (position_[k] != kNoColumn)
+            return run(position_[k], position_[k] + 1, later);
+        std::string& names = others_[k];
         if (names.empty())
             names = ", " + listed(k);
         return std::string_view(names).substr(later ? 0 : 2);
     }
+    // The columns at positions [first, end) of heads(), listed; `later` as in of().
+    std::string_view run(std::size_t first, std::size_t end, bool later) const
+    {
+        const std::size_t from = starts_[first] + (later ? 0 : 2);
+        return std::string_view(listed_).substr(from, starts_[end] - from);
+    }
+    // Column k's position in heads(), kNoColumn where k heads no column.
+    std::size_t position(std::size_t k) const { return position_[k]; }
     // How many libraries the columns stand for.
     std::size_t libraries(const std::vector<std::size_t>& heads) const
     {
@@ -254,8 +279,12 @@ private:
     const Comparison& c_;
     const RenderOptions& options_;
     std::vector<std::size_t> heads_;
-    mutable std::vector<std::string> names_;  // per library, made on first use, after ", "
+    std::vector<std::size_t> position_;        // per library: its column's position in heads_, or kNoColumn
+    std::string listed_;                       // every column's names in column order, each after ", "
+    std::vector<std::size_t> starts_;          // per column position, where its ", " starts in listed_; then the end
+    mutable std::unordered_map<std::size_t, std::string> others_;  // a library heading no column, made on first use
     std::vector<std::size_t> libraries_;      // per library: 1, and its group's size for a column head
+    bool any_unstable_ = false;
 };
 
 // Columns, each named by its first library with the others of its group of identical transcripts listed.
@@ -269,10 +298,23 @@ ColumnList column_list(const ColumnNames& names, const std::vector<std::size_t>&
     return {names, heads};
 }
 
+// Each run of columns that neighbour one another in the page's order as one copy.
 Writer& operator<<(Writer& out, const ColumnList& list)
 {
-    for (std::size_t m = 0; m < list.heads.size(); ++m)
-        out << list.names.of(list.heads[m], m > 0);
+    const std::vector<std::size_t>& heads = list.heads;
+    for (std::size_t m = 0; m < heads.size();) {
+        const std::size_t first = list.names.position(heads[m]);
+        if (first == kNoColumn) {
+            out << list.names.of(heads[m], m > 0);
+            ++m;
+            continue;
+        }
+        std::size_t end = first + 1;
+        const std::size_t start = m;
+        for (++m; m < heads.size() && list.names.position(heads[m]) == end; ++m)
+            ++end;
+        out << list.names.run(first, end, start > 0);
+    }
     return out;
 }
 
@@ -527,8 +569,9 @@ void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
+// `lines`: room for a table row's lines, kept from row to row.
 void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
-                        const Row& row)
+                        const Row& row, std::vector<std::string_view>& lines)
 {
     struct Entry {
         std::string shown;
@@ -568,9 +611,11 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     Judgement last_judgement = Judgement::None;
     bool last_missing = false;
     std::string last_marks;
+    // Marks come from an unstable line's record or a borrowed routine; most pages have neither.
+    const bool may_mark = names.any_unstable() || !row.borrowed().empty();
     auto add = [&](std::size_t k, std::optional<std::string_view> line) {
         const Judgement judgement = row.judgement(k);
-        std::string marks = record_marks(c, row, k);
+        std::string marks = may_mark ? record_marks(c, row, k) : std::string();
         const bool missing = !line && c.missing(row, k);
         if (last_entry != kNoEntry && line == last_line && judgement == last_judgement && missing == last_missing &&
             marks == last_marks) {
@@ -592,16 +637,27 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     // One entry per column: identical transcripts share one, named by its first library.
     const std::size_t ref_column = column_of(options, ref);
     add(ref_column, c.value(row, ref_column));
-    // The other columns' lines in one walk over the row's (library, line) pairs, the columns in order.
-    Cells::Iterator cell = row.cells.begin();
-    const Cells::Iterator cells_end = row.cells.end();
-    for (std::size_t k : names.heads()) {
-        while (cell != cells_end && (*cell).first < k)
-            ++cell;
-        if (k == ref_column)
-            continue;
-        const bool wrote = cell != cells_end && (*cell).first == k;
-        add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[(*cell).second]) : std::nullopt);
+    const std::vector<std::size_t>& heads = names.heads();
+    if (row.line) {
+        // A table row, which nearly every column wrote: its lines gathered first, their loads overlapping.
+        gather_lines(c, row, heads, lines);
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            prefetch_line(lines, h + kPrefetchAhead);
+            if (heads[h] != ref_column)
+                add(heads[h], lines[h].data() ? std::optional<std::string_view>(lines[h]) : std::nullopt);
+        }
+    } else {
+        // A stray row, which few columns wrote: one walk over its (library, line) pairs, the columns in order.
+        Cells::Iterator cell = row.cells.begin();
+        const Cells::Iterator cells_end = row.cells.end();
+        for (std::size_t k : heads) {
+            while (cell != cells_end && (*cell).first < k)
+                ++cell;
+            if (k == ref_column)
+                continue;
+            const bool wrote = cell != cells_end && (*cell).first == k;
+            add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[(*cell).second]) : std::nullopt);
+        }
     }
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;
@@ -664,6 +720,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
                             : "Rows that differ or violate")
         << "</h2>\n";
     bool any = false;
+    std::vector<std::string_view> lines;
     for (const Row& row : c.rows) {
         if (!row_matters(c, row, options))
             continue;
@@ -674,7 +731,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
             << "</b> " << group_name(row.group) << " <code>" << escaped(row.label, true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
-        write_value_groups(out, c, options, names, row);
+        write_value_groups(out, c, options, names, row, lines);
         if (const Verdict* v = row.verdict(c.options.reading))
             out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << escaped(v->clause) << "</p>\n";
         out << "</div>\n";
