@@ -646,8 +646,44 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
             if (heads[h] != ref_column)
                 add(heads[h], lines[h].data() ? std::optional<std::string_view>(lines[h]) : std::nullopt);
         }
+    } else if (row.judgements().empty() && row.borrowed().empty()) {
+        // A stray row judged nowhere and of no routines: every column that wrote no line there is the
+        // same entry (no line, none missing, no judgement, no marks), which each run of them joins at once.
+        const std::size_t ref_position = names.position(ref_column);
+        std::size_t absent = kNoEntry;
+        auto add_absent = [&](std::size_t from, std::size_t to) {  // the columns at positions [from, to)
+            for (; from < to && absent == kNoEntry; ++from)
+                if (heads[from] != ref_column) {
+                    add(heads[from], std::nullopt);
+                    absent = last_entry;
+                }
+            if (from >= to)
+                return;
+            std::vector<std::size_t>& members = entries[absent].members;
+            if (ref_position >= from && ref_position < to) {
+                members.insert(members.end(), heads.begin() + from, heads.begin() + ref_position);
+                from = ref_position + 1;
+            }
+            members.insert(members.end(), heads.begin() + from, heads.begin() + to);
+            last_entry = absent;
+            last_line = std::nullopt;
+            last_judgement = Judgement::None;
+            last_missing = false;
+            last_marks.clear();
+        };
+        std::size_t next = 0;
+        for (const auto [k, line] : row.cells) {
+            const std::size_t at = names.position(k);
+            if (at == kNoColumn)
+                continue;
+            add_absent(next, at);
+            if (k != ref_column)
+                add(k, c.transcripts[k].lines[line]);
+            next = at + 1;
+        }
+        add_absent(next, heads.size());
     } else {
-        // A stray row, which few columns wrote: one walk over its (library, line) pairs, the columns in order.
+        // Another stray row, which few columns wrote: one walk over its (library, line) pairs, the columns in order.
         Cells::Iterator cell = row.cells.begin();
         const Cells::Iterator cells_end = row.cells.end();
         for (std::size_t k : heads) {
