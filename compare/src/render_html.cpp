@@ -220,12 +220,17 @@ public:
         for (std::size_t k : heads_)
             libraries_[k] = 1 + column_others(options, k).size();
         starts_.reserve(heads_.size() + 1);
+        libraries_before_.reserve(heads_.size() + 1);
+        std::size_t libraries = 0;
         for (std::size_t k : heads_) {
             starts_.push_back(listed_.size());
+            libraries_before_.push_back(libraries);
             listed_ += ", ";
             listed_ += listed(k);
+            libraries += libraries_[k];
         }
         starts_.push_back(listed_.size());
+        libraries_before_.push_back(libraries);
         for (const Transcript& t : c.transcripts)
             any_unstable_ = any_unstable_ || !t.unstable.empty();
     }
@@ -252,6 +257,11 @@ public:
     }
     // Column k's position in heads(), kNoColumn where k heads no column.
     std::size_t position(std::size_t k) const { return position_[k]; }
+    // How many libraries the columns at positions [first, end) of heads() stand for.
+    std::size_t libraries(std::size_t first, std::size_t end) const
+    {
+        return libraries_before_[end] - libraries_before_[first];
+    }
     // How many libraries the columns stand for.
     std::size_t libraries(const std::vector<std::size_t>& heads) const
     {
@@ -282,6 +292,7 @@ private:
     std::vector<std::size_t> position_;        // per library: its column's position in heads_, or kNoColumn
     std::string listed_;                       // every column's names in column order, each after ", "
     std::vector<std::size_t> starts_;          // per column position, where its ", " starts in listed_; then the end
+    std::vector<std::size_t> libraries_before_;  // per column position, the libraries of the columns before it; then all
     mutable std::unordered_map<std::size_t, std::string> others_;  // a library heading no column, made on first use
     std::vector<std::size_t> libraries_;      // per library: 1, and its group's size for a column head
     bool any_unstable_ = false;
@@ -316,6 +327,57 @@ Writer& operator<<(Writer& out, const ColumnList& list)
         out << list.names.run(first, end, start > 0);
     }
     return out;
+}
+
+// The columns of a list as runs of neighbouring positions in ColumnNames::heads(), in the list's order: a
+// row's entry holds thousands of columns where there are thousands of inputs, most of them in a few runs.
+class ColumnRuns {
+public:
+    // The column at `position` after those held.
+    void add(std::size_t position) { add(position, position + 1); }
+    // The columns at positions [first, end) after those held.
+    void add(std::size_t first, std::size_t end)
+    {
+        if (first >= end)
+            return;
+        if (!runs_.empty() && runs_.back().second == first)
+            runs_.back().second = end;
+        else
+            runs_.emplace_back(first, end);
+        count_ += end - first;
+    }
+    std::size_t size() const { return count_; }
+    std::size_t front() const { return runs_.front().first; }  // the first column's position
+    const std::vector<std::pair<std::size_t, std::size_t>>& runs() const { return runs_; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // [first, end) positions
+    std::size_t count_ = 0;
+};
+
+// The columns a ColumnRuns holds, listed as ColumnList lists them: a copy per run.
+struct RunList {
+    const ColumnNames& names;
+    const ColumnRuns& columns;
+};
+
+Writer& operator<<(Writer& out, const RunList& list)
+{
+    bool later = false;
+    for (const auto& [first, end] : list.columns.runs()) {
+        out << list.names.run(first, end, later);
+        later = true;
+    }
+    return out;
+}
+
+// How many libraries the columns a ColumnRuns holds stand for.
+std::size_t libraries_of(const ColumnNames& names, const ColumnRuns& columns)
+{
+    std::size_t libraries = 0;
+    for (const auto& [first, end] : columns.runs())
+        libraries += names.libraries(first, end);
+    return libraries;
 }
 
 // The header's title: the probe, how many libraries, the reference; the names are on the page.
@@ -576,7 +638,7 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     struct Entry {
         std::string shown;
         Judgement judgement;
-        std::vector<std::size_t> members;
+        ColumnRuns members;
         std::string marks;  // record_marks(): the same for every member
     };
     std::vector<Entry> entries;
@@ -619,15 +681,14 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
         const bool missing = !line && c.missing(row, k);
         if (last_entry != kNoEntry && line == last_line && judgement == last_judgement && missing == last_missing &&
             marks == last_marks) {
-            entries[last_entry].members.push_back(k);
+            entries[last_entry].members.add(names.position(k));
             return;
         }
         Key key{line ? cell_view(c, row, k) : std::nullopt, missing, judgement, marks};
         auto [at, fresh] = index.try_emplace(std::move(key), entries.size());
         if (fresh)
-            entries.push_back({shown_line(c, row, k), at->first.judgement, {k}, at->first.marks});
-        else
-            entries[at->second].members.push_back(k);
+            entries.push_back({shown_line(c, row, k), at->first.judgement, {}, at->first.marks});
+        entries[at->second].members.add(names.position(k));
         last_entry = at->second;
         last_line = line;
         last_judgement = judgement;
@@ -659,12 +720,12 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
                 }
             if (from >= to)
                 return;
-            std::vector<std::size_t>& members = entries[absent].members;
+            ColumnRuns& members = entries[absent].members;
             if (ref_position >= from && ref_position < to) {
-                members.insert(members.end(), heads.begin() + from, heads.begin() + ref_position);
+                members.add(from, ref_position);
                 from = ref_position + 1;
             }
-            members.insert(members.end(), heads.begin() + from, heads.begin() + to);
+            members.add(from, to);
             last_entry = absent;
             last_line = std::nullopt;
             last_judgement = Judgement::None;
@@ -703,21 +764,21 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << names.libraries(e.members)
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << libraries_of(names, e.members)
             << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
-            out << "<details><summary>" << escaped(c.library(e.members.front())) << " and "
-                << e.members.size() - 1 << " others</summary>" << column_list(names, e.members) << "</details>";
+            out << "<details><summary>" << escaped(c.library(heads[e.members.front()])) << " and "
+                << e.members.size() - 1 << " others</summary>" << RunList{names, e.members} << "</details>";
         else
-            out << column_list(names, e.members);
+            out << RunList{names, e.members};
         if (e.judgement == Judgement::Violates) {
-            const std::optional<std::string_view> expected = c.expected(row, e.members.front());
+            const std::optional<std::string_view> expected = c.expected(row, heads[e.members.front()]);
             out << " <span class=\"mark\" title=\"expected: "
                 << escaped(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
         } else if (e.judgement == Judgement::Undefined) {
             out << " <span class=\"mark\">undefined</span>";
         } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
-            const std::optional<std::string_view> expected = c.expected(row, e.members.front());
+            const std::optional<std::string_view> expected = c.expected(row, heads[e.members.front()]);
             out << " <span class=\"mark\" title=\"recommended: " << escaped(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
