@@ -391,7 +391,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
             write_line(out, u->runs[1]);
             out << "]}";
         });
-    // A run of libraries without a line as one copy of nulls.
+    // A run of libraries without a line as one copy of nulls (the element of no judgement).
     write_array_runs(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
         if (!values[k]) {
             std::size_t to = k + 1;
