@@ -324,7 +324,7 @@ Writer& operator<<(Writer& out, const ColumnList& list)
         const std::size_t start = m;
         for (++m; m < heads.size() && list.names.position(heads[m]) == end; ++m)
             ++end;
-        out << list.names.run(first, end, start > 0);
+        out.put_through(list.names.run(first, end, start > 0));
     }
     return out;
 }
@@ -365,7 +365,7 @@ Writer& operator<<(Writer& out, const RunList& list)
 {
     bool later = false;
     for (const auto& [first, end] : list.columns.runs()) {
-        out << list.names.run(first, end, later);
+        out.put_through(list.names.run(first, end, later));
         later = true;
     }
     return out;

@@ -264,7 +264,7 @@ void write_repeated(Writer& out, RowValues& room, int depth, std::size_t n, Judg
             repeated.append(kBreaks, break_size).append(name);
     }
     const std::size_t start = from * size + (from == 0 ? 1 : 0);
-    out.put(repeated.data() + start, to * size - start);
+    out.put_through(repeated.data() + start, to * size - start);
 }
 
 // Each library's line in a row, in library order: the row's (library, line) pairs walked once.
