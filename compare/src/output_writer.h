@@ -1,6 +1,7 @@
 // The buffered writer the output formats share: pieces appended to one buffer, escaped a run at a time.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ostream>
@@ -46,6 +47,22 @@ public:
         used_ += size;
     }
     void put(std::string_view text) { put(text.data(), text.size()); }
+    // Text of any size through the buffer, so that the stream is still handed full blocks: put() hands a
+    // piece larger than the buffer on at once, which, piece after piece, makes writes of every size (a
+    // pipe's reader then wakes for each).
+    void put_through(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            if (used_ == sizeof buffer_)
+                flush();
+            const std::size_t part = std::min(size, sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, data, part);
+            used_ += part;
+            data += part;
+            size -= part;
+        }
+    }
+    void put_through(std::string_view text) { put_through(text.data(), text.size()); }
     // A short piece whose storage holds at least `Readable` bytes from `data` on: copied as one block of
     // that fixed size, which the compiler makes a few moves instead of a call, where the buffer has room.
     template <std::size_t Readable>

@@ -6,6 +6,7 @@
 #include "render.h"
 #include "output_writer.h"
 #include "reproducer.h"
+#include "table_cells.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -207,25 +208,59 @@ Writer& operator<<(Writer& out, const LibraryList& list)
 }
 
 // Each column's names as the page lists them, and how many libraries each stands for, made once: a row's
-// entries name most columns again, thousands of them where there are thousands of inputs.
+// entries name most columns again, thousands of them where there are thousands of inputs. The columns'
+// names are kept end to end in column order, each after ", ", so that a run of neighbouring columns in a
+// list (most of a row's largest entry, all but a few columns of a stray row) is written as one copy.
 class ColumnNames {
 public:
     ColumnNames(const Comparison& c, const RenderOptions& options)
-        : c_(c), options_(options), heads_(column_heads(c, options)), names_(c.size()), libraries_(c.size(), 1)
+        : c_(c), options_(options), heads_(column_heads(c, options)), position_(column_of_library(c.size(), heads_)),
+          libraries_(c.size(), 1)
     {
         for (std::size_t k : heads_)
             libraries_[k] = 1 + column_others(options, k).size();
+        starts_.reserve(heads_.size() + 1);
+        libraries_before_.reserve(heads_.size() + 1);
+        std::size_t libraries = 0;
+        for (std::size_t k : heads_) {
+            starts_.push_back(listed_.size());
+            libraries_before_.push_back(libraries);
+            listed_ += ", ";
+            listed_ += listed(k);
+            libraries += libraries_[k];
+        }
+        starts_.push_back(listed_.size());
+        libraries_before_.push_back(libraries);
+        for (const Transcript& t : c.transcripts)
+            any_unstable_ = any_unstable_ || !t.unstable.empty();
     }
     // The columns, each named by its first library.
     const std::vector<std::size_t>& heads() const { return heads_; }
+    // Whether any transcript's record marks a line unstable between two runs (most often none does).
+    bool any_unstable() const { return any_unstable_; }
     // Column k's first library in a span, with the others of its group of identical transcripts listed;
     // `later` with the comma that parts it from the column before it in a list.
     std::string_view of(std::size_t k, bool later = false) const
     {
-        std::string& names = names_[k];
+        if (position_[k] != kNoColumn)
+            return run(position_[k], position_[k] + 1, later);
+        std::string& names = others_[k];
         if (names.empty())
             names = ", " + listed(k);
         return std::string_view(names).substr(later ? 0 : 2);
+    }
+    // The columns at positions [first, end) of heads(), listed; `later` as in of().
+    std::string_view run(std::size_t first, std::size_t end, bool later) const
+    {
+        const std::size_t from = starts_[first] + (later ? 0 : 2);
+        return std::string_view(listed_).substr(from, starts_[end] - from);
+    }
+    // Column k's position in heads(), kNoColumn where k heads no column.
+    std::size_t position(std::size_t k) const { return position_[k]; }
+    // How many libraries the columns at positions [first, end) of heads() stand for.
+    std::size_t libraries(std::size_t first, std::size_t end) const
+    {
+        return libraries_before_[end] - libraries_before_[first];
     }
     // How many libraries the columns stand for.
     std::size_t libraries(const std::vector<std::size_t>& heads) const
@@ -254,8 +289,13 @@ private:
     const Comparison& c_;
     const RenderOptions& options_;
     std::vector<std::size_t> heads_;
-    mutable std::vector<std::string> names_;  // per library, made on first use, after ", "
+    std::vector<std::size_t> position_;        // per library: its column's position in heads_, or kNoColumn
+    std::string listed_;                       // every column's names in column order, each after ", "
+    std::vector<std::size_t> starts_;          // per column position, where its ", " starts in listed_; then the end
+    std::vector<std::size_t> libraries_before_;  // per column position, the libraries of the columns before it; then all
+    mutable std::unordered_map<std::size_t, std::string> others_;  // a library heading no column, made on first use
     std::vector<std::size_t> libraries_;      // per library: 1, and its group's size for a column head
+    bool any_unstable_ = false;
 };
 
 // Columns, each named by its first library with the others of its group of identical transcripts listed.
@@ -269,11 +309,75 @@ ColumnList column_list(const ColumnNames& names, const std::vector<std::size_t>&
     return {names, heads};
 }
 
+// Each run of columns that neighbour one another in the page's order as one copy.
 Writer& operator<<(Writer& out, const ColumnList& list)
 {
-    for (std::size_t m = 0; m < list.heads.size(); ++m)
-        out << list.names.of(list.heads[m], m > 0);
+    const std::vector<std::size_t>& heads = list.heads;
+    for (std::size_t m = 0; m < heads.size();) {
+        const std::size_t first = list.names.position(heads[m]);
+        if (first == kNoColumn) {
+            out << list.names.of(heads[m], m > 0);
+            ++m;
+            continue;
+        }
+        std::size_t end = first + 1;
+        const std::size_t start = m;
+        for (++m; m < heads.size() && list.names.position(heads[m]) == end; ++m)
+            ++end;
+        out.put_through(list.names.run(first, end, start > 0));
+    }
     return out;
+}
+
+// The columns of a list as runs of neighbouring positions in ColumnNames::heads(), in the list's order: a
+// row's entry holds thousands of columns where there are thousands of inputs, most of them in a few runs.
+class ColumnRuns {
+public:
+    // The column at `position` after those held.
+    void add(std::size_t position) { add(position, position + 1); }
+    // The columns at positions [first, end) after those held.
+    void add(std::size_t first, std::size_t end)
+    {
+        if (first >= end)
+            return;
+        if (!runs_.empty() && runs_.back().second == first)
+            runs_.back().second = end;
+        else
+            runs_.emplace_back(first, end);
+        count_ += end - first;
+    }
+    std::size_t size() const { return count_; }
+    std::size_t front() const { return runs_.front().first; }  // the first column's position
+    const std::vector<std::pair<std::size_t, std::size_t>>& runs() const { return runs_; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // [first, end) positions
+    std::size_t count_ = 0;
+};
+
+// The columns a ColumnRuns holds, listed as ColumnList lists them: a copy per run.
+struct RunList {
+    const ColumnNames& names;
+    const ColumnRuns& columns;
+};
+
+Writer& operator<<(Writer& out, const RunList& list)
+{
+    bool later = false;
+    for (const auto& [first, end] : list.columns.runs()) {
+        out.put_through(list.names.run(first, end, later));
+        later = true;
+    }
+    return out;
+}
+
+// How many libraries the columns a ColumnRuns holds stand for.
+std::size_t libraries_of(const ColumnNames& names, const ColumnRuns& columns)
+{
+    std::size_t libraries = 0;
+    for (const auto& [first, end] : columns.runs())
+        libraries += names.libraries(first, end);
+    return libraries;
 }
 
 // The header's title: the probe, how many libraries, the reference; the names are on the page.
@@ -527,13 +631,14 @@ void write_sizes(Writer& out, const Comparison& c, const RenderOptions& options)
 constexpr std::size_t kFoldedNames = 6;
 
 // A row's values, libraries with the same line and judgement sharing one entry; the reference's first.
+// `lines`: room for a table row's lines, kept from row to row.
 void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& options, const ColumnNames& names,
-                        const Row& row)
+                        const Row& row, std::vector<std::string_view>& lines)
 {
     struct Entry {
         std::string shown;
         Judgement judgement;
-        std::vector<std::size_t> members;
+        ColumnRuns members;
         std::string marks;  // record_marks(): the same for every member
     };
     std::vector<Entry> entries;
@@ -568,21 +673,22 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     Judgement last_judgement = Judgement::None;
     bool last_missing = false;
     std::string last_marks;
+    // Marks come from an unstable line's record or a borrowed routine; most pages have neither.
+    const bool may_mark = names.any_unstable() || !row.borrowed().empty();
     auto add = [&](std::size_t k, std::optional<std::string_view> line) {
         const Judgement judgement = row.judgement(k);
-        std::string marks = record_marks(c, row, k);
+        std::string marks = may_mark ? record_marks(c, row, k) : std::string();
         const bool missing = !line && c.missing(row, k);
         if (last_entry != kNoEntry && line == last_line && judgement == last_judgement && missing == last_missing &&
             marks == last_marks) {
-            entries[last_entry].members.push_back(k);
+            entries[last_entry].members.add(names.position(k));
             return;
         }
         Key key{line ? cell_view(c, row, k) : std::nullopt, missing, judgement, marks};
         auto [at, fresh] = index.try_emplace(std::move(key), entries.size());
         if (fresh)
-            entries.push_back({shown_line(c, row, k), at->first.judgement, {k}, at->first.marks});
-        else
-            entries[at->second].members.push_back(k);
+            entries.push_back({shown_line(c, row, k), at->first.judgement, {}, at->first.marks});
+        entries[at->second].members.add(names.position(k));
         last_entry = at->second;
         last_line = line;
         last_judgement = judgement;
@@ -592,16 +698,63 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     // One entry per column: identical transcripts share one, named by its first library.
     const std::size_t ref_column = column_of(options, ref);
     add(ref_column, c.value(row, ref_column));
-    // The other columns' lines in one walk over the row's (library, line) pairs, the columns in order.
-    Cells::Iterator cell = row.cells.begin();
-    const Cells::Iterator cells_end = row.cells.end();
-    for (std::size_t k : names.heads()) {
-        while (cell != cells_end && (*cell).first < k)
-            ++cell;
-        if (k == ref_column)
-            continue;
-        const bool wrote = cell != cells_end && (*cell).first == k;
-        add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[(*cell).second]) : std::nullopt);
+    const std::vector<std::size_t>& heads = names.heads();
+    if (row.line) {
+        // A table row, which nearly every column wrote: its lines gathered first, their loads overlapping.
+        gather_lines(c, row, heads, lines);
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            prefetch_line(lines, h + kPrefetchAhead);
+            if (heads[h] != ref_column)
+                add(heads[h], lines[h].data() ? std::optional<std::string_view>(lines[h]) : std::nullopt);
+        }
+    } else if (row.judgements().empty() && row.borrowed().empty()) {
+        // A stray row judged nowhere and of no routines: every column that wrote no line there is the
+        // same entry (no line, none missing, no judgement, no marks), which each run of them joins at once.
+        const std::size_t ref_position = names.position(ref_column);
+        std::size_t absent = kNoEntry;
+        auto add_absent = [&](std::size_t from, std::size_t to) {  // the columns at positions [from, to)
+            for (; from < to && absent == kNoEntry; ++from)
+                if (heads[from] != ref_column) {
+                    add(heads[from], std::nullopt);
+                    absent = last_entry;
+                }
+            if (from >= to)
+                return;
+            ColumnRuns& members = entries[absent].members;
+            if (ref_position >= from && ref_position < to) {
+                members.add(from, ref_position);
+                from = ref_position + 1;
+            }
+            members.add(from, to);
+            last_entry = absent;
+            last_line = std::nullopt;
+            last_judgement = Judgement::None;
+            last_missing = false;
+            last_marks.clear();
+        };
+        std::size_t next = 0;
+        for (const auto [k, line] : row.cells) {
+            const std::size_t at = names.position(k);
+            if (at == kNoColumn)
+                continue;
+            add_absent(next, at);
+            if (k != ref_column)
+                add(k, c.transcripts[k].lines[line]);
+            next = at + 1;
+        }
+        add_absent(next, heads.size());
+    } else {
+        // Another stray row, which few columns wrote: one walk over its (library, line) pairs, the columns in order.
+        Cells::Iterator cell = row.cells.begin();
+        const Cells::Iterator cells_end = row.cells.end();
+        for (std::size_t k : heads) {
+            while (cell != cells_end && (*cell).first < k)
+                ++cell;
+            if (k == ref_column)
+                continue;
+            const bool wrote = cell != cells_end && (*cell).first == k;
+            add(k, wrote ? std::optional<std::string_view>(c.transcripts[k].lines[(*cell).second]) : std::nullopt);
+        }
     }
     // The largest set of many names is folded, so that every row does not list most libraries again.
     std::size_t largest = 0;
@@ -611,21 +764,21 @@ void write_value_groups(Writer& out, const Comparison& c, const RenderOptions& o
     out << "<div class=\"values\">\n";
     for (const Entry& e : entries) {
         out << "<div class=\"value " << judgement_class(e.judgement) << "\" data-judgement=\""
-            << judgement_class(e.judgement) << "\" data-libraries=\"" << names.libraries(e.members)
+            << judgement_class(e.judgement) << "\" data-libraries=\"" << libraries_of(names, e.members)
             << "\"><div class=\"names\">";
         if (&e == &entries[largest] && e.members.size() > kFoldedNames)
-            out << "<details><summary>" << escaped(c.library(e.members.front())) << " and "
-                << e.members.size() - 1 << " others</summary>" << column_list(names, e.members) << "</details>";
+            out << "<details><summary>" << escaped(c.library(heads[e.members.front()])) << " and "
+                << e.members.size() - 1 << " others</summary>" << RunList{names, e.members} << "</details>";
         else
-            out << column_list(names, e.members);
+            out << RunList{names, e.members};
         if (e.judgement == Judgement::Violates) {
-            const std::optional<std::string_view> expected = c.expected(row, e.members.front());
+            const std::optional<std::string_view> expected = c.expected(row, heads[e.members.front()]);
             out << " <span class=\"mark\" title=\"expected: "
                 << escaped(expected ? *expected : row.verdict(c.options.reading)->expected, true, line_backslashes(c)) << "\">violates</span>";
         } else if (e.judgement == Judgement::Undefined) {
             out << " <span class=\"mark\">undefined</span>";
         } else if (e.judgement == Judgement::Departs || e.judgement == Judgement::NotJudged) {
-            const std::optional<std::string_view> expected = c.expected(row, e.members.front());
+            const std::optional<std::string_view> expected = c.expected(row, heads[e.members.front()]);
             out << " <span class=\"mark\" title=\"recommended: " << escaped(expected ? *expected : std::string_view(), true, line_backslashes(c)) << "\">"
                 << (e.judgement == Judgement::Departs ? "departs from recommended practice" : "not judged here")
                 << "</span>";
@@ -664,6 +817,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
                             : "Rows that differ or violate")
         << "</h2>\n";
     bool any = false;
+    std::vector<std::string_view> lines;
     for (const Row& row : c.rows) {
         if (!row_matters(c, row, options))
             continue;
@@ -674,7 +828,7 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
             << "</b> " << group_name(row.group) << " <code>" << escaped(row.label(), true, line_backslashes(c)) << "</code></p>\n";
         if (row.line)
             out << call_box(row.line->call) << "\n";
-        write_value_groups(out, c, options, names, row);
+        write_value_groups(out, c, options, names, row, lines);
         if (const Verdict* v = row.verdict(c.options.reading))
             out << "<p class=\"clause\"><b>" << standard_name(v->standard) << "</b> " << escaped(v->clause) << "</p>\n";
         out << "</div>\n";

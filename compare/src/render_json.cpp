@@ -165,6 +165,22 @@ void write_array(Writer& out, int depth, std::size_t n, Element element)
     out << ']';
 }
 
+// An array of n elements at `depth` written a run at a time: run(k) writes the elements from k on, each
+// after its break (line_break at depth + 1), and gives where it stopped.
+template <typename Run>
+void write_array_runs(Writer& out, int depth, std::size_t n, Run run)
+{
+    if (n == 0) {
+        out << "[]";
+        return;
+    }
+    out << '[';
+    for (std::size_t k = 0; k < n;)
+        k = run(k);
+    line_break(out, depth, true);
+    out << ']';
+}
+
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
 class Members {
 public:
@@ -217,12 +233,39 @@ const RowKeys& row_keys()
     return keys;
 }
 
+constexpr std::size_t kJudgements = static_cast<std::size_t>(Judgement::Absent) + 1;
+
 // A row's lines, kept from row to row: each library's line, and how many of its first bytes a JSON string
 // holds as they are (json_plain_prefix), read once for the latin1 check and the writing.
 struct RowValues {
     std::vector<std::optional<std::string_view>> lines;
     std::vector<std::size_t> plain;
+    // Whether any transcript's record marks a line unstable, found on the first row: most often none does,
+    // and then no row looks at each library for one.
+    std::optional<bool> any_unstable_record;
+    // Per judgement, its element of a row's per-library arrays after the break before it, once a library,
+    // made on first use: a run of equal elements (a stray row's nulls, most of a column of judgements)
+    // is written as one copy of a slice.
+    std::array<std::string, kJudgements> repeated;
 };
+
+// The elements k in [from, to) of a per-library array of n at `depth` that all read as judgement j's
+// name (null for none), each after its break, as write_array() writes them one by one.
+void write_repeated(Writer& out, RowValues& room, int depth, std::size_t n, Judgement j, std::size_t from, std::size_t to)
+{
+    assert(depth <= kDeepest);
+    const std::size_t break_size = 2 + 2 * static_cast<std::size_t>(depth);
+    const std::string_view name = quoted_judgement(j);
+    const std::size_t size = break_size + name.size();
+    std::string& repeated = room.repeated[static_cast<std::size_t>(j)];
+    if (repeated.empty()) {
+        repeated.reserve(size * n);
+        for (std::size_t k = 0; k < n; ++k)
+            repeated.append(kBreaks, break_size).append(name);
+    }
+    const std::size_t start = from * size + (from == 0 ? 1 : 0);
+    out.put_through(repeated.data() + start, to * size - start);
+}
 
 // Each library's line in a row, in library order: the row's (library, line) pairs walked once.
 void row_values(const Comparison& c, const Row& row, RowValues& values)
@@ -299,8 +342,16 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
                                                : std::string_view("null"));
         });
     entry.key(keys.group) << quoted_group(row.group);
-    write_array(entry.key(keys.judgements), depth + 1, n,
-                [&](std::size_t k) { out << quoted_judgement(row.judgement(k)); });
+    // Runs of one judgement, a copy each: a stray row's nulls are one run.
+    const std::vector<Judgement>& judgements = row.judgements();
+    write_array_runs(entry.key(keys.judgements), depth + 1, n, [&](std::size_t from) {
+        const Judgement j = judgements.empty() ? Judgement::None : judgements[from];
+        std::size_t to = judgements.empty() ? n : from + 1;
+        while (to < n && judgements[to] == j)
+            ++to;
+        write_repeated(out, row_lines, depth + 2, n, j, from, to);
+        return to;
+    });
     // A table row's label is its LineRow's.
     if (row.line)
         write_table_text(entry.key(keys.label), row.label(), row.line->label_json);
@@ -319,8 +370,13 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     else
         entry.key(keys.standard) << "null";
     // Only on rows where a line differed between two runs of its build: both runs' text, or null.
+    if (!row_lines.any_unstable_record) {
+        row_lines.any_unstable_record = false;
+        for (const Transcript& t : c.transcripts)
+            *row_lines.any_unstable_record = *row_lines.any_unstable_record || !t.unstable.empty();
+    }
     bool any_unstable = false;
-    for (std::size_t k = 0; k < n && !any_unstable; ++k)
+    for (std::size_t k = 0; k < n && !any_unstable && *row_lines.any_unstable_record; ++k)
         any_unstable = c.unstable(row, k) != nullptr;
     if (any_unstable)
         write_array(entry.key(keys.unstable), depth + 1, n, [&](std::size_t k) {
@@ -335,13 +391,21 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
             write_line(out, u->runs[1]);
             out << "]}";
         });
-    write_array(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
-        if (!values[k])
-            out << "null";
-        else if (row_lines.plain[k] == values[k]->size())
+    // A run of libraries without a line as one copy of nulls (the element of no judgement).
+    write_array_runs(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
+        if (!values[k]) {
+            std::size_t to = k + 1;
+            while (to < n && !values[to])
+                ++to;
+            write_repeated(out, row_lines, depth + 2, n, Judgement::None, k, to);
+            return to;
+        }
+        line_break(out, depth + 2, k == 0);
+        if (row_lines.plain[k] == values[k]->size())
             out.put_json_plain(*values[k]);
         else
             write_line(out, *values[k], row_lines.plain[k]);
+        return k + 1;
     });
     entry.close();
 }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace libc_compare {
 namespace {
@@ -196,6 +197,42 @@ TEST(Writer, ReachesAStdioStreamInOrderThroughItsBuffer)
     EXPECT_FALSE(std::ferror(file));
     std::fclose(file);
     EXPECT_TRUE(got == expected);
+}
+
+// A stream buffer that keeps the size of each block handed to it.
+class BlockSizes : public std::stringbuf {
+public:
+    std::vector<std::size_t> sizes;
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override
+    {
+        sizes.push_back(static_cast<std::size_t>(size));
+        return std::stringbuf::xsputn(data, size);
+    }
+};
+
+TEST(Writer, PutThroughHandsTheStreamFullBlocksWhateverThePieces)
+{
+    // Pieces that put() would hand on at once, between short ones, and one that fits the buffer's rest.
+    BlockSizes blocks;
+    std::ostream stream(&blocks);
+    std::string expected;
+    {
+        Writer out(stream);
+        for (std::size_t size : {std::size_t{10}, Writer::kCapacity + 3, std::size_t{7}, 3 * Writer::kCapacity,
+                                 std::size_t{1}, Writer::kCapacity - 21, std::size_t{0}, Writer::kCapacity * 2 + 1}) {
+            const std::string piece(size, static_cast<char>('a' + size % 26));
+            out.put_through(piece);
+            out.put(',');
+            expected += piece + ',';
+        }
+    }
+    EXPECT_TRUE(blocks.str() == expected);
+    ASSERT_FALSE(blocks.sizes.empty());
+    for (std::size_t b = 0; b + 1 < blocks.sizes.size(); ++b)
+        EXPECT_EQ(blocks.sizes[b], Writer::kCapacity) << "block " << b << " of " << blocks.sizes.size();
+    EXPECT_EQ(blocks.sizes.back(), expected.size() % Writer::kCapacity);
 }
 
 }  // namespace

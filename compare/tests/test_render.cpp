@@ -411,6 +411,51 @@ TEST(RenderHtml, RowsDifferingCountsWhatTheComparisonCounts)
     }
 }
 
+// A stray row's entries: the reference's first, then each in the order of its first column, the columns
+// without the line all in one entry (neighbouring columns or not), a group of identical transcripts named
+// once with the others it stands for.
+TEST(RenderHtml, StrayRowsListTheColumnsWithoutTheLineInOneEntryInColumnOrder)
+{
+    const std::string bb = "<span class=\"lib\">bb</span> <span class=\"same\">(also <span class=\"lib\">cc</span>)</span>";
+    auto lib = [](const char* name) { return "<span class=\"lib\">" + std::string(name) + "</span>"; };
+    auto entry = [](int libraries, const std::string& names, const std::string& value) {
+        return "<div class=\"value unjudged\" data-judgement=\"unjudged\" data-libraries=\"" + std::to_string(libraries) +
+               "\"><div class=\"names\">" + names + "</div><div class=\"valuebox\"><code>" + value + "</code></div></div>\n";
+    };
+    struct Case {
+        std::size_t reference;
+        const char* label;
+        std::string entries;
+    };
+    const Case cases[] = {
+        {0, "stray shared",
+         entry(4, lib("a") + ", " + lib("longname") + ", " + lib("d") + ", " + lib("e"), "(none)") +
+             entry(2, bb, "[stray shared]")},
+        {4, "stray shared",
+         entry(4, lib("d") + ", " + lib("a") + ", " + lib("longname") + ", " + lib("e"), "(none)") +
+             entry(2, bb, "[stray shared]")},
+        {1, "stray one",
+         entry(5, bb + ", " + lib("longname") + ", " + lib("d") + ", " + lib("e"), "(none)") +
+             entry(1, lib("a"), "[stray one]")},
+        {5, "a stray wider than its name",
+         entry(1, lib("e"), "[a stray wider than its name]") +
+             entry(5, lib("a") + ", " + bb + ", " + lib("longname") + ", " + lib("d"), "(none)")},
+    };
+    for (const Case& k : cases) {
+        const Comparison plain = strays();
+        std::vector<Transcript> transcripts = plain.transcripts;
+        CompareOptions compare_options;
+        compare_options.reference = k.reference;
+        const Comparison c = compare_transcripts(transcripts, compare_options);
+        RenderOptions options;
+        options.columns = group_identical(c);
+        const std::string html = render_to_string(c, Format::Html, options);
+        const std::string head = "<b>a line of no row</b> other <code>" + std::string(k.label) + "</code></p>\n";
+        EXPECT_TRUE(contains(html, head + "<div class=\"values\">\n" + k.entries + "</div>\n"))
+            << k.reference << " " << k.label << "\n" << html.substr(html.find(head), 1200);
+    }
+}
+
 TEST(RenderHtml, NoGridsWithoutClassificationLines)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0"}), test_support::named("b", {"atoi=1"})});
