@@ -148,23 +148,6 @@ void write_nested(Writer& out, const json& value, int depth)
     out.put(text.data() + start, text.size() - start);
 }
 
-// An array of n elements at `depth`; element(k) writes the k-th.
-template <typename Element>
-void write_array(Writer& out, int depth, std::size_t n, Element element)
-{
-    if (n == 0) {
-        out << "[]";
-        return;
-    }
-    out << '[';
-    for (std::size_t k = 0; k < n; ++k) {
-        line_break(out, depth + 1, k == 0);
-        element(k);
-    }
-    line_break(out, depth, true);
-    out << ']';
-}
-
 // An array of n elements at `depth` written a run at a time: run(k) writes the elements from k on, each
 // after its break (line_break at depth + 1), and gives where it stopped.
 template <typename Run>
@@ -179,6 +162,17 @@ void write_array_runs(Writer& out, int depth, std::size_t n, Run run)
         k = run(k);
     line_break(out, depth, true);
     out << ']';
+}
+
+// An array of n elements at `depth`; element(k) writes the k-th.
+template <typename Element>
+void write_array(Writer& out, int depth, std::size_t n, Element element)
+{
+    write_array_runs(out, depth, n, [&](std::size_t k) {
+        line_break(out, depth + 1, k == 0);
+        element(k);
+        return k + 1;
+    });
 }
 
 // The members of an object at `depth`, written in the order they are given (callers give them sorted).
