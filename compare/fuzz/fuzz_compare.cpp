@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
             }
             LineShape shape = classify_line(*v, c.probe);
-            check(shape.group == row.group && shape.label == row.label, "a row mixes labels");
+            check(shape.group == row.group && shape.label == row.label(), "a row mixes labels");
             unequal = unequal || (first && *v != *first);
             any = true;
         }
