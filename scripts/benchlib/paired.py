@@ -24,10 +24,10 @@ PIPE_SIZE = 1 << 20
 F_SETPIPE_SZ = 1031
 
 
-def run(argv, ok_statuses=(0,), env=None, memory=False):
-    """Runs argv to its end with standard input from /dev/null and standard output into a pipe that this
-    process drains into one buffer and counts (so that gigabytes of output cost no disk, and every command
-    writes the same way); its wall time, bytes written and, with `memory`, peak memory. A status outside
+def run(argv, ok_statuses=(0,), env=None, memory=False, stdin=None):
+    """Runs argv to its end with standard input from the file `stdin` (else /dev/null) and standard output
+    into a pipe that this process drains into one buffer and counts (so that gigabytes of output cost no
+    disk, and every command writes the same way); its wall time, bytes written and, with `memory`, peak memory. A status outside
     `ok_statuses` ends the benchmark with the command's standard error.
 
     Peak memory comes from GNU time, which forks the command from its own small process: a child of
@@ -35,11 +35,12 @@ def run(argv, ok_statuses=(0,), env=None, memory=False):
     exec. It adds a process start (about a millisecond) to the time, so runs too short for that to
     vanish are timed without it."""
     drain = memoryview(bytearray(PIPE_SIZE))
-    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
+    with tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak, \
+            open(stdin or os.devnull, "rb") as given:
         if memory:
             argv = ["/usr/bin/time", "-f", "%M", "-o", peak.name, *argv]
         started = time.perf_counter()
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=errors, env=env)
+        process = subprocess.Popen(argv, stdin=given, stdout=subprocess.PIPE, stderr=errors, env=env)
         output = process.stdout.fileno()
         try:
             fcntl.fcntl(output, F_SETPIPE_SZ, PIPE_SIZE)

@@ -131,6 +131,15 @@ class RunsLikeLocally(Scratch):
         self.assertEqual(run.returncode, 5, run.stderr)
         self.assertEqual(run.stdout, b"[exit]\n[5]\n")
 
+    def test_the_program_keeps_the_hosts_locale(self):
+        # tar and rm run there in the C locale; the program gets the environment the host gives it,
+        # which for the test account sets no LC_ALL.
+        program = self.scratch / "locale"
+        program.write_text('#!/bin/sh\nprintf "%s\\n" "${LC_ALL-unset}"\n')
+        program.chmod(0o755)
+        run = run_ssh(program, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.assertEqual((run.returncode, run.stdout), (0, b"unset\n"), run.stderr)
+
     def test_empty_environment_reaches_the_host(self):
         run = run_ssh(PROBE, env={})
         self.assertEqual(run.returncode, 0, run.stderr)
