@@ -123,6 +123,48 @@ size_t changed_span(const unsigned char *bytes, size_t count)
     return end;
 }
 
+// Whether a 16-byte block is nothing but fill.
+WRITER_INLINE bool block_is_fill(const scan_block &block)
+{
+    const scan_block fill = {fill_u64, fill_u64};
+    const scan_block changes = block ^ fill;
+    return (changes[0] | changes[1]) == 0;
+}
+
+// probe_out in 16-byte blocks: the guard before is block 0, the text blocks 1 to 32, the guard
+// after block 33.
+const size_t output_blocks = sizeof(out_buffer) / sizeof(scan_block);
+static_assert(sizeof(out_buffer) == 34 * sizeof(scan_block) && sizeof(out_buffer::before) == sizeof(scan_block),
+              "output_rest_is_fill names every block of probe_out");
+
+// Whether probe_out's guard before and its blocks from first (at least 2) to its end hold nothing
+// but fill. Each byte's bits ANDed and ORed over the blocks give the fill byte only where every
+// one of them is fill, so each block costs an AND and an OR; the switch enters the run of them at
+// first and falls through to the end, with no loop to count.
+bool output_rest_is_fill(size_t first)
+{
+    const scan_block *blocks = reinterpret_cast<const scan_block *>(&probe_out);
+    scan_block all_and = blocks[0];
+    scan_block all_or = blocks[0];
+#define REST_BLOCK(i)             \
+    case i:                       \
+        all_and &= blocks[i];     \
+        all_or |= blocks[i];      \
+        [[fallthrough]]
+    switch (first) {
+        REST_BLOCK(2); REST_BLOCK(3); REST_BLOCK(4); REST_BLOCK(5); REST_BLOCK(6); REST_BLOCK(7);
+        REST_BLOCK(8); REST_BLOCK(9); REST_BLOCK(10); REST_BLOCK(11); REST_BLOCK(12); REST_BLOCK(13);
+        REST_BLOCK(14); REST_BLOCK(15); REST_BLOCK(16); REST_BLOCK(17); REST_BLOCK(18); REST_BLOCK(19);
+        REST_BLOCK(20); REST_BLOCK(21); REST_BLOCK(22); REST_BLOCK(23); REST_BLOCK(24); REST_BLOCK(25);
+        REST_BLOCK(26); REST_BLOCK(27); REST_BLOCK(28); REST_BLOCK(29); REST_BLOCK(30); REST_BLOCK(31);
+        REST_BLOCK(32); REST_BLOCK(33);
+    default:
+        break;
+    }
+#undef REST_BLOCK
+    return block_is_fill(all_and) && block_is_fill(all_or);
+}
+
 bool little_endian()
 {
     const unsigned short probe = 1;
@@ -477,14 +519,32 @@ void field_output()
 {
     const out_buffer &buffer = probe_out;
     const unsigned char *text = reinterpret_cast<const unsigned char *>(buffer.text);
-    size_t changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
+    // The text's blocks up to the first that is all fill; when every block after that one, and
+    // the guard before, is fill too (as after nearly every call), the last changed byte is in the
+    // block before it. Otherwise (a write past the text's first unchanged block, or into the
+    // guard before) the whole buffer is searched from its end.
+    const scan_block *text_blocks = reinterpret_cast<const scan_block *>(buffer.text);
+    size_t first_fill = 0;
+    while (first_fill < output_blocks - 1 && !block_is_fill(text_blocks[first_fill]))
+        first_fill++;
+    size_t changed;
+    bool before_ok;
+    if (output_rest_is_fill(first_fill + 2)) {
+        before_ok = true;
+        changed = first_fill == 0 ? 0
+                                  : (first_fill - 1) * sizeof(scan_block) +
+                                        changed_span(text + (first_fill - 1) * sizeof(scan_block), sizeof(scan_block));
+    } else {
+        changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
+        before_ok = all_fill(buffer.before, sizeof buffer.before);
+    }
     // Past the changed bytes everything is still fill: the next fill_output stops there.
     output_unfilled = sizeof buffer.before + changed;
     line_text(" out=[");
     // The text and the guard after it are probe_out's own: words may be read past the changed bytes.
     line_escaped_within(text, changed, sizeof buffer.text + sizeof buffer.after);
     // The guard after is untouched exactly when the last changed byte lies in the text.
-    if (changed <= sizeof buffer.text && all_fill(buffer.before, sizeof buffer.before)) {
+    if (changed <= sizeof buffer.text && before_ok) {
         line_text("] guards=ok");
     } else {
         line_text("] guards=damaged:");

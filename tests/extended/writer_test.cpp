@@ -170,6 +170,31 @@ TEST(ExtendedWriter, EachOutputShowsOnlyItsOwnCallsBytes)
     }
 }
 
+// A text that ends anywhere in a 16-byte block (or fills the text whole), and one stray byte at
+// every place in probe_out (either guard, just past the text, in the block after its first
+// untouched one, at the end): the report must show the stray byte wherever it lies, as the
+// byte-by-byte model does, and nothing of it after the next fill.
+TEST(ExtendedWriter, AStrayByteShowsWhereverItLies)
+{
+    const size_t lengths[] = {0, 1, 14, 15, 16, 17, 31, 40, 100, 255, sizeof probe_out.text - 1};
+    for (size_t length : lengths) {
+        for (size_t at = 0; at <= sizeof probe_out; at++) {
+            fill_output();
+            out_buffer model;
+            std::memset(&model, GUARD_FILL, sizeof model);
+            std::memset(probe_out.text, 'x', length);
+            std::memset(model.text, 'x', length);
+            probe_out.text[length] = model.text[length] = 0;
+            if (at < sizeof probe_out) {
+                reinterpret_cast<unsigned char *>(&probe_out)[at] = 0x5a;
+                reinterpret_cast<unsigned char *>(&model)[at] = 0x5a;
+            }
+            field_output();
+            ASSERT_EQ(take_line(), model_output(model)) << "text of " << length << ", stray byte at " << at;
+        }
+    }
+}
+
 TEST(ExtendedWriter, DecimalsAndBitPatterns)
 {
     for (unsigned long long value : {0ULL, 7ULL, 9ULL, 10ULL, 42ULL, 99ULL, 100ULL, 101ULL, 999ULL, 1000ULL,
