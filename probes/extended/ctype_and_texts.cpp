@@ -82,7 +82,7 @@ void class_answer_changed(class_run &run, int base, int step, int answer)
 // of the loop: the loop only looks at where the answer changes, and a run is written when it ends.
 #define CLASS_SWEEP(predicate)                                   \
     do {                                                         \
-        if (call_begins(#predicate "(c) for c = EOF, 0..255")) { \
+        if (CALL_BEGINS(#predicate "(c) for c = EOF, 0..255")) { \
             class_run run = {0, 0, false};                       \
             for (int c = 0; c < 256; c += 8) {                   \
                 CLASS_STEP(predicate, c, 0);                        \
@@ -117,7 +117,7 @@ void class_answer_changed(class_run &run, int base, int step, int answer)
 // offset (delta 0: no run open), and its answer for EOF. Eight codes a turn of the loop.
 #define CASE_SWEEP(mapping)                                       \
     do {                                                          \
-        if (call_begins(#mapping "(c) for c = EOF, 0..255")) {    \
+        if (CALL_BEGINS(#mapping "(c) for c = EOF, 0..255")) {    \
             int first = 0;                                        \
             int delta = 0;                                        \
             for (int c = 0; c < 256; c += 8) {                    \
@@ -233,7 +233,7 @@ static void field_returned_text(const char *text)
 #if LIBC_PROBE_HAVE_STRERROR
 #define STRERROR(number)                          \
     do {                                          \
-        if (call_begins("strerror(" #number ")")) { \
+        if (CALL_BEGINS("strerror(" #number ")")) { \
             errno = 0;                            \
             const char *text = strerror(number);  \
             field_errno();                        \
@@ -258,7 +258,7 @@ void strerror_group()
 #if LIBC_PROBE_HAVE_SETLOCALE
 #define SETLOCALE(category, name)                              \
     do {                                                       \
-        if (call_begins("setlocale(" #category ", " #name ")")) { \
+        if (CALL_BEGINS("setlocale(" #category ", " #name ")")) { \
             errno = 0;                                         \
             const char *text = setlocale(category, name);      \
             field_errno();                                     \

@@ -279,12 +279,11 @@ void line_string(const char *text)
 
 void set_first_call(long first) { first_call = first; }
 
-bool call_begins_counted(const char *label, size_t length)
+bool call_begins_counted(const char *label_arrow, size_t length)
 {
     call_number++;
     if (call_number >= first_call) {
-        put_bytes(label, length);
-        line_text(" =>");
+        put_bytes(label_arrow, length + 3);
         return true;
     }
     // The call the previous run ended at: named so the runner can mark it.
@@ -292,7 +291,7 @@ bool call_begins_counted(const char *label, size_t length)
         line_text("resume-after ");
         line_dec(call_number);
         line_text(" ");
-        put_bytes(label, length);
+        put_bytes(label_arrow, length);
         line_end();
     }
     return false;
