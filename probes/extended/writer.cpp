@@ -137,6 +137,19 @@ const size_t output_blocks = sizeof(out_buffer) / sizeof(scan_block);
 static_assert(sizeof(out_buffer) == 34 * sizeof(scan_block) && sizeof(out_buffer::before) == sizeof(scan_block),
               "output_rest_is_fill names every block of probe_out");
 
+// Marks a switch case that falls through to the next. A compiler that predates the attribute
+// (avr-gcc 5) has no warning about falling through either.
+#if defined(__has_cpp_attribute)
+#if __has_cpp_attribute(fallthrough)
+#define FALLS_THROUGH [[fallthrough]]
+#endif
+#endif
+#ifndef FALLS_THROUGH
+#define FALLS_THROUGH \
+    do {              \
+    } while (0)
+#endif
+
 // Whether probe_out's guard before and its blocks from first (at least 2) to its end hold nothing
 // but fill. Each byte's bits ANDed and ORed over the blocks give the fill byte only where every
 // one of them is fill, so each block costs an AND and an OR; the switch enters the run of them at
@@ -150,7 +163,7 @@ bool output_rest_is_fill(size_t first)
     case i:                       \
         all_and &= blocks[i];     \
         all_or |= blocks[i];      \
-        [[fallthrough]]
+        FALLS_THROUGH
     switch (first) {
         REST_BLOCK(2); REST_BLOCK(3); REST_BLOCK(4); REST_BLOCK(5); REST_BLOCK(6); REST_BLOCK(7);
         REST_BLOCK(8); REST_BLOCK(9); REST_BLOCK(10); REST_BLOCK(11); REST_BLOCK(12); REST_BLOCK(13);
