@@ -254,8 +254,12 @@ WRITER_INLINE uint64_t special_bytes(uint64_t word)
     return from_delete | below_space | zero_bytes(word ^ (byte_ones * '\\'));
 }
 
+// 16 bytes as signed chars, compared all at once by line_escaped_within (each lane of a
+// comparison's result is 0 or -1).
+typedef signed char escape_block __attribute__((vector_size(16), may_alias, aligned(1)));
+
 // How many of a word's bytes, from its lowest address, come before the first special one (mask
-// nonzero, as special_bytes gives it).
+// nonzero, as special_bytes gives it, or with every bit of each special byte set).
 WRITER_INLINE size_t bytes_before_special(uint64_t mask)
 {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -394,6 +398,30 @@ void line_escaped_within(const void *bytes, size_t count, size_t readable)
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t length = line_length;
     size_t i = 0;
+    // Sixteen bytes at a time while 20 fit, as eight below: the block is stored as it is, and the
+    // line takes its bytes before the first that needs an escape (a byte below 0x20 or from 0x80
+    // up is below 0x20 as a signed char; 0x7f and the backslash are compared for).
+    while (i < count && i + 16 <= readable && length + 20 <= line_limit) {
+        const escape_block block = *reinterpret_cast<const escape_block *>(p + i);
+        *reinterpret_cast<escape_block *>(line + length) = block;
+        const escape_block special = (block < ' ') | (block == 0x7f) | (block == '\\');
+        const scan_block halves = reinterpret_cast<const scan_block &>(special);
+        size_t left = count - i;
+        if ((halves[0] | halves[1]) == 0) {
+            size_t taken = left < 16 ? left : 16;
+            length += taken;
+            i += taken;
+            continue;
+        }
+        size_t plain = halves[0] != 0 ? bytes_before_special(halves[0]) : 8 + bytes_before_special(halves[1]);
+        if (plain >= left) {
+            length += left;
+            i = count;
+            break;
+        }
+        length = escape_byte(length + plain, p[i + plain]);
+        i += plain + 1;
+    }
     // Eight bytes at a time while 12 fit: the word is stored as it is, and the line takes the
     // bytes of it before the first that needs an escape (all eight when none does, or as many as
     // are left); that one is escaped and the next word starts after it.
