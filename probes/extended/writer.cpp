@@ -63,7 +63,6 @@ void put_hex_byte(unsigned char byte)
 typedef unsigned long guard_word __attribute__((may_alias));
 const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
 
-static_assert(sizeof(out_buffer) % sizeof(guard_word) == 0, "fill_output fills whole words of probe_out");
 
 bool word_aligned(const volatile void *address)
 {
@@ -76,16 +75,21 @@ bool word_aligned(const volatile void *address)
 typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1)));
 const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
 
-// A nonzero word's zero bits below its lowest set bit and above its highest, counted by halves of
-// 32 bits: on a 32-bit target a 64-bit count is a call into libgcc, which klibc's i386 build
-// (-mregparm=3) makes with a calling convention libgcc was not built for.
+// A nonzero word's zero bits below its lowest set bit and above its highest: one count where a
+// long holds the word, else by halves of 32 bits (on a 32-bit target a 64-bit count is a call into
+// libgcc, which klibc's i386 build, -mregparm=3, makes with a calling convention libgcc was not
+// built for).
 WRITER_INLINE size_t trailing_zero_bits(uint64_t word)
 {
+    if (sizeof(unsigned long) >= sizeof word)
+        return static_cast<size_t>(__builtin_ctzl(static_cast<unsigned long>(word)));
     const unsigned long low = static_cast<uint32_t>(word), high = static_cast<uint32_t>(word >> 32);
     return low ? static_cast<size_t>(__builtin_ctzl(low)) : 32 + static_cast<size_t>(__builtin_ctzl(high));
 }
 WRITER_INLINE size_t leading_zero_bits(uint64_t word)
 {
+    if (sizeof(unsigned long) >= sizeof word)
+        return static_cast<size_t>(__builtin_clzl(static_cast<unsigned long>(word)));
     const int above_32 = static_cast<int>(sizeof(unsigned long) * 8) - 32;  // a long's bits above 32
     const unsigned long low = static_cast<uint32_t>(word), high = static_cast<uint32_t>(word >> 32);
     return high ? static_cast<size_t>(__builtin_clzl(high) - above_32)
@@ -521,12 +525,13 @@ void line_end()
 
 void fill_output()
 {
-    // probe_out is aligned to guard_word and a whole number of them long: whole words from its
-    // start, up to the one that holds the last byte to fill.
-    volatile guard_word *words = reinterpret_cast<volatile guard_word *>(&probe_out);
-    size_t count = (output_unfilled + sizeof(guard_word) - 1) / sizeof(guard_word);
+    // probe_out is a whole number of 16-byte blocks long: whole blocks from its start, up to the
+    // one that holds the last byte to fill.
+    volatile scan_block *blocks = reinterpret_cast<volatile scan_block *>(&probe_out);
+    const scan_block fill = {fill_u64, fill_u64};
+    size_t count = (output_unfilled + sizeof(scan_block) - 1) / sizeof(scan_block);
     for (size_t i = 0; i < count; i++)
-        words[i] = word_fill;
+        blocks[i] = fill;
     output_unfilled = sizeof probe_out;
 }
 
