@@ -54,8 +54,7 @@ const char hex_pairs[] =
 
 void put_hex_byte(unsigned char byte)
 {
-    char digits[2] = {hex_digits[byte >> 4], hex_digits[byte & 15]};
-    put_bytes(digits, 2);
+    put_bytes(hex_pairs + 2 * byte, 2);
 }
 
 // Guard bytes are written a machine word at a time where the address allows it; may_alias lets
@@ -378,10 +377,12 @@ void line_hex(unsigned long long value)
 static WRITER_INLINE size_t escape_byte(size_t length, unsigned char byte)
 {
     if (byte < 0x20 || byte >= 0x7f) {
-        line[length++] = '\\';
-        line[length++] = 'x';
-        line[length++] = hex_digits[byte >> 4];
-        line[length++] = hex_digits[byte & 15];
+        // "\x" and the byte's two digits from the table: two 2-byte stores.
+        line[length] = '\\';
+        line[length + 1] = 'x';
+        *reinterpret_cast<unaligned_u16 *>(line + length + 2) =
+            *reinterpret_cast<const unaligned_u16 *>(hex_pairs + 2 * byte);
+        length += 4;
     } else if (byte == '\\') {
         // Doubled, so that a written backslash never reads as an escape.
         line[length++] = '\\';
