@@ -134,6 +134,20 @@ WRITER_INLINE bool block_is_fill(const scan_block &block)
     return (changes[0] | changes[1]) == 0;
 }
 
+// The number of a block's bytes up to and including its last one that is not fill (the block is
+// not all fill): the difference's zero bytes at the high addresses are at its top in
+// little-endian words, at their bottom in big-endian ones.
+WRITER_INLINE size_t block_changed_span(const scan_block &block)
+{
+    const scan_block fill = {fill_u64, fill_u64};
+    const scan_block changes = block ^ fill;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return changes[1] != 0 ? 16 - leading_zero_bits(changes[1]) / 8 : 8 - leading_zero_bits(changes[0]) / 8;
+#else
+    return changes[1] != 0 ? 16 - trailing_zero_bits(changes[1]) / 8 : 8 - trailing_zero_bits(changes[0]) / 8;
+#endif
+}
+
 // probe_out in 16-byte blocks: the guard before is block 0, the text blocks 1 to 32, the guard
 // after block 33.
 const size_t output_blocks = sizeof(out_buffer) / sizeof(scan_block);
@@ -317,19 +331,9 @@ bool call_begins_counted(const char *label_arrow, size_t length)
     return false;
 }
 
-void line_udec(unsigned long long value)
+// The digits of a value from 100 up (or of any value near the line's end), two at a time.
+static void line_udec_long(unsigned long long value)
 {
-    // Most values are below 100: their digits go straight into the line.
-    if (value < 100 && line_length + 2 <= line_limit) {
-        if (value < 10) {
-            line[line_length++] = static_cast<char>('0' + value);
-        } else {
-            *reinterpret_cast<unaligned_u16 *>(line + line_length) =
-                *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
-            line_length += 2;
-        }
-        return;
-    }
     char digits[24];
     size_t first = sizeof digits;
     while (value >= 100) {
@@ -347,6 +351,25 @@ void line_udec(unsigned long long value)
         digits[--first] = static_cast<char>('0' + value);
     }
     put_bytes(digits + first, sizeof digits - first);
+}
+
+void line_udec(unsigned long long value)
+{
+    // Most values are below 100: their digits go straight into the line, with no buffer of
+    // digits set up (that is line_udec_long's).
+    size_t length = line_length;
+    if (value >= 100 || length + 2 > line_limit) {
+        line_udec_long(value);
+        return;
+    }
+    if (value < 10) {
+        line[length] = static_cast<char>('0' + value);
+        line_length = length + 1;
+    } else {
+        *reinterpret_cast<unaligned_u16 *>(line + length) =
+            *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
+        line_length = length + 2;
+    }
 }
 
 void line_dec(long long value)
@@ -579,7 +602,7 @@ void field_output()
         before_ok = true;
         changed = first_fill == 0 ? 0
                                   : (first_fill - 1) * sizeof(scan_block) +
-                                        changed_span(text + (first_fill - 1) * sizeof(scan_block), sizeof(scan_block));
+                                        block_changed_span(text_blocks[first_fill - 1]);
     } else {
         changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
         before_ok = all_fill(buffer.before, sizeof buffer.before);
