@@ -57,17 +57,6 @@ void put_hex_byte(unsigned char byte)
     put_bytes(hex_pairs + 2 * byte, 2);
 }
 
-// Guard bytes are written a machine word at a time where the address allows it; may_alias lets
-// the word reach bytes of any object.
-typedef unsigned long guard_word __attribute__((may_alias));
-const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
-
-
-bool word_aligned(const volatile void *address)
-{
-    return reinterpret_cast<uintptr_t>(address) % sizeof(guard_word) == 0;
-}
-
 // Guards are compared 16 bytes at a time (one vector register where the target has them, words
 // where it has not), at any address; 8-byte words and bytes finish the search. Only local
 // variables have the vector type, so no call passes one.
@@ -229,16 +218,23 @@ const errno_name errno_names[] = {
 #endif
 };
 
-// Whether every byte is GUARD_FILL: 8 at a time, then one at a time (guards and stored values are
-// short, and most are untouched, so the search stops at the first difference rather than the last).
+// Whether every byte is GUARD_FILL: 8 at a time, the last word ending at the last byte (4 and
+// bytes for fewer than 8). Guards and stored values are short, and most are untouched, so the
+// search stops at the first difference rather than the last.
 bool all_fill(const unsigned char *bytes, size_t count)
 {
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        if (*reinterpret_cast<const unaligned_u64 *>(bytes + i) != fill_u64)
-            return false;
+    if (count >= 8) {
+        for (size_t i = 0; i + 8 < count; i += 8) {
+            if (*reinterpret_cast<const unaligned_u64 *>(bytes + i) != fill_u64)
+                return false;
+        }
+        return *reinterpret_cast<const unaligned_u64 *>(bytes + count - 8) == fill_u64;
     }
-    for (; i < count; i++) {
+    const uint32_t fill_u32 = static_cast<uint32_t>(fill_u64);
+    if (count >= 4)
+        return *reinterpret_cast<const unaligned_u32 *>(bytes) == fill_u32 &&
+               *reinterpret_cast<const unaligned_u32 *>(bytes + count - 4) == fill_u32;
+    for (size_t i = 0; i < count; i++) {
         if (bytes[i] != GUARD_FILL)
             return false;
     }
@@ -561,14 +557,17 @@ void fill_output()
 
 void fill_guard(void *object, size_t size)
 {
+    // 16 bytes a store, the last ending at the last byte (a guarded value is at least 33 bytes).
     volatile unsigned char *p = static_cast<volatile unsigned char *>(object);
-    volatile unsigned char *end = p + size;
-    while (p < end && !word_aligned(p))
-        *p++ = GUARD_FILL;
-    for (; static_cast<size_t>(end - p) >= sizeof(guard_word); p += sizeof(guard_word))
-        *reinterpret_cast<volatile guard_word *>(p) = word_fill;
-    while (p < end)
-        *p++ = GUARD_FILL;
+    if (size < sizeof(scan_block)) {
+        for (size_t i = 0; i < size; i++)
+            p[i] = GUARD_FILL;
+        return;
+    }
+    const scan_block fill = {fill_u64, fill_u64};
+    for (size_t i = 0; i + sizeof(scan_block) < size; i += sizeof(scan_block))
+        *reinterpret_cast<volatile scan_block *>(p + i) = fill;
+    *reinterpret_cast<volatile scan_block *>(p + size - sizeof(scan_block)) = fill;
 }
 
 void field_ret()
