@@ -78,21 +78,29 @@ void class_answer_changed(class_run &run, int base, int step, int answer)
     } while (0)
 
 // A predicate: the codes it calls true, as runs, and its answer for EOF. Called through its name
-// in parentheses, so a header's macro of the same name is not used. One pass, eight codes a turn
+// in parentheses, so a header's macro of the same name is not used. One pass, 16 codes a turn
 // of the loop: the loop only looks at where the answer changes, and a run is written when it ends.
 #define CLASS_SWEEP(predicate)                                   \
     do {                                                         \
         if (CALL_BEGINS(#predicate "(c) for c = EOF, 0..255")) { \
             class_run run = {0, 0, false};                       \
-            for (int c = 0; c < 256; c += 8) {                   \
-                CLASS_STEP(predicate, c, 0);                        \
-                CLASS_STEP(predicate, c, 1);                    \
-                CLASS_STEP(predicate, c, 2);                    \
-                CLASS_STEP(predicate, c, 3);                    \
-                CLASS_STEP(predicate, c, 4);                    \
-                CLASS_STEP(predicate, c, 5);                    \
-                CLASS_STEP(predicate, c, 6);                    \
-                CLASS_STEP(predicate, c, 7);                    \
+            for (int c = 0; c < 256; c += 16) {                  \
+                CLASS_STEP(predicate, c, 0);                     \
+                CLASS_STEP(predicate, c, 1);                     \
+                CLASS_STEP(predicate, c, 2);                     \
+                CLASS_STEP(predicate, c, 3);                     \
+                CLASS_STEP(predicate, c, 4);                     \
+                CLASS_STEP(predicate, c, 5);                     \
+                CLASS_STEP(predicate, c, 6);                     \
+                CLASS_STEP(predicate, c, 7);                     \
+                CLASS_STEP(predicate, c, 8);                     \
+                CLASS_STEP(predicate, c, 9);                     \
+                CLASS_STEP(predicate, c, 10);                    \
+                CLASS_STEP(predicate, c, 11);                    \
+                CLASS_STEP(predicate, c, 12);                    \
+                CLASS_STEP(predicate, c, 13);                    \
+                CLASS_STEP(predicate, c, 14);                    \
+                CLASS_STEP(predicate, c, 15);                    \
             }                                                    \
             if (run.inside)                                      \
                 write_range(run.first, 255, 0);                  \
