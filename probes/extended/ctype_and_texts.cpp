@@ -65,6 +65,23 @@ void class_answer_changed(class_run &run, int base, int step, int answer)
     run.inside = member;
 }
 
+// A case mapping's sweep so far: where the open run started and its offset (0: none open).
+struct case_run {
+    int first;
+    int delta;
+};
+
+// The answer at code (base + step) moves it by another offset than the open run's: that run ends
+// (if one is open) and the next starts here, with the new offset.
+void case_answer_changed(case_run &run, int base, int step, int answer)
+{
+    const int code = base + step;
+    if (run.delta != 0)
+        write_range(run.first, code - 1, run.delta);
+    run.first = code;
+    run.delta = answer - code;
+}
+
 }  // namespace
 
 // One code of a predicate's sweep: the loop compares each answer with the one before it, since a
@@ -109,37 +126,45 @@ void class_answer_changed(class_run &run, int base, int step, int answer)
         }                                                        \
     } while (0)
 
-// One code of a case mapping's sweep: where the offset changes, the run open ends and another starts.
-#define CASE_STEP(mapping, code)                                  \
+// One code of a case mapping's sweep: the loop compares each answer, less its step from base,
+// with moved (base plus the open run's offset), and only where they differ does
+// case_answer_changed end the run open and start another.
+#define CASE_STEP(mapping, base, step)                            \
     do {                                                          \
-        int offset = (mapping)(code) - (code);                    \
-        if (offset != delta) {                                    \
-            if (delta != 0)                                       \
-                write_range(first, (code) - 1, delta);            \
-            first = (code);                                       \
-            delta = offset;                                       \
+        int answer = (mapping)((base) + (step));                  \
+        if (answer - (step) != moved) {                           \
+            case_answer_changed(run, base, step, answer);         \
+            moved = (base) + run.delta;                           \
         }                                                         \
     } while (0)
 
 // A case mapping: the codes it changes, each run of codes moved by the same offset with that
-// offset (delta 0: no run open), and its answer for EOF. Eight codes a turn of the loop.
+// offset (delta 0: no run open), and its answer for EOF. 16 codes a turn of the loop.
 #define CASE_SWEEP(mapping)                                       \
     do {                                                          \
         if (CALL_BEGINS(#mapping "(c) for c = EOF, 0..255")) {    \
-            int first = 0;                                        \
-            int delta = 0;                                        \
-            for (int c = 0; c < 256; c += 8) {                    \
-                CASE_STEP(mapping, c);                            \
-                CASE_STEP(mapping, c + 1);                        \
-                CASE_STEP(mapping, c + 2);                        \
-                CASE_STEP(mapping, c + 3);                        \
-                CASE_STEP(mapping, c + 4);                        \
-                CASE_STEP(mapping, c + 5);                        \
-                CASE_STEP(mapping, c + 6);                        \
-                CASE_STEP(mapping, c + 7);                        \
+            case_run run = {0, 0};                                \
+            for (int c = 0; c < 256; c += 16) {                   \
+                int moved = c + run.delta;                        \
+                CASE_STEP(mapping, c, 0);                         \
+                CASE_STEP(mapping, c, 1);                         \
+                CASE_STEP(mapping, c, 2);                         \
+                CASE_STEP(mapping, c, 3);                         \
+                CASE_STEP(mapping, c, 4);                         \
+                CASE_STEP(mapping, c, 5);                         \
+                CASE_STEP(mapping, c, 6);                         \
+                CASE_STEP(mapping, c, 7);                         \
+                CASE_STEP(mapping, c, 8);                         \
+                CASE_STEP(mapping, c, 9);                         \
+                CASE_STEP(mapping, c, 10);                        \
+                CASE_STEP(mapping, c, 11);                        \
+                CASE_STEP(mapping, c, 12);                        \
+                CASE_STEP(mapping, c, 13);                        \
+                CASE_STEP(mapping, c, 14);                        \
+                CASE_STEP(mapping, c, 15);                        \
             }                                                     \
-            if (delta != 0)                                       \
-                write_range(first, 255, delta);                   \
+            if (run.delta != 0)                                   \
+                write_range(run.first, 255, run.delta);           \
             line_text(" EOF=");                                   \
             line_dec((mapping)(EOF));                             \
             line_end();                                           \
