@@ -13,7 +13,7 @@
 // The one-line report of a call this library build lacks: same label, same place in the run.
 #define ABSENT_CALL(label, routine)      \
     do {                                 \
-        if (call_begins(label))          \
+        if (CALL_BEGINS(label))          \
             absent_line(routine);        \
     } while (0)
 
@@ -21,7 +21,7 @@
 #if LIBC_PROBE_HAVE_SNPRINTF
 #define SNPRINTF_SIZED(size, label, ...)                                  \
     do {                                                                  \
-        if (call_begins(label)) {                                         \
+        if (CALL_BEGINS(label)) {                                         \
             fill_output();                                                \
             errno = 0;                                                    \
             int returned = snprintf(probe_out.text, size, __VA_ARGS__);   \
@@ -40,7 +40,7 @@
 #if LIBC_PROBE_HAVE_SPRINTF
 #define SPRINTF(...)                                                      \
     do {                                                                  \
-        if (call_begins("sprintf(buf, " #__VA_ARGS__ ")")) {              \
+        if (CALL_BEGINS("sprintf(buf, " #__VA_ARGS__ ")")) {              \
             fill_output();                                                \
             errno = 0;                                                    \
             int returned = sprintf(probe_out.text, __VA_ARGS__);          \
@@ -59,7 +59,7 @@
 #if LIBC_PROBE_HAVE_PRINTF
 #define PRINTF(...)                                                       \
     do {                                                                  \
-        if (call_begins("printf(" #__VA_ARGS__ ")")) {                    \
+        if (CALL_BEGINS("printf(" #__VA_ARGS__ ")")) {                    \
             errno = 0;                                                    \
             int returned = printf(__VA_ARGS__);                           \
             fflush(stdout);                                               \
@@ -75,7 +75,7 @@
 // An integer conversion with an end pointer: result, errno and where it stopped.
 #define STRTO_INTEGER(routine, text, base)                                \
     do {                                                                  \
-        if (call_begins(#routine "(" #text ", &end, " #base ")")) {       \
+        if (CALL_BEGINS(#routine "(" #text ", &end, " #base ")")) {       \
             const char *subject = text;                                   \
             char *end = nullptr;                                          \
             errno = 0;                                                    \
@@ -91,7 +91,7 @@
 // A floating conversion with an end pointer: the result's bits, errno and where it stopped.
 #define STRTO_FLOATING(routine, text)                                     \
     do {                                                                  \
-        if (call_begins(#routine "(" #text ", &end)")) {                  \
+        if (CALL_BEGINS(#routine "(" #text ", &end)")) {                  \
             const char *subject = text;                                   \
             char *end = nullptr;                                          \
             errno = 0;                                                    \
@@ -107,7 +107,7 @@
 // A conversion without an end pointer (atoi and its kin).
 #define ATO_INTEGER(routine, text)                                        \
     do {                                                                  \
-        if (call_begins(#routine "(" #text ")")) {                        \
+        if (CALL_BEGINS(#routine "(" #text ")")) {                        \
             errno = 0;                                                    \
             auto returned = routine(text);                                \
             field_errno();                                                \
@@ -121,7 +121,7 @@
 #if LIBC_PROBE_HAVE_SSCANF
 #define SSCANF1(T1, text, format)                                          \
     do {                                                                   \
-        if (call_begins("sscanf(" #text ", " #format ", &a)")) {           \
+        if (CALL_BEGINS("sscanf(" #text ", " #format ", &a)")) {           \
             static guarded<T1> a;                                          \
             fill_guard(&a, sizeof a);                                      \
             errno = 0;                                                     \
@@ -134,7 +134,7 @@
     } while (0)
 #define SSCANF2(T1, T2, text, format)                                      \
     do {                                                                   \
-        if (call_begins("sscanf(" #text ", " #format ", &a, &b)")) {       \
+        if (CALL_BEGINS("sscanf(" #text ", " #format ", &a, &b)")) {       \
             static guarded<T1> a;                                          \
             static guarded<T2> b;                                          \
             fill_guard(&a, sizeof a);                                      \
@@ -150,7 +150,7 @@
     } while (0)
 #define SSCANF3(T1, T2, T3, text, format)                                  \
     do {                                                                   \
-        if (call_begins("sscanf(" #text ", " #format ", &a, &b, &c)")) {   \
+        if (CALL_BEGINS("sscanf(" #text ", " #format ", &a, &b, &c)")) {   \
             static guarded<T1> a;                                          \
             static guarded<T2> b;                                          \
             static guarded<T3> c;                                          \
@@ -170,7 +170,7 @@
 // The text goes to a char array of 16; the line shows its bytes up to the last one written.
 #define SSCANF_TEXT(text, format)                                          \
     do {                                                                   \
-        if (call_begins("sscanf(" #text ", " #format ", s)")) {            \
+        if (CALL_BEGINS("sscanf(" #text ", " #format ", s)")) {            \
             static guarded<char[16]> s;                                    \
             fill_guard(&s, sizeof s);                                      \
             errno = 0;                                                     \

@@ -39,69 +39,132 @@ void write_eof_truth(bool truth)
         line_text(" EOF=false");
 }
 
+// A predicate's sweep so far: the last answer (as the library gave it), whether a run of true
+// codes is open, and where it started. Kept in memory, where the loop compares with it directly.
+struct class_run {
+    int last;
+    int first;
+    bool inside;
+};
+
+// The answer at code (base + step) differs from the one before it (as a number, not as a truth):
+// where its truth changes too, a run starts or the open one ends. Out of the loop, which only
+// compares: the code is given as its two parts so that the loop keeps nothing but base from one
+// call to the next.
+void class_answer_changed(class_run &run, int base, int step, int answer)
+{
+    const int code = base + step;
+    run.last = answer;
+    bool member = answer != 0;
+    if (member == run.inside)
+        return;
+    if (member)
+        run.first = code;
+    else
+        write_range(run.first, code - 1, 0);
+    run.inside = member;
+}
+
+// A case mapping's sweep so far: where the open run started and its offset (0: none open).
+struct case_run {
+    int first;
+    int delta;
+};
+
+// The answer at code (base + step) moves it by another offset than the open run's: that run ends
+// (if one is open) and the next starts here, with the new offset.
+void case_answer_changed(case_run &run, int base, int step, int answer)
+{
+    const int code = base + step;
+    if (run.delta != 0)
+        write_range(run.first, code - 1, run.delta);
+    run.first = code;
+    run.delta = answer - code;
+}
+
 }  // namespace
 
-// One code of a predicate's sweep: where the answer changes, a run starts or the one open ends.
-#define CLASS_STEP(predicate, code)                              \
+// One code of a predicate's sweep: the loop compares each answer with the one before it, since a
+// library answers a class with the same number (a table's bit, or 1) for every code in it; any
+// other change of number goes to class_answer_changed, which tests its truth.
+#define CLASS_STEP(predicate, base, step)                        \
     do {                                                         \
-        bool member = (predicate)(code) != 0;                    \
-        if (member != inside) {                                  \
-            if (member)                                          \
-                first = (code);                                  \
-            else                                                 \
-                write_range(first, (code) - 1, 0);               \
-            inside = member;                                     \
-        }                                                        \
+        int answer = (predicate)((base) + (step));               \
+        if (answer != run.last)                                  \
+            class_answer_changed(run, base, step, answer);       \
     } while (0)
 
 // A predicate: the codes it calls true, as runs, and its answer for EOF. Called through its name
-// in parentheses, so a header's macro of the same name is not used. One pass, four codes a turn
+// in parentheses, so a header's macro of the same name is not used. One pass, 16 codes a turn
 // of the loop: the loop only looks at where the answer changes, and a run is written when it ends.
 #define CLASS_SWEEP(predicate)                                   \
     do {                                                         \
-        if (call_begins(#predicate "(c) for c = EOF, 0..255")) { \
-            int first = 0;                                       \
-            bool inside = false;                                 \
-            for (int c = 0; c < 256; c += 4) {                   \
-                CLASS_STEP(predicate, c);                        \
-                CLASS_STEP(predicate, c + 1);                    \
-                CLASS_STEP(predicate, c + 2);                    \
-                CLASS_STEP(predicate, c + 3);                    \
+        if (CALL_BEGINS(#predicate "(c) for c = EOF, 0..255")) { \
+            class_run run = {0, 0, false};                       \
+            for (int c = 0; c < 256; c += 16) {                  \
+                CLASS_STEP(predicate, c, 0);                     \
+                CLASS_STEP(predicate, c, 1);                     \
+                CLASS_STEP(predicate, c, 2);                     \
+                CLASS_STEP(predicate, c, 3);                     \
+                CLASS_STEP(predicate, c, 4);                     \
+                CLASS_STEP(predicate, c, 5);                     \
+                CLASS_STEP(predicate, c, 6);                     \
+                CLASS_STEP(predicate, c, 7);                     \
+                CLASS_STEP(predicate, c, 8);                     \
+                CLASS_STEP(predicate, c, 9);                     \
+                CLASS_STEP(predicate, c, 10);                    \
+                CLASS_STEP(predicate, c, 11);                    \
+                CLASS_STEP(predicate, c, 12);                    \
+                CLASS_STEP(predicate, c, 13);                    \
+                CLASS_STEP(predicate, c, 14);                    \
+                CLASS_STEP(predicate, c, 15);                    \
             }                                                    \
-            if (inside)                                          \
-                write_range(first, 255, 0);                      \
+            if (run.inside)                                      \
+                write_range(run.first, 255, 0);                  \
             write_eof_truth((predicate)(EOF) != 0);              \
             line_end();                                          \
         }                                                        \
     } while (0)
 
-// One code of a case mapping's sweep: where the offset changes, the run open ends and another starts.
-#define CASE_STEP(mapping, code)                                  \
+// One code of a case mapping's sweep: the loop compares each answer, less its step from base,
+// with moved (base plus the open run's offset), and only where they differ does
+// case_answer_changed end the run open and start another.
+#define CASE_STEP(mapping, base, step)                            \
     do {                                                          \
-        int offset = (mapping)(code) - (code);                    \
-        if (offset != delta) {                                    \
-            if (delta != 0)                                       \
-                write_range(first, (code) - 1, delta);            \
-            first = (code);                                       \
-            delta = offset;                                       \
+        int answer = (mapping)((base) + (step));                  \
+        if (answer - (step) != moved) {                           \
+            case_answer_changed(run, base, step, answer);         \
+            moved = (base) + run.delta;                           \
         }                                                         \
     } while (0)
 
 // A case mapping: the codes it changes, each run of codes moved by the same offset with that
-// offset (delta 0: no run open), and its answer for EOF.
+// offset (delta 0: no run open), and its answer for EOF. 16 codes a turn of the loop.
 #define CASE_SWEEP(mapping)                                       \
     do {                                                          \
-        if (call_begins(#mapping "(c) for c = EOF, 0..255")) {    \
-            int first = 0;                                        \
-            int delta = 0;                                        \
-            for (int c = 0; c < 256; c += 4) {                    \
-                CASE_STEP(mapping, c);                            \
-                CASE_STEP(mapping, c + 1);                        \
-                CASE_STEP(mapping, c + 2);                        \
-                CASE_STEP(mapping, c + 3);                        \
+        if (CALL_BEGINS(#mapping "(c) for c = EOF, 0..255")) {    \
+            case_run run = {0, 0};                                \
+            for (int c = 0; c < 256; c += 16) {                   \
+                int moved = c + run.delta;                        \
+                CASE_STEP(mapping, c, 0);                         \
+                CASE_STEP(mapping, c, 1);                         \
+                CASE_STEP(mapping, c, 2);                         \
+                CASE_STEP(mapping, c, 3);                         \
+                CASE_STEP(mapping, c, 4);                         \
+                CASE_STEP(mapping, c, 5);                         \
+                CASE_STEP(mapping, c, 6);                         \
+                CASE_STEP(mapping, c, 7);                         \
+                CASE_STEP(mapping, c, 8);                         \
+                CASE_STEP(mapping, c, 9);                         \
+                CASE_STEP(mapping, c, 10);                        \
+                CASE_STEP(mapping, c, 11);                        \
+                CASE_STEP(mapping, c, 12);                        \
+                CASE_STEP(mapping, c, 13);                        \
+                CASE_STEP(mapping, c, 14);                        \
+                CASE_STEP(mapping, c, 15);                        \
             }                                                     \
-            if (delta != 0)                                       \
-                write_range(first, 255, delta);                   \
+            if (run.delta != 0)                                   \
+                write_range(run.first, 255, run.delta);           \
             line_text(" EOF=");                                   \
             line_dec((mapping)(EOF));                             \
             line_end();                                           \
@@ -203,7 +266,7 @@ static void field_returned_text(const char *text)
 #if LIBC_PROBE_HAVE_STRERROR
 #define STRERROR(number)                          \
     do {                                          \
-        if (call_begins("strerror(" #number ")")) { \
+        if (CALL_BEGINS("strerror(" #number ")")) { \
             errno = 0;                            \
             const char *text = strerror(number);  \
             field_errno();                        \
@@ -228,7 +291,7 @@ void strerror_group()
 #if LIBC_PROBE_HAVE_SETLOCALE
 #define SETLOCALE(category, name)                              \
     do {                                                       \
-        if (call_begins("setlocale(" #category ", " #name ")")) { \
+        if (CALL_BEGINS("setlocale(" #category ", " #name ")")) { \
             errno = 0;                                         \
             const char *text = setlocale(category, name);      \
             field_errno();                                     \

@@ -11,7 +11,7 @@
 #if LIBC_PROBE_HAVE_SNPRINTF
 #define SNPRINTF_COUNT(T, ...)                                                 \
     do {                                                                       \
-        if (call_begins("snprintf(buf, sizeof buf, " #__VA_ARGS__ ")")) {      \
+        if (CALL_BEGINS("snprintf(buf, sizeof buf, " #__VA_ARGS__ ")")) {      \
             static guarded<T> n;                                               \
             fill_guard(&n, sizeof n);                                          \
             fill_output();                                                     \
@@ -45,7 +45,7 @@ void printf_count_group()
     SNPRINTF_N(1, "%s", "hello");
     SNPRINTF_N(0, "%s", "hello");
     SNPRINTF_N(6, "%d", -12345);
-    if (call_begins("snprintf(nullptr, 0, \"%d\", 123456)")) {
+    if (CALL_BEGINS("snprintf(nullptr, 0, \"%d\", 123456)")) {
 #if LIBC_PROBE_HAVE_SNPRINTF
         errno = 0;
         int returned = snprintf(nullptr, 0, "%d", 123456);

@@ -58,7 +58,7 @@ void printf_integer_group()
     SNPRINTF("%c|%c", 0, 255);
     SNPRINTF("%p", static_cast<void *>(nullptr));
     // The address itself changes from run to run; the line shows the form around it.
-    if (call_begins("snprintf(buf, sizeof buf, \"%p\", static_cast<void *>(&probe_out))")) {
+    if (CALL_BEGINS("snprintf(buf, sizeof buf, \"%p\", static_cast<void *>(&probe_out))")) {
 #if LIBC_PROBE_HAVE_SNPRINTF
         fill_output();
         errno = 0;

@@ -54,20 +54,7 @@ const char hex_pairs[] =
 
 void put_hex_byte(unsigned char byte)
 {
-    char digits[2] = {hex_digits[byte >> 4], hex_digits[byte & 15]};
-    put_bytes(digits, 2);
-}
-
-// Guard bytes are written a machine word at a time where the address allows it; may_alias lets
-// the word reach bytes of any object.
-typedef unsigned long guard_word __attribute__((may_alias));
-const guard_word word_fill = static_cast<guard_word>(~0UL / 0xff * GUARD_FILL);
-
-static_assert(sizeof(out_buffer) % sizeof(guard_word) == 0, "fill_output fills whole words of probe_out");
-
-bool word_aligned(const volatile void *address)
-{
-    return reinterpret_cast<uintptr_t>(address) % sizeof(guard_word) == 0;
+    put_bytes(hex_pairs + 2 * byte, 2);
 }
 
 // Guards are compared 16 bytes at a time (one vector register where the target has them, words
@@ -76,16 +63,21 @@ bool word_aligned(const volatile void *address)
 typedef uint64_t scan_block __attribute__((vector_size(16), may_alias, aligned(1)));
 const uint64_t fill_u64 = 0x0101010101010101ULL * GUARD_FILL;
 
-// A nonzero word's zero bits below its lowest set bit and above its highest, counted by halves of
-// 32 bits: on a 32-bit target a 64-bit count is a call into libgcc, which klibc's i386 build
-// (-mregparm=3) makes with a calling convention libgcc was not built for.
+// A nonzero word's zero bits below its lowest set bit and above its highest: one count where a
+// long holds the word, else by halves of 32 bits (on a 32-bit target a 64-bit count is a call into
+// libgcc, which klibc's i386 build, -mregparm=3, makes with a calling convention libgcc was not
+// built for).
 WRITER_INLINE size_t trailing_zero_bits(uint64_t word)
 {
+    if (sizeof(unsigned long) >= sizeof word)
+        return static_cast<size_t>(__builtin_ctzl(static_cast<unsigned long>(word)));
     const unsigned long low = static_cast<uint32_t>(word), high = static_cast<uint32_t>(word >> 32);
     return low ? static_cast<size_t>(__builtin_ctzl(low)) : 32 + static_cast<size_t>(__builtin_ctzl(high));
 }
 WRITER_INLINE size_t leading_zero_bits(uint64_t word)
 {
+    if (sizeof(unsigned long) >= sizeof word)
+        return static_cast<size_t>(__builtin_clzl(static_cast<unsigned long>(word)));
     const int above_32 = static_cast<int>(sizeof(unsigned long) * 8) - 32;  // a long's bits above 32
     const unsigned long low = static_cast<uint32_t>(word), high = static_cast<uint32_t>(word >> 32);
     return high ? static_cast<size_t>(__builtin_clzl(high) - above_32)
@@ -123,6 +115,75 @@ size_t changed_span(const unsigned char *bytes, size_t count)
     return end;
 }
 
+// Whether a 16-byte block is nothing but fill.
+WRITER_INLINE bool block_is_fill(const scan_block &block)
+{
+    const scan_block fill = {fill_u64, fill_u64};
+    const scan_block changes = block ^ fill;
+    return (changes[0] | changes[1]) == 0;
+}
+
+// The number of a block's bytes up to and including its last one that is not fill (the block is
+// not all fill): the difference's zero bytes at the high addresses are at its top in
+// little-endian words, at their bottom in big-endian ones.
+WRITER_INLINE size_t block_changed_span(const scan_block &block)
+{
+    const scan_block fill = {fill_u64, fill_u64};
+    const scan_block changes = block ^ fill;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return changes[1] != 0 ? 16 - leading_zero_bits(changes[1]) / 8 : 8 - leading_zero_bits(changes[0]) / 8;
+#else
+    return changes[1] != 0 ? 16 - trailing_zero_bits(changes[1]) / 8 : 8 - trailing_zero_bits(changes[0]) / 8;
+#endif
+}
+
+// probe_out in 16-byte blocks: the guard before is block 0, the text blocks 1 to 32, the guard
+// after block 33.
+const size_t output_blocks = sizeof(out_buffer) / sizeof(scan_block);
+static_assert(sizeof(out_buffer) == 34 * sizeof(scan_block) && sizeof(out_buffer::before) == sizeof(scan_block),
+              "output_rest_is_fill names every block of probe_out");
+
+// Marks a switch case that falls through to the next. A compiler that predates the attribute
+// (avr-gcc 5) has no warning about falling through either.
+#if defined(__has_cpp_attribute)
+#if __has_cpp_attribute(fallthrough)
+#define FALLS_THROUGH [[fallthrough]]
+#endif
+#endif
+#ifndef FALLS_THROUGH
+#define FALLS_THROUGH \
+    do {              \
+    } while (0)
+#endif
+
+// Whether probe_out's guard before and its blocks from first (at least 2) to its end hold nothing
+// but fill. Each byte's bits ANDed and ORed over the blocks give the fill byte only where every
+// one of them is fill, so each block costs an AND and an OR; the switch enters the run of them at
+// first and falls through to the end, with no loop to count.
+bool output_rest_is_fill(size_t first)
+{
+    const scan_block *blocks = reinterpret_cast<const scan_block *>(&probe_out);
+    scan_block all_and = blocks[0];
+    scan_block all_or = blocks[0];
+#define REST_BLOCK(i)             \
+    case i:                       \
+        all_and &= blocks[i];     \
+        all_or |= blocks[i];      \
+        FALLS_THROUGH
+    switch (first) {
+        REST_BLOCK(2); REST_BLOCK(3); REST_BLOCK(4); REST_BLOCK(5); REST_BLOCK(6); REST_BLOCK(7);
+        REST_BLOCK(8); REST_BLOCK(9); REST_BLOCK(10); REST_BLOCK(11); REST_BLOCK(12); REST_BLOCK(13);
+        REST_BLOCK(14); REST_BLOCK(15); REST_BLOCK(16); REST_BLOCK(17); REST_BLOCK(18); REST_BLOCK(19);
+        REST_BLOCK(20); REST_BLOCK(21); REST_BLOCK(22); REST_BLOCK(23); REST_BLOCK(24); REST_BLOCK(25);
+        REST_BLOCK(26); REST_BLOCK(27); REST_BLOCK(28); REST_BLOCK(29); REST_BLOCK(30); REST_BLOCK(31);
+        REST_BLOCK(32); REST_BLOCK(33);
+    default:
+        break;
+    }
+#undef REST_BLOCK
+    return block_is_fill(all_and) && block_is_fill(all_or);
+}
+
 bool little_endian()
 {
     const unsigned short probe = 1;
@@ -157,16 +218,23 @@ const errno_name errno_names[] = {
 #endif
 };
 
-// Whether every byte is GUARD_FILL: 8 at a time, then one at a time (guards and stored values are
-// short, and most are untouched, so the search stops at the first difference rather than the last).
+// Whether every byte is GUARD_FILL: 8 at a time, the last word ending at the last byte (4 and
+// bytes for fewer than 8). Guards and stored values are short, and most are untouched, so the
+// search stops at the first difference rather than the last.
 bool all_fill(const unsigned char *bytes, size_t count)
 {
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        if (*reinterpret_cast<const unaligned_u64 *>(bytes + i) != fill_u64)
-            return false;
+    if (count >= 8) {
+        for (size_t i = 0; i + 8 < count; i += 8) {
+            if (*reinterpret_cast<const unaligned_u64 *>(bytes + i) != fill_u64)
+                return false;
+        }
+        return *reinterpret_cast<const unaligned_u64 *>(bytes + count - 8) == fill_u64;
     }
-    for (; i < count; i++) {
+    const uint32_t fill_u32 = static_cast<uint32_t>(fill_u64);
+    if (count >= 4)
+        return *reinterpret_cast<const unaligned_u32 *>(bytes) == fill_u32 &&
+               *reinterpret_cast<const unaligned_u32 *>(bytes + count - 4) == fill_u32;
+    for (size_t i = 0; i < count; i++) {
         if (bytes[i] != GUARD_FILL)
             return false;
     }
@@ -199,8 +267,12 @@ WRITER_INLINE uint64_t special_bytes(uint64_t word)
     return from_delete | below_space | zero_bytes(word ^ (byte_ones * '\\'));
 }
 
+// 16 bytes as signed chars, compared all at once by line_escaped_within (each lane of a
+// comparison's result is 0 or -1).
+typedef signed char escape_block __attribute__((vector_size(16), may_alias, aligned(1)));
+
 // How many of a word's bytes, from its lowest address, come before the first special one (mask
-// nonzero, as special_bytes gives it).
+// nonzero, as special_bytes gives it, or with every bit of each special byte set).
 WRITER_INLINE size_t bytes_before_special(uint64_t mask)
 {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -237,12 +309,11 @@ void line_string(const char *text)
 
 void set_first_call(long first) { first_call = first; }
 
-bool call_begins_counted(const char *label, size_t length)
+bool call_begins_counted(const char *label_arrow, size_t length)
 {
     call_number++;
     if (call_number >= first_call) {
-        put_bytes(label, length);
-        line_text(" =>");
+        put_bytes(label_arrow, length + 3);
         return true;
     }
     // The call the previous run ended at: named so the runner can mark it.
@@ -250,25 +321,15 @@ bool call_begins_counted(const char *label, size_t length)
         line_text("resume-after ");
         line_dec(call_number);
         line_text(" ");
-        put_bytes(label, length);
+        put_bytes(label_arrow, length);
         line_end();
     }
     return false;
 }
 
-void line_udec(unsigned long long value)
+// The digits of a value from 100 up (or of any value near the line's end), two at a time.
+static void line_udec_long(unsigned long long value)
 {
-    // Most values are below 100: their digits go straight into the line.
-    if (value < 100 && line_length + 2 <= line_limit) {
-        if (value < 10) {
-            line[line_length++] = static_cast<char>('0' + value);
-        } else {
-            *reinterpret_cast<unaligned_u16 *>(line + line_length) =
-                *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
-            line_length += 2;
-        }
-        return;
-    }
     char digits[24];
     size_t first = sizeof digits;
     while (value >= 100) {
@@ -286,6 +347,25 @@ void line_udec(unsigned long long value)
         digits[--first] = static_cast<char>('0' + value);
     }
     put_bytes(digits + first, sizeof digits - first);
+}
+
+void line_udec(unsigned long long value)
+{
+    // Most values are below 100: their digits go straight into the line, with no buffer of
+    // digits set up (that is line_udec_long's).
+    size_t length = line_length;
+    if (value >= 100 || length + 2 > line_limit) {
+        line_udec_long(value);
+        return;
+    }
+    if (value < 10) {
+        line[length] = static_cast<char>('0' + value);
+        line_length = length + 1;
+    } else {
+        *reinterpret_cast<unaligned_u16 *>(line + length) =
+            *reinterpret_cast<const unaligned_u16 *>(digit_pairs + 2 * value);
+        line_length = length + 2;
+    }
 }
 
 void line_dec(long long value)
@@ -316,10 +396,12 @@ void line_hex(unsigned long long value)
 static WRITER_INLINE size_t escape_byte(size_t length, unsigned char byte)
 {
     if (byte < 0x20 || byte >= 0x7f) {
-        line[length++] = '\\';
-        line[length++] = 'x';
-        line[length++] = hex_digits[byte >> 4];
-        line[length++] = hex_digits[byte & 15];
+        // "\x" and the byte's two digits from the table: two 2-byte stores.
+        line[length] = '\\';
+        line[length + 1] = 'x';
+        *reinterpret_cast<unaligned_u16 *>(line + length + 2) =
+            *reinterpret_cast<const unaligned_u16 *>(hex_pairs + 2 * byte);
+        length += 4;
     } else if (byte == '\\') {
         // Doubled, so that a written backslash never reads as an escape.
         line[length++] = '\\';
@@ -340,6 +422,30 @@ void line_escaped_within(const void *bytes, size_t count, size_t readable)
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t length = line_length;
     size_t i = 0;
+    // Sixteen bytes at a time while 20 fit, as eight below: the block is stored as it is, and the
+    // line takes its bytes before the first that needs an escape (a byte below 0x20 or from 0x80
+    // up is below 0x20 as a signed char; 0x7f and the backslash are compared for).
+    while (i < count && i + 16 <= readable && length + 20 <= line_limit) {
+        const escape_block block = *reinterpret_cast<const escape_block *>(p + i);
+        *reinterpret_cast<escape_block *>(line + length) = block;
+        const escape_block special = (block < ' ') | (block == 0x7f) | (block == '\\');
+        const scan_block halves = reinterpret_cast<const scan_block &>(special);
+        size_t left = count - i;
+        if ((halves[0] | halves[1]) == 0) {
+            size_t taken = left < 16 ? left : 16;
+            length += taken;
+            i += taken;
+            continue;
+        }
+        size_t plain = halves[0] != 0 ? bytes_before_special(halves[0]) : 8 + bytes_before_special(halves[1]);
+        if (plain >= left) {
+            length += left;
+            i = count;
+            break;
+        }
+        length = escape_byte(length + plain, p[i + plain]);
+        i += plain + 1;
+    }
     // Eight bytes at a time while 12 fit: the word is stored as it is, and the line takes the
     // bytes of it before the first that needs an escape (all eight when none does, or as many as
     // are left); that one is escaped and the next word starts after it.
@@ -439,25 +545,29 @@ void line_end()
 
 void fill_output()
 {
-    // probe_out is aligned to guard_word and a whole number of them long: whole words from its
-    // start, up to the one that holds the last byte to fill.
-    volatile guard_word *words = reinterpret_cast<volatile guard_word *>(&probe_out);
-    size_t count = (output_unfilled + sizeof(guard_word) - 1) / sizeof(guard_word);
+    // probe_out is a whole number of 16-byte blocks long: whole blocks from its start, up to the
+    // one that holds the last byte to fill.
+    volatile scan_block *blocks = reinterpret_cast<volatile scan_block *>(&probe_out);
+    const scan_block fill = {fill_u64, fill_u64};
+    size_t count = (output_unfilled + sizeof(scan_block) - 1) / sizeof(scan_block);
     for (size_t i = 0; i < count; i++)
-        words[i] = word_fill;
+        blocks[i] = fill;
     output_unfilled = sizeof probe_out;
 }
 
 void fill_guard(void *object, size_t size)
 {
+    // 16 bytes a store, the last ending at the last byte (a guarded value is at least 33 bytes).
     volatile unsigned char *p = static_cast<volatile unsigned char *>(object);
-    volatile unsigned char *end = p + size;
-    while (p < end && !word_aligned(p))
-        *p++ = GUARD_FILL;
-    for (; static_cast<size_t>(end - p) >= sizeof(guard_word); p += sizeof(guard_word))
-        *reinterpret_cast<volatile guard_word *>(p) = word_fill;
-    while (p < end)
-        *p++ = GUARD_FILL;
+    if (size < sizeof(scan_block)) {
+        for (size_t i = 0; i < size; i++)
+            p[i] = GUARD_FILL;
+        return;
+    }
+    const scan_block fill = {fill_u64, fill_u64};
+    for (size_t i = 0; i + sizeof(scan_block) < size; i += sizeof(scan_block))
+        *reinterpret_cast<volatile scan_block *>(p + i) = fill;
+    *reinterpret_cast<volatile scan_block *>(p + size - sizeof(scan_block)) = fill;
 }
 
 void field_ret()
@@ -477,14 +587,32 @@ void field_output()
 {
     const out_buffer &buffer = probe_out;
     const unsigned char *text = reinterpret_cast<const unsigned char *>(buffer.text);
-    size_t changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
+    // The text's blocks up to the first that is all fill; when every block after that one, and
+    // the guard before, is fill too (as after nearly every call), the last changed byte is in the
+    // block before it. Otherwise (a write past the text's first unchanged block, or into the
+    // guard before) the whole buffer is searched from its end.
+    const scan_block *text_blocks = reinterpret_cast<const scan_block *>(buffer.text);
+    size_t first_fill = 0;
+    while (first_fill < output_blocks - 1 && !block_is_fill(text_blocks[first_fill]))
+        first_fill++;
+    size_t changed;
+    bool before_ok;
+    if (output_rest_is_fill(first_fill + 2)) {
+        before_ok = true;
+        changed = first_fill == 0 ? 0
+                                  : (first_fill - 1) * sizeof(scan_block) +
+                                        block_changed_span(text_blocks[first_fill - 1]);
+    } else {
+        changed = changed_span(text, sizeof buffer.text + sizeof buffer.after);
+        before_ok = all_fill(buffer.before, sizeof buffer.before);
+    }
     // Past the changed bytes everything is still fill: the next fill_output stops there.
     output_unfilled = sizeof buffer.before + changed;
     line_text(" out=[");
     // The text and the guard after it are probe_out's own: words may be read past the changed bytes.
     line_escaped_within(text, changed, sizeof buffer.text + sizeof buffer.after);
     // The guard after is untouched exactly when the last changed byte lies in the text.
-    if (changed <= sizeof buffer.text && all_fill(buffer.before, sizeof buffer.before)) {
+    if (changed <= sizeof buffer.text && before_ok) {
         line_text("] guards=ok");
     } else {
         line_text("] guards=damaged:");

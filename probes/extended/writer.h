@@ -28,15 +28,13 @@ struct guarded {
     unsigned char after[16];
 };
 
-// Counts every call in run order and decides whether this run makes it. Returns false for
-// the calls before the first one to run (the one before it is named in a resume line).
-bool call_begins_counted(const char *label, size_t length);
-// Labels are literals: their length is their array's, so they are copied without a search for the end.
-template <size_t N>
-bool call_begins(const char (&label)[N])
-{
-    return call_begins_counted(label, N - 1);
-}
+// Counts every call in run order and decides whether this run makes it, starting its line with
+// label_arrow (the call's label and " =>"). Returns false for the calls before the first one to
+// run (the one before it is named in a resume line, by the label's own length bytes).
+bool call_begins_counted(const char *label_arrow, size_t length);
+// Labels are literals: " =>" is joined to one where it is written, and its length is its array's,
+// so the line's start is copied in one piece without a search for the end.
+#define CALL_BEGINS(label) call_begins_counted(label " =>", sizeof(label) - 1)
 void set_first_call(long first);
 
 // The line under construction: label first, then fields; line_end writes it with one fwrite.
@@ -58,13 +56,20 @@ typedef uint64_t unaligned_u64 __attribute__((may_alias, aligned(1)));
 typedef uint32_t unaligned_u32 __attribute__((may_alias, aligned(1)));
 typedef uint16_t unaligned_u16 __attribute__((may_alias, aligned(1)));
 
-// Copies count bytes a word at a time, the last word ending at the last byte (overlapping the one
-// before it), so that no byte is copied on its own; where count is a constant, no test is left.
+// 16 bytes at any address, copied as one vector where the target has them (as bytes otherwise).
+typedef char copy_block __attribute__((vector_size(16), may_alias, aligned(1)));
+
+// Copies count bytes 16 or 8 at a time, the last block ending at the last byte (overlapping the
+// one before it), so that no byte is copied on its own; where count is a constant, no test is left.
 WRITER_INLINE void copy_bytes(char *to, const char *from, size_t count)
 {
-    if (count >= 8) {
-        for (size_t i = 0; i + 8 < count; i += 8)
-            *reinterpret_cast<unaligned_u64 *>(to + i) = *reinterpret_cast<const unaligned_u64 *>(from + i);
+    if (count >= 16) {
+        for (size_t i = 0; i + 16 < count; i += 16)
+            *reinterpret_cast<copy_block *>(to + i) = *reinterpret_cast<const copy_block *>(from + i);
+        *reinterpret_cast<copy_block *>(to + count - 16) =
+            *reinterpret_cast<const copy_block *>(from + count - 16);
+    } else if (count >= 8) {
+        *reinterpret_cast<unaligned_u64 *>(to) = *reinterpret_cast<const unaligned_u64 *>(from);
         *reinterpret_cast<unaligned_u64 *>(to + count - 8) =
             *reinterpret_cast<const unaligned_u64 *>(from + count - 8);
     } else if (count >= 4) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
@@ -168,6 +169,78 @@ TEST(ExtendedWriter, EachOutputShowsOnlyItsOwnCallsBytes)
         field_output();
         ASSERT_EQ(take_line(), model_output(model)) << "step " << step;
     }
+}
+
+// A text that ends anywhere in a 16-byte block (or fills the text whole), and one stray byte at
+// every place in probe_out (either guard, just past the text, in the block after its first
+// untouched one, at the end): the report must show the stray byte wherever it lies, as the
+// byte-by-byte model does, and nothing of it after the next fill.
+TEST(ExtendedWriter, AStrayByteShowsWhereverItLies)
+{
+    const size_t lengths[] = {0, 1, 14, 15, 16, 17, 31, 40, 100, 255, sizeof probe_out.text - 1};
+    for (size_t length : lengths) {
+        for (size_t at = 0; at <= sizeof probe_out; at++) {
+            fill_output();
+            out_buffer model;
+            std::memset(&model, GUARD_FILL, sizeof model);
+            std::memset(probe_out.text, 'x', length);
+            std::memset(model.text, 'x', length);
+            probe_out.text[length] = model.text[length] = 0;
+            if (at < sizeof probe_out) {
+                reinterpret_cast<unsigned char *>(&probe_out)[at] = 0x5a;
+                reinterpret_cast<unsigned char *>(&model)[at] = 0x5a;
+            }
+            field_output();
+            ASSERT_EQ(take_line(), model_output(model)) << "text of " << length << ", stray byte at " << at;
+        }
+    }
+}
+
+// A stored value's slot of any size: fill_guard fills every byte of it (from bytes that are not
+// fill), and one byte changed at each place shows as the value set or a guard damaged, as the
+// byte-by-byte model says.
+template <typename T>
+void expect_every_changed_byte_of_a_slot_shows()
+{
+    static guarded<T> slot;
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(&slot);
+    const size_t value_start = offsetof(guarded<T>, value), value_end = value_start + sizeof(T);
+    for (size_t at = 0; at <= sizeof slot; at++) {
+        std::memset(&slot, 0, sizeof slot);
+        fill_guard(&slot, sizeof slot);
+        for (size_t i = 0; i < sizeof slot; i++)
+            ASSERT_EQ(bytes[i], GUARD_FILL) << sizeof slot << "-byte slot, byte " << i << " not filled";
+        if (at < sizeof slot)
+            bytes[at] = 0x5a;
+        const bool in_value = at >= value_start && at < value_end;
+        const bool in_guard = at < sizeof slot.before || (at >= offsetof(guarded<T>, after) && at < sizeof slot);
+        EXPECT_EQ(value_unset(&slot.value, sizeof slot.value), !in_value) << sizeof slot << "-byte slot, byte " << at;
+        std::string expected = " guards=ok";
+        if (in_guard) {
+            expected = " guards=damaged:";
+            for (unsigned char byte : slot.before)
+                expected += hex_byte(byte);
+            expected += "|";
+            for (unsigned char byte : slot.after)
+                expected += hex_byte(byte);
+        }
+        field_guards(slot);
+        EXPECT_EQ(take_line(), expected) << sizeof slot << "-byte slot, byte " << at;
+    }
+}
+
+TEST(ExtendedWriter, EveryChangedByteOfAStoredValueShows)
+{
+    expect_every_changed_byte_of_a_slot_shows<char>();
+    expect_every_changed_byte_of_a_slot_shows<char[3]>();
+    expect_every_changed_byte_of_a_slot_shows<short>();
+    expect_every_changed_byte_of_a_slot_shows<int>();
+    expect_every_changed_byte_of_a_slot_shows<char[7]>();
+    expect_every_changed_byte_of_a_slot_shows<long long>();
+    expect_every_changed_byte_of_a_slot_shows<double>();
+    expect_every_changed_byte_of_a_slot_shows<char[13]>();
+    expect_every_changed_byte_of_a_slot_shows<char[16]>();
+    expect_every_changed_byte_of_a_slot_shows<long double>();
 }
 
 TEST(ExtendedWriter, DecimalsAndBitPatterns)
