@@ -704,12 +704,20 @@ void field_float(const char *name, float value)
 
 out_buffer probe_out;
 
+// The layout of long double is the compiler's, which a C library's <float.h> may misstate (dietlibc's
+// says 53 where GCC's long double is x87's 64), so the compiler's own figure sizes the value.
+#ifdef __LDBL_MANT_DIG__
+constexpr int kLongDoubleMantissa = __LDBL_MANT_DIG__;
+#else
+constexpr int kLongDoubleMantissa = LDBL_MANT_DIG;
+#endif
+
 // A 64-bit-significand long double has 10 significant bytes. On x87 (little-endian) they are the
-// first 10 in memory and the rest is padding; m68k (big-endian) puts two padding bytes between the
-// sign-and-exponent and the significand, so those two are skipped.
+// first 10 in memory and the rest is padding, which holds whatever the stack held; m68k (big-endian)
+// puts two padding bytes between the sign-and-exponent and the significand, so those two are skipped.
 void line_value(long double v)
 {
-    if (LDBL_MANT_DIG != 64) {
+    if (kLongDoubleMantissa != 64) {
         line_bits(&v, sizeof v);
         return;
     }
