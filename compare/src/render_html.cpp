@@ -424,15 +424,46 @@ std::vector<std::size_t> rows_differing(const Comparison& c)
 {
     const std::size_t ref = c.options.reference;
     std::vector<std::size_t> differing(c.size());
+    // Comparison::lines_differ() against the reference, with what is the same for every library of a row
+    // (the reference's line and truths) found once: a row's lines are compared thousands of times where
+    // there are thousands of inputs. The truths are compared by their text, as lines_differ() does.
+    std::array<std::string_view, 256> truth_texts;
+    for (std::size_t code = 0; code < truth_texts.size(); ++code)
+        truth_texts[code] = truth_text(static_cast<std::uint8_t>(code));
+    const bool by_truth = c.options.mode == Mode::Truth;
     for (const Row& row : c.rows) {
         if (!row.differs)
             continue;
-        if (c.value(row, ref)) {
-            for (std::size_t k = 0; k < c.size(); ++k)
-                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
-        } else {
-            for (const auto& [k, line] : row.cells)
-                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
+        const std::optional<std::string_view> mine = c.value(row, ref);
+        if (!mine) {
+            // Two libraries that both wrote no line do not differ: the others alone are counted.
+            for (const auto [k, line] : row.cells)
+                ++differing[k];
+            continue;
+        }
+        const std::vector<std::uint8_t>* codes = nullptr;  // the row's truths, where they decide
+        const bool truths_decide = by_truth && row.line && row.group == Group::Classification;
+        if (truths_decide && static_cast<std::size_t>(row.line->run_order - 1) < c.truths.size())
+            codes = &c.truths[static_cast<std::size_t>(row.line->run_order - 1)];
+        auto truth = [&](std::size_t k) {
+            return codes && k < codes->size() ? truth_texts[(*codes)[k]] : std::string_view();
+        };
+        const std::string_view my_truth = truths_decide ? truth(ref) : std::string_view();
+        const bool my_truth_unreadable = my_truth.find('?') != std::string_view::npos;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            const std::optional<std::string_view> theirs = c.value(row, k);
+            if (!theirs) {
+                ++differing[k];
+                continue;
+            }
+            if (truths_decide) {
+                if (truth(k) != my_truth)
+                    ++differing[k];
+                else if (my_truth_unreadable && *theirs != *mine)
+                    ++differing[k];
+                continue;
+            }
+            differing[k] += *theirs != *mine ? 1 : 0;
         }
     }
     return differing;
@@ -939,9 +970,26 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;
-    std::array<std::string, 256> reference_truth;
+    // Per code, the row's truths of every library (Comparison::truth() without a lookup per cell).
+    std::array<std::string_view, 256> truth_texts;
+    for (std::size_t code = 0; code < truth_texts.size(); ++code)
+        truth_texts[code] = truth_text(static_cast<std::uint8_t>(code));
+    std::array<const std::vector<std::uint8_t>*, 256> codes_of{};
     for (std::size_t code = 0; code < 256; ++code)
-        reference_truth[code] = truth_in(c, rows[code], ref);
+        if (const Row* row = rows[code]; row && row->line &&
+                                         static_cast<std::size_t>(row->line->run_order - 1) < c.truths.size())
+            codes_of[code] = &c.truths[static_cast<std::size_t>(row->line->run_order - 1)];
+    auto truth = [&](std::size_t code, std::size_t k) {
+        const std::vector<std::uint8_t>* codes = codes_of[code];
+        return codes && k < codes->size() ? truth_texts[(*codes)[k]] : std::string_view();
+    };
+    // The reference's bit per predicate and code, as a pattern's bits have it ('n' where it wrote no line).
+    std::array<std::array<char, 256>, kPredicates.size()> reference_bits;
+    for (std::size_t code = 0; code < 256; ++code) {
+        const std::string_view t = truth(code, ref);
+        for (std::size_t p = 0; p < kPredicates.size(); ++p)
+            reference_bits[p][code] = t.empty() ? 'n' : t[p];
+    }
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
            "<p class=\"legend\"><span class=\"swatch t1\" data-value=\"true\">true</span> "
            "<span class=\"swatch t0\" data-value=\"false\">false</span> "
@@ -963,16 +1011,19 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     // same bits and the same repeats share one.
     std::array<std::string, kPredicates.size()> bits, repeats;
     std::string pattern;
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        bits[p].assign(256, 'n');
     for (std::size_t k : names.heads()) {
-        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-            bits[p].clear();
+        for (std::size_t p = 0; p < kPredicates.size(); ++p)
             repeats[p].clear();
-        }
         for (std::size_t code = 0; code < 256; ++code) {
-            const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
-            const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+            const std::string_view t = truth(code, k);
+            for (std::size_t p = 0; p < kPredicates.size(); ++p)
+                bits[p][code] = t.empty() ? 'n' : t[p];
+            if (repeated.empty())
+                continue;
+            const auto repeat = repeated.find({k, code});
             for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-                bits[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
                     repeats[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
                                   std::to_string(repeat->second.second) + ";";
@@ -989,6 +1040,30 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     }
     // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
     std::array<std::array<std::string, 4>, 256> plain_cells;
+    // A grid's line of 16 such cells is the same wherever it stands, in every predicate's grids: most
+    // grids share most of their lines, each written whole once made. Keyed by its first code's high
+    // digit and its 16 bits.
+    std::unordered_map<std::string, std::string> plain_lines;
+    std::string line_key;
+    constexpr char kHex[] = "0123456789abcdef";
+    auto plain_cell = [&](std::size_t code, char bit) -> const std::string& {
+        std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
+        if (plain.empty()) {
+            const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
+            const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
+            const char hex_digits[2] = {kHex[code / 16], kHex[code % 16]};
+            const std::string_view hex(hex_digits, 2);
+            plain.reserve(128);
+            for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
+                                           std::string_view("\" data-code=\""), hex,
+                                           std::string_view("\" data-value=\""), std::string_view(value),
+                                           std::string_view("\" title=\"0x"), hex, std::string_view(": "),
+                                           std::string_view(value), std::string_view("\">"), hex,
+                                           std::string_view("</td>")})
+                plain += piece;
+        }
+        return plain;
+    };
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
         const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
@@ -1020,16 +1095,33 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << names.libraries(members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             const bool is_ref = std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
-            constexpr char kHex[] = "0123456789abcdef";
             for (int hi = 0; hi < 16; ++hi) {
+                const std::size_t line_start = static_cast<std::size_t>(hi * 16);
+                bool plain_line = true;
+                for (std::size_t code = line_start; code < line_start + 16 && plain_line; ++code) {
+                    const char bit = shared.bits[code];
+                    plain_line = (is_ref || bit == reference_bits[p][code]) &&
+                                 (repeated.empty() || repeated.find({k, code}) == repeated.end());
+                }
+                if (plain_line) {
+                    line_key.assign(1, kHex[hi]).append(shared.bits, line_start, 16);
+                    auto [at, fresh] = plain_lines.try_emplace(line_key);
+                    std::string& whole = at->second;
+                    if (fresh) {
+                        whole = "<tr>";
+                        for (std::size_t code = line_start; code < line_start + 16; ++code)
+                            whole += plain_cell(code, shared.bits[code]);
+                        whole += "</tr>\n";
+                    }
+                    out << whole;
+                    continue;
+                }
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
                     const char bit = shared.bits[code];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
-                    const std::string& mine_ref = reference_truth[code];
-                    const bool differs =
-                        !is_ref && ((bit == 'n') != mine_ref.empty() || (bit != 'n' && bit != mine_ref[p]));
+                    const bool differs = !is_ref && bit != reference_bits[p][code];
                     const Row* row = rows[code];
                     const char hex_digits[2] = {kHex[hi], kHex[lo]};
                     const std::string_view hex(hex_digits, 2);
@@ -1037,18 +1129,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                     const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
                     // Most cells neither differ nor conflict: such a cell is the same wherever it stands.
                     if (!differs && repeat == repeated.end()) {
-                        std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
-                        if (plain.empty()) {
-                            plain.reserve(128);
-                            for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
-                                                           std::string_view("\" data-code=\""), hex,
-                                                           std::string_view("\" data-value=\""), std::string_view(value),
-                                                           std::string_view("\" title=\"0x"), hex, std::string_view(": "),
-                                                           std::string_view(value), std::string_view("\">"), hex,
-                                                           std::string_view("</td>")})
-                                plain += piece;
-                        }
-                        out << plain;
+                        out << plain_cell(code, bit);
                         continue;
                     }
                     out << "<td class=\"" << cls;
