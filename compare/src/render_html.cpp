@@ -870,9 +870,9 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
 }
 
 // Library k's truth in a classification row ('0', '1' or '?' per predicate), or empty where it wrote no line.
-std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
+std::string_view truth_in(const Comparison& c, const Row* row, std::size_t k)
 {
-    return row ? std::string(c.truth(*row, k)) : std::string();
+    return row ? c.truth(*row, k) : std::string_view();
 }
 
 // Classification rows whose truth differs from the reference's but that the rows above leave out
@@ -885,14 +885,15 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
     auto summarised = [&](const Row* row) {
         if (!row || row_matters(c, *row, options))
             return false;
-        const std::string mine = truth_in(c, row, ref);
+        const std::string_view mine = truth_in(c, row, ref);
         for (std::size_t k = 0; k < c.size(); ++k)
             if (truth_in(c, row, k) != mine)
                 return true;
         return false;
     };
     auto truths = [&](const Row* row) {
-        std::vector<std::string> t;
+        std::vector<std::string_view> t;
+        t.reserve(c.size());
         for (std::size_t k = 0; k < c.size(); ++k)
             t.push_back(truth_in(c, row, k));
         return t;
@@ -904,7 +905,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
             continue;
         }
         std::size_t last = code;
-        const std::vector<std::string> first = truths(rows[code]);
+        const std::vector<std::string_view> first = truths(rows[code]);
         while (last + 1 < 256 && summarised(rows[last + 1]) && truths(rows[last + 1]) == first &&
                rows[last + 1]->line->run_order == rows[last]->line->run_order + 1)
             ++last;
