@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <unordered_map>
 
@@ -90,6 +91,18 @@ Writer& operator<<(Writer& out, const Code& code)
 {
     out.put_html_escaped(code.source);
     return out;
+}
+
+// What `write` writes, as a string: a piece of the page made once and written many times.
+template <typename Write>
+std::string written(Write&& write)
+{
+    std::ostringstream text;
+    {
+        Writer piece(text);
+        write(piece);
+    }
+    return text.str();
 }
 
 // The code of a classification row, or -1.
@@ -595,12 +608,34 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
         else
             sets[at->second].second.push_back(k);
     }
-    // Libraries that violate alike make the same call with the same i before it: one program for them all.
+    // Libraries that violate alike make the same call with the same i before it: one program for them all,
+    // kept escaped as the page shows it.
     std::map<std::tuple<const Row*, long long, int>, std::string> programs;
-    auto program = [&](const Row& row, long long i_before, int int_bits) -> const std::string& {
+    auto program = [&](const Row& row, long long i_before, int int_bits) -> std::string_view {
         auto [at, fresh] = programs.try_emplace({&row, i_before, int_bits});
         if (fresh)
-            at->second = reproducer(*row.line, c.options.reading, i_before, int_bits);
+            append_html_escaped(at->second, reproducer(*row.line, c.options.reading, i_before, int_bits));
+        return at->second;
+    };
+    // What a finding shows of its row alone, the same for every library that violates there (its call,
+    // before the line written; its clause, before the program): made once a row.
+    struct RowPieces {
+        std::string call, clause;
+    };
+    std::unordered_map<const Row*, RowPieces> pieces;
+    auto pieces_of = [&](const Row& row) -> const RowPieces& {
+        auto [at, fresh] = pieces.try_emplace(&row);
+        if (fresh) {
+            at->second.call = written([&](Writer& piece) {
+                piece << "<p class=\"call\"><a href=\"#" << row_id(c, row) << "\">row " << row.line->run_order << "</a> "
+                      << group_name(row.group) << "</p>\n" << call_box(row.line->call) << "\n<p class=\"lbl\">wrote</p>";
+            });
+            at->second.clause = written([&](Writer& piece) {
+                piece << "\n<p class=\"clause\">" << escaped(row.verdict(c.options.reading)->clause) << "</p>\n"
+                      << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
+                         "<pre class=\"valuebox\" tabindex=\"0\">";
+            });
+        }
         return at->second;
     };
     out << "<section id=\"findings\">\n<h2>Findings</h2>\n";
@@ -614,16 +649,12 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
             const Verdict* v = row->verdict(c.options.reading);
             const std::optional<std::string_view> wrote = c.value(*row, k);
             const std::optional<std::string_view> expected = c.expected(*row, k);
-            const int run_order = row->line->run_order;
-            out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
-                << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
-                << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
+            const RowPieces& shared = pieces_of(*row);
+            out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k
+                << "-" << row->line->run_order << "\">\n" << shared.call
                 << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + std::string(*expected) + "]" : "a line that keeps: " + std::string(v->expected), "expected", line_backslashes(c))
-                << "\n<p class=\"clause\">" << escaped(v->clause) << "</p>\n"
-                << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
-                   "<pre class=\"valuebox\" tabindex=\"0\">"
-                << Code{program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)}
+                << shared.clause << program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";
