@@ -93,16 +93,17 @@ Writer& operator<<(Writer& out, const Code& code)
     return out;
 }
 
-// What `write` writes, as a string: a piece of the page made once and written many times.
+// What `write` writes, as a string: a piece of the page made once and written many times. `scratch`,
+// emptied first, is kept from piece to piece, as making a stream is dear beside a piece.
 template <typename Write>
-std::string written(Write&& write)
+std::string written(std::ostringstream& scratch, Write&& write)
 {
-    std::ostringstream text;
+    scratch.str(std::string());
     {
-        Writer piece(text);
+        Writer piece(scratch);
         write(piece);
     }
-    return text.str();
+    return scratch.str();
 }
 
 // The code of a classification row, or -1.
@@ -611,10 +612,13 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
     // Libraries that violate alike make the same call with the same i before it: one program for them all,
     // kept escaped as the page shows it.
     std::map<std::tuple<const Row*, long long, int>, std::string> programs;
+    std::ostringstream scratch;
     auto program = [&](const Row& row, long long i_before, int int_bits) -> std::string_view {
         auto [at, fresh] = programs.try_emplace({&row, i_before, int_bits});
-        if (fresh)
-            append_html_escaped(at->second, reproducer(*row.line, c.options.reading, i_before, int_bits));
+        if (fresh) {
+            const std::string source = reproducer(*row.line, c.options.reading, i_before, int_bits);
+            at->second = written(scratch, [&](Writer& piece) { piece << Code{source}; });
+        }
         return at->second;
     };
     // What a finding shows of its row alone, the same for every library that violates there (its call,
@@ -626,11 +630,11 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
     auto pieces_of = [&](const Row& row) -> const RowPieces& {
         auto [at, fresh] = pieces.try_emplace(&row);
         if (fresh) {
-            at->second.call = written([&](Writer& piece) {
+            at->second.call = written(scratch, [&](Writer& piece) {
                 piece << "<p class=\"call\"><a href=\"#" << row_id(c, row) << "\">row " << row.line->run_order << "</a> "
                       << group_name(row.group) << "</p>\n" << call_box(row.line->call) << "\n<p class=\"lbl\">wrote</p>";
             });
-            at->second.clause = written([&](Writer& piece) {
+            at->second.clause = written(scratch, [&](Writer& piece) {
                 piece << "\n<p class=\"clause\">" << escaped(row.verdict(c.options.reading)->clause) << "</p>\n"
                       << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
                          "<pre class=\"valuebox\" tabindex=\"0\">";
