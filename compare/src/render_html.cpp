@@ -917,14 +917,15 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
                            const std::array<const Row*, 256>& rows)
 {
     const std::size_t ref = c.options.reference;
+    // The truths are compared first: most rows' agree, which settles it without row_matters().
     auto summarised = [&](const Row* row) {
-        if (!row || row_matters(c, *row, options))
+        if (!row)
             return false;
         const std::string_view mine = truth_in(c, row, ref);
-        for (std::size_t k = 0; k < c.size(); ++k)
-            if (truth_in(c, row, k) != mine)
-                return true;
-        return false;
+        bool differs = false;
+        for (std::size_t k = 0; k < c.size() && !differs; ++k)
+            differs = truth_in(c, row, k) != mine;
+        return differs && !row_matters(c, *row, options);
     };
     auto truths = [&](const Row* row) {
         std::vector<std::string_view> t;
