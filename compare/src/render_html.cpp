@@ -93,6 +93,13 @@ Writer& operator<<(Writer& out, const Code& code)
     return out;
 }
 
+// A library's name is kept on one line (the style sheet's `l-n{white-space:nowrap}`) in an element of its
+// own rather than a span with a class: a page of thousands of inputs names libraries tens of millions of
+// times, and this is 11 bytes of markup a name instead of 25. An element the browser has no definition of
+// is laid out as a span is: inline, with no style of its own.
+constexpr std::string_view kNameOpen = "<l-n>";
+constexpr std::string_view kNameClose = "</l-n>";
+
 // What `write` writes, as a string: a piece of the page made once and written many times. `scratch`,
 // emptied first, is kept from piece to piece, as making a stream is dear beside a piece.
 template <typename Write>
@@ -217,7 +224,7 @@ LibraryList library_list(const Comparison& c, const std::vector<std::size_t>& me
 Writer& operator<<(Writer& out, const LibraryList& list)
 {
     for (std::size_t m = 0; m < list.members.size(); ++m)
-        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(list.c.library(list.members[m])) << "</span>";
+        out << (m ? ", " : "") << kNameOpen << escaped(list.c.library(list.members[m])) << kNameClose;
     return out;
 }
 
@@ -288,14 +295,14 @@ public:
 private:
     std::string listed(std::size_t k) const
     {
-        std::string out = "<span class=\"lib\">" + html_escape(c_.library(k)) + "</span>";
+        std::string out = std::string(kNameOpen) + html_escape(c_.library(k)) + std::string(kNameClose);
         const std::vector<std::size_t> others = column_others(options_, k);
         if (others.empty())
             return out;
         const std::vector<std::size_t>& line_ends = options_.columns.of(k).line_ends_only;
         out += " <span class=\"same\">(also ";
         for (std::size_t o = 0; o < others.size(); ++o)
-            out += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c_.library(others[o])) + "</span>" +
+            out += (o ? ", " : "") + std::string(kNameOpen) + html_escape(c_.library(others[o])) + std::string(kNameClose) +
                    (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
         return out + ")</span>";
     }
@@ -1234,7 +1241,7 @@ void write_head(Writer& out, const std::string& title, bool extended)
            ".valuebox{max-width:100%;overflow-x:auto;white-space:pre;margin:0}\n"
            ".valuebox code{white-space:pre}\n"
            "pre.valuebox{background:#f6f6f6;padding:.3em;font-size:.85em}\n"
-           ".lib{white-space:nowrap}\n"
+           "l-n{white-space:nowrap}\n"
            "table.summary{border-collapse:collapse;font-size:.9em;max-width:100%}\n"
            "table.summary td,table.summary th{border:1px solid #ccc;padding:1px 5px;text-align:left;vertical-align:top}\n"
            "table.summary th{background:#eee;font-weight:normal}\n"
