@@ -1082,6 +1082,9 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 patterns_of[p][at->second].members.push_back(k);
         }
     }
+    // A grid has a cell for every code, millions of them on a page of many inputs: its attributes of one word
+    // are left unquoted and its end tag out (a cell's end tag may be left out: the next cell, or the end
+    // of its line, ends it), which the browser reads as the same table.
     // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
     std::array<std::array<std::string, 4>, 256> plain_cells;
     // A grid's line of 16 such cells is the same wherever it stands, in every predicate's grids: most
@@ -1098,12 +1101,11 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
             const char hex_digits[2] = {kHex[code / 16], kHex[code % 16]};
             const std::string_view hex(hex_digits, 2);
             plain.reserve(128);
-            for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
-                                           std::string_view("\" data-code=\""), hex,
-                                           std::string_view("\" data-value=\""), std::string_view(value),
-                                           std::string_view("\" title=\"0x"), hex, std::string_view(": "),
-                                           std::string_view(value), std::string_view("\">"), hex,
-                                           std::string_view("</td>")})
+            for (std::string_view piece : {std::string_view("<td class="), std::string_view(cls),
+                                           std::string_view(" data-code="), hex, std::string_view(" data-value="),
+                                           std::string_view(value), std::string_view(" title=\"0x"), hex,
+                                           std::string_view(": "), std::string_view(value), std::string_view("\">"),
+                                           hex})
                 plain += piece;
         }
         return plain;
@@ -1181,7 +1183,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                         out << " differs";
                     if (repeat != repeated.end())
                         out << " conflict";
-                    out << "\" data-code=\"" << hex << "\" data-value=\"" << value << "\" title=\"0x" << hex << ": " << value;
+                    out << "\" data-code=" << hex << " data-value=" << value << " title=\"0x" << hex << ": " << value;
                     if (repeat != repeated.end()) {
                         const char other = repeat->second.first[p];
                         out << "; written again at line " << repeat->second.second + 1 << ": "
@@ -1193,7 +1195,6 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                         out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
                         out << hex;
-                    out << "</td>";
                 }
                 out << "</tr>\n";
             }

@@ -330,7 +330,7 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndTruthPattern)
     std::size_t grids = 0, cells = 0;
     for (std::size_t pos = 0; (pos = html.find("<table class=\"grid\"", pos)) != std::string::npos; ++pos)
         ++grids;
-    for (std::size_t pos = 0; (pos = html.find("data-code=\"", pos)) != std::string::npos; ++pos)
+    for (std::size_t pos = 0; (pos = html.find(" data-code=", pos)) != std::string::npos; ++pos)
         ++cells;
     // The two agree by truth on every code: one grid per predicate, both named above it, with
     // what each returns for true.
@@ -341,9 +341,10 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndTruthPattern)
     EXPECT_TRUE(contains(html, "<small>true is 2048: <l-n>glibc</l-n></small><br><small>true is 4: "))
         << html;
     // Drawn by truth: 0x30 is a digit for both, whatever value each returns for true.
-    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"true\""));
-    EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=\"30\""));
-    EXPECT_TRUE(contains(html, "data-code=\"31\" data-value=\"none\""));  // no line for code 0x31
+    EXPECT_TRUE(contains(html, "data-code=30 data-value=true"));
+    EXPECT_TRUE(contains(html, "<td class=t1 data-code=30 "));
+    EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=30"));
+    EXPECT_TRUE(contains(html, "data-code=31 data-value=none"));  // no line for code 0x31
     EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
 }
 
