@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <unordered_map>
 
@@ -90,6 +91,26 @@ Writer& operator<<(Writer& out, const Code& code)
 {
     out.put_html_escaped(code.source);
     return out;
+}
+
+// A library's name is kept on one line (the style sheet's `l-n{white-space:nowrap}`) in an element of its
+// own rather than a span with a class: a page of thousands of inputs names libraries tens of millions of
+// times, and this is 11 bytes of markup a name instead of 25. An element the browser has no definition of
+// is laid out as a span is: inline, with no style of its own.
+constexpr std::string_view kNameOpen = "<l-n>";
+constexpr std::string_view kNameClose = "</l-n>";
+
+// What `write` writes, as a string: a piece of the page made once and written many times. `scratch`,
+// emptied first, is kept from piece to piece, as making a stream is dear beside a piece.
+template <typename Write>
+std::string written(std::ostringstream& scratch, Write&& write)
+{
+    scratch.str(std::string());
+    {
+        Writer piece(scratch);
+        write(piece);
+    }
+    return scratch.str();
 }
 
 // The code of a classification row, or -1.
@@ -203,7 +224,7 @@ LibraryList library_list(const Comparison& c, const std::vector<std::size_t>& me
 Writer& operator<<(Writer& out, const LibraryList& list)
 {
     for (std::size_t m = 0; m < list.members.size(); ++m)
-        out << (m ? ", " : "") << "<span class=\"lib\">" << escaped(list.c.library(list.members[m])) << "</span>";
+        out << (m ? ", " : "") << kNameOpen << escaped(list.c.library(list.members[m])) << kNameClose;
     return out;
 }
 
@@ -274,14 +295,14 @@ public:
 private:
     std::string listed(std::size_t k) const
     {
-        std::string out = "<span class=\"lib\">" + html_escape(c_.library(k)) + "</span>";
+        std::string out = std::string(kNameOpen) + html_escape(c_.library(k)) + std::string(kNameClose);
         const std::vector<std::size_t> others = column_others(options_, k);
         if (others.empty())
             return out;
         const std::vector<std::size_t>& line_ends = options_.columns.of(k).line_ends_only;
         out += " <span class=\"same\">(also ";
         for (std::size_t o = 0; o < others.size(); ++o)
-            out += (o ? ", " : "") + std::string("<span class=\"lib\">") + html_escape(c_.library(others[o])) + "</span>" +
+            out += (o ? ", " : "") + std::string(kNameOpen) + html_escape(c_.library(others[o])) + std::string(kNameClose) +
                    (std::find(line_ends.begin(), line_ends.end(), others[o]) != line_ends.end() ? " but for line ends" : "");
         return out + ")</span>";
     }
@@ -424,15 +445,46 @@ std::vector<std::size_t> rows_differing(const Comparison& c)
 {
     const std::size_t ref = c.options.reference;
     std::vector<std::size_t> differing(c.size());
+    // Comparison::lines_differ() against the reference, with what is the same for every library of a row
+    // (the reference's line and truths) found once: a row's lines are compared thousands of times where
+    // there are thousands of inputs. The truths are compared by their text, as lines_differ() does.
+    std::array<std::string_view, 256> truth_texts;
+    for (std::size_t code = 0; code < truth_texts.size(); ++code)
+        truth_texts[code] = truth_text(static_cast<std::uint8_t>(code));
+    const bool by_truth = c.options.mode == Mode::Truth;
     for (const Row& row : c.rows) {
         if (!row.differs)
             continue;
-        if (c.value(row, ref)) {
-            for (std::size_t k = 0; k < c.size(); ++k)
-                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
-        } else {
-            for (const auto& [k, line] : row.cells)
-                differing[k] += c.lines_differ(row, k, ref) ? 1 : 0;
+        const std::optional<std::string_view> mine = c.value(row, ref);
+        if (!mine) {
+            // Two libraries that both wrote no line do not differ: the others alone are counted.
+            for (const auto [k, line] : row.cells)
+                ++differing[k];
+            continue;
+        }
+        const std::vector<std::uint8_t>* codes = nullptr;  // the row's truths, where they decide
+        const bool truths_decide = by_truth && row.line && row.group == Group::Classification;
+        if (truths_decide && static_cast<std::size_t>(row.line->run_order - 1) < c.truths.size())
+            codes = &c.truths[static_cast<std::size_t>(row.line->run_order - 1)];
+        auto truth = [&](std::size_t k) {
+            return codes && k < codes->size() ? truth_texts[(*codes)[k]] : std::string_view();
+        };
+        const std::string_view my_truth = truths_decide ? truth(ref) : std::string_view();
+        const bool my_truth_unreadable = my_truth.find('?') != std::string_view::npos;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            const std::optional<std::string_view> theirs = c.value(row, k);
+            if (!theirs) {
+                ++differing[k];
+                continue;
+            }
+            if (truths_decide) {
+                if (truth(k) != my_truth)
+                    ++differing[k];
+                else if (my_truth_unreadable && *theirs != *mine)
+                    ++differing[k];
+                continue;
+            }
+            differing[k] += *theirs != *mine ? 1 : 0;
         }
     }
     return differing;
@@ -564,12 +616,37 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
         else
             sets[at->second].second.push_back(k);
     }
-    // Libraries that violate alike make the same call with the same i before it: one program for them all.
+    // Libraries that violate alike make the same call with the same i before it: one program for them all,
+    // kept escaped as the page shows it.
     std::map<std::tuple<const Row*, long long, int>, std::string> programs;
-    auto program = [&](const Row& row, long long i_before, int int_bits) -> const std::string& {
+    std::ostringstream scratch;
+    auto program = [&](const Row& row, long long i_before, int int_bits) -> std::string_view {
         auto [at, fresh] = programs.try_emplace({&row, i_before, int_bits});
-        if (fresh)
-            at->second = reproducer(*row.line, c.options.reading, i_before, int_bits);
+        if (fresh) {
+            const std::string source = reproducer(*row.line, c.options.reading, i_before, int_bits);
+            at->second = written(scratch, [&](Writer& piece) { piece << Code{source}; });
+        }
+        return at->second;
+    };
+    // What a finding shows of its row alone, the same for every library that violates there (its call,
+    // before the line written; its clause, before the program): made once a row.
+    struct RowPieces {
+        std::string call, clause;
+    };
+    std::unordered_map<const Row*, RowPieces> pieces;
+    auto pieces_of = [&](const Row& row) -> const RowPieces& {
+        auto [at, fresh] = pieces.try_emplace(&row);
+        if (fresh) {
+            at->second.call = written(scratch, [&](Writer& piece) {
+                piece << "<p class=\"call\"><a href=\"#" << row_id(c, row) << "\">row " << row.line->run_order << "</a> "
+                      << group_name(row.group) << "</p>\n" << call_box(row.line->call) << "\n<p class=\"lbl\">wrote</p>";
+            });
+            at->second.clause = written(scratch, [&](Writer& piece) {
+                piece << "\n<p class=\"clause\">" << escaped(row.verdict(c.options.reading)->clause) << "</p>\n"
+                      << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
+                         "<pre class=\"valuebox\" tabindex=\"0\">";
+            });
+        }
         return at->second;
     };
     out << "<section id=\"findings\">\n<h2>Findings</h2>\n";
@@ -583,16 +660,12 @@ void write_findings(Writer& out, const Comparison& c, const ColumnNames& names)
             const Verdict* v = row->verdict(c.options.reading);
             const std::optional<std::string_view> wrote = c.value(*row, k);
             const std::optional<std::string_view> expected = c.expected(*row, k);
-            const int run_order = row->line->run_order;
-            out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k << "-" << run_order << "\">\n<p class=\"call\"><a href=\"#"
-                << row_id(c, *row) << "\">row " << run_order << "</a> " << group_name(row->group) << "</p>\n"
-                << call_box(row->line->call) << "\n<p class=\"lbl\">wrote</p>"
+            const RowPieces& shared = pieces_of(*row);
+            out << "<div class=\"finding\" id=\"" << (c.probe == Probe::Extended ? "extended-" : "") << "finding-" << k
+                << "-" << row->line->run_order << "\">\n" << shared.call
                 << value_box(wrote ? "[" + std::string(*wrote) + "]" : "no line", "wrote", line_backslashes(c)) << "\n<p class=\"lbl\">expected</p>"
                 << value_box(expected ? "[" + std::string(*expected) + "]" : "a line that keeps: " + std::string(v->expected), "expected", line_backslashes(c))
-                << "\n<p class=\"clause\">" << escaped(v->clause) << "</p>\n"
-                << "<details class=\"reproducer\"><summary>reproducer: a C program that makes this call</summary>\n"
-                   "<pre class=\"valuebox\" tabindex=\"0\">"
-                << Code{program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)}
+                << shared.clause << program(*row, library_i_before(c, *row, k), c.transcripts[k].int_bits)
                 << "</pre></details>\n</div>\n";
         }
         out << "</div>\n";
@@ -839,9 +912,9 @@ void write_rows(Writer& out, const Comparison& c, const RenderOptions& options, 
 }
 
 // Library k's truth in a classification row ('0', '1' or '?' per predicate), or empty where it wrote no line.
-std::string truth_in(const Comparison& c, const Row* row, std::size_t k)
+std::string_view truth_in(const Comparison& c, const Row* row, std::size_t k)
 {
-    return row ? std::string(c.truth(*row, k)) : std::string();
+    return row ? c.truth(*row, k) : std::string_view();
 }
 
 // Classification rows whose truth differs from the reference's but that the rows above leave out
@@ -851,17 +924,19 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
                            const std::array<const Row*, 256>& rows)
 {
     const std::size_t ref = c.options.reference;
+    // The truths are compared first: most rows' agree, which settles it without row_matters().
     auto summarised = [&](const Row* row) {
-        if (!row || row_matters(c, *row, options))
+        if (!row)
             return false;
-        const std::string mine = truth_in(c, row, ref);
-        for (std::size_t k = 0; k < c.size(); ++k)
-            if (truth_in(c, row, k) != mine)
-                return true;
-        return false;
+        const std::string_view mine = truth_in(c, row, ref);
+        bool differs = false;
+        for (std::size_t k = 0; k < c.size() && !differs; ++k)
+            differs = truth_in(c, row, k) != mine;
+        return differs && !row_matters(c, *row, options);
     };
     auto truths = [&](const Row* row) {
-        std::vector<std::string> t;
+        std::vector<std::string_view> t;
+        t.reserve(c.size());
         for (std::size_t k = 0; k < c.size(); ++k)
             t.push_back(truth_in(c, row, k));
         return t;
@@ -873,7 +948,7 @@ void write_summarised_rows(Writer& out, const Comparison& c, const RenderOptions
             continue;
         }
         std::size_t last = code;
-        const std::vector<std::string> first = truths(rows[code]);
+        const std::vector<std::string_view> first = truths(rows[code]);
         while (last + 1 < 256 && summarised(rows[last + 1]) && truths(rows[last + 1]) == first &&
                rows[last + 1]->line->run_order == rows[last]->line->run_order + 1)
             ++last;
@@ -939,9 +1014,26 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 truth_of(c.transcripts[r.library].lines[r.extra_line]), r.extra_line};
     auto values = true_values(c);
     const std::size_t ref = c.options.reference;
-    std::array<std::string, 256> reference_truth;
+    // Per code, the row's truths of every library (Comparison::truth() without a lookup per cell).
+    std::array<std::string_view, 256> truth_texts;
+    for (std::size_t code = 0; code < truth_texts.size(); ++code)
+        truth_texts[code] = truth_text(static_cast<std::uint8_t>(code));
+    std::array<const std::vector<std::uint8_t>*, 256> codes_of{};
     for (std::size_t code = 0; code < 256; ++code)
-        reference_truth[code] = truth_in(c, rows[code], ref);
+        if (const Row* row = rows[code]; row && row->line &&
+                                         static_cast<std::size_t>(row->line->run_order - 1) < c.truths.size())
+            codes_of[code] = &c.truths[static_cast<std::size_t>(row->line->run_order - 1)];
+    auto truth = [&](std::size_t code, std::size_t k) {
+        const std::vector<std::uint8_t>* codes = codes_of[code];
+        return codes && k < codes->size() ? truth_texts[(*codes)[k]] : std::string_view();
+    };
+    // The reference's bit per predicate and code, as a pattern's bits have it ('n' where it wrote no line).
+    std::array<std::array<char, 256>, kPredicates.size()> reference_bits;
+    for (std::size_t code = 0; code < 256; ++code) {
+        const std::string_view t = truth(code, ref);
+        for (std::size_t p = 0; p < kPredicates.size(); ++p)
+            reference_bits[p][code] = t.empty() ? 'n' : t[p];
+    }
     out << "<section id=\"classification\">\n<h2>Classification sweep</h2>\n"
            "<p class=\"legend\"><span class=\"swatch t1\" data-value=\"true\">true</span> "
            "<span class=\"swatch t0\" data-value=\"false\">false</span> "
@@ -963,16 +1055,19 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
     // same bits and the same repeats share one.
     std::array<std::string, kPredicates.size()> bits, repeats;
     std::string pattern;
+    for (std::size_t p = 0; p < kPredicates.size(); ++p)
+        bits[p].assign(256, 'n');
     for (std::size_t k : names.heads()) {
-        for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-            bits[p].clear();
+        for (std::size_t p = 0; p < kPredicates.size(); ++p)
             repeats[p].clear();
-        }
         for (std::size_t code = 0; code < 256; ++code) {
-            const std::string_view t = rows[code] ? c.truth(*rows[code], k) : std::string_view();
-            const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
+            const std::string_view t = truth(code, k);
+            for (std::size_t p = 0; p < kPredicates.size(); ++p)
+                bits[p][code] = t.empty() ? 'n' : t[p];
+            if (repeated.empty())
+                continue;
+            const auto repeat = repeated.find({k, code});
             for (std::size_t p = 0; p < kPredicates.size(); ++p) {
-                bits[p] += t.empty() ? 'n' : t[p];
                 if (repeat != repeated.end())
                     repeats[p] += "r" + std::to_string(code) + repeat->second.first[p] + ":" +
                                   std::to_string(repeat->second.second) + ";";
@@ -987,8 +1082,34 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                 patterns_of[p][at->second].members.push_back(k);
         }
     }
+    // A grid has a cell for every code, millions of them on a page of many inputs: its attributes of one word
+    // are left unquoted and its end tag out (a cell's end tag may be left out: the next cell, or the end
+    // of its line, ends it), which the browser reads as the same table.
     // A cell that neither differs nor conflicts, per code and value ('n', '1', '0', '?'), once made.
     std::array<std::array<std::string, 4>, 256> plain_cells;
+    // A grid's line of 16 such cells is the same wherever it stands, in every predicate's grids: most
+    // grids share most of their lines, each written whole once made. Keyed by its first code's high
+    // digit and its 16 bits.
+    std::unordered_map<std::string, std::string> plain_lines;
+    std::string line_key;
+    constexpr char kHex[] = "0123456789abcdef";
+    auto plain_cell = [&](std::size_t code, char bit) -> const std::string& {
+        std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
+        if (plain.empty()) {
+            const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
+            const char* value = bit == 'n' ? "none" : bit == '1' ? "true" : bit == '0' ? "false" : "damaged";
+            const char hex_digits[2] = {kHex[code / 16], kHex[code % 16]};
+            const std::string_view hex(hex_digits, 2);
+            plain.reserve(128);
+            for (std::string_view piece : {std::string_view("<td class="), std::string_view(cls),
+                                           std::string_view(" data-code="), hex, std::string_view(" data-value="),
+                                           std::string_view(value), std::string_view(" title=\"0x"), hex,
+                                           std::string_view(": "), std::string_view(value), std::string_view("\">"),
+                                           hex})
+                plain += piece;
+        }
+        return plain;
+    };
     for (std::size_t p = 0; p < kPredicates.size(); ++p) {
         const Patterns& patterns = patterns_of[p];
         out << "<h3>" << kPredicates[p] << " <small>" << patterns.size()
@@ -1020,16 +1141,33 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
             out << "</figcaption>\n<table class=\"grid\" data-library=\"" << k << "\" data-libraries=\""
                 << names.libraries(members) << "\" data-predicate=\"" << kPredicates[p] << "\">\n";
             const bool is_ref = std::find(members.begin(), members.end(), column_of(options, ref)) != members.end();
-            constexpr char kHex[] = "0123456789abcdef";
             for (int hi = 0; hi < 16; ++hi) {
+                const std::size_t line_start = static_cast<std::size_t>(hi * 16);
+                bool plain_line = true;
+                for (std::size_t code = line_start; code < line_start + 16 && plain_line; ++code) {
+                    const char bit = shared.bits[code];
+                    plain_line = (is_ref || bit == reference_bits[p][code]) &&
+                                 (repeated.empty() || repeated.find({k, code}) == repeated.end());
+                }
+                if (plain_line) {
+                    line_key.assign(1, kHex[hi]).append(shared.bits, line_start, 16);
+                    auto [at, fresh] = plain_lines.try_emplace(line_key);
+                    std::string& whole = at->second;
+                    if (fresh) {
+                        whole = "<tr>";
+                        for (std::size_t code = line_start; code < line_start + 16; ++code)
+                            whole += plain_cell(code, shared.bits[code]);
+                        whole += "</tr>\n";
+                    }
+                    out << whole;
+                    continue;
+                }
                 out << "<tr>";
                 for (int lo = 0; lo < 16; ++lo) {
                     const auto code = static_cast<std::size_t>(hi * 16 + lo);
                     const char bit = shared.bits[code];
                     const char* cls = bit == 'n' ? "none" : bit == '1' ? "t1" : bit == '0' ? "t0" : "damaged";
-                    const std::string& mine_ref = reference_truth[code];
-                    const bool differs =
-                        !is_ref && ((bit == 'n') != mine_ref.empty() || (bit != 'n' && bit != mine_ref[p]));
+                    const bool differs = !is_ref && bit != reference_bits[p][code];
                     const Row* row = rows[code];
                     const char hex_digits[2] = {kHex[hi], kHex[lo]};
                     const std::string_view hex(hex_digits, 2);
@@ -1037,18 +1175,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                     const auto repeat = repeated.empty() ? repeated.end() : repeated.find({k, code});
                     // Most cells neither differ nor conflict: such a cell is the same wherever it stands.
                     if (!differs && repeat == repeated.end()) {
-                        std::string& plain = plain_cells[code][bit == 'n' ? 0 : bit == '1' ? 1 : bit == '0' ? 2 : 3];
-                        if (plain.empty()) {
-                            plain.reserve(128);
-                            for (std::string_view piece : {std::string_view("<td class=\""), std::string_view(cls),
-                                                           std::string_view("\" data-code=\""), hex,
-                                                           std::string_view("\" data-value=\""), std::string_view(value),
-                                                           std::string_view("\" title=\"0x"), hex, std::string_view(": "),
-                                                           std::string_view(value), std::string_view("\">"), hex,
-                                                           std::string_view("</td>")})
-                                plain += piece;
-                        }
-                        out << plain;
+                        out << plain_cell(code, bit);
                         continue;
                     }
                     out << "<td class=\"" << cls;
@@ -1056,7 +1183,7 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                         out << " differs";
                     if (repeat != repeated.end())
                         out << " conflict";
-                    out << "\" data-code=\"" << hex << "\" data-value=\"" << value << "\" title=\"0x" << hex << ": " << value;
+                    out << "\" data-code=" << hex << " data-value=" << value << " title=\"0x" << hex << ": " << value;
                     if (repeat != repeated.end()) {
                         const char other = repeat->second.first[p];
                         out << "; written again at line " << repeat->second.second + 1 << ": "
@@ -1068,7 +1195,6 @@ void write_grids(Writer& out, const Comparison& c, const RenderOptions& options,
                         out << "<a href=\"#" << row_id(c, *row) << "\">" << hex << "</a>";
                     else
                         out << hex;
-                    out << "</td>";
                 }
                 out << "</tr>\n";
             }
@@ -1116,7 +1242,7 @@ void write_head(Writer& out, const std::string& title, bool extended)
            ".valuebox{max-width:100%;overflow-x:auto;white-space:pre;margin:0}\n"
            ".valuebox code{white-space:pre}\n"
            "pre.valuebox{background:#f6f6f6;padding:.3em;font-size:.85em}\n"
-           ".lib{white-space:nowrap}\n"
+           "l-n{white-space:nowrap}\n"
            "table.summary{border-collapse:collapse;font-size:.9em;max-width:100%}\n"
            "table.summary td,table.summary th{border:1px solid #ccc;padding:1px 5px;text-align:left;vertical-align:top}\n"
            "table.summary th{background:#eee;font-weight:normal}\n"

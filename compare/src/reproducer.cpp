@@ -14,49 +14,40 @@ namespace libc_compare {
 
 namespace {
 
-// Whether the call names `cell` as a variable of its own (not inside a string literal).
-bool uses_cell(std::string_view call, std::string_view cell)
+// Appends the statements of the call, each on a line of its own in main's body: split at the "; "
+// between them (never inside a string literal).
+void append_statements(std::string& out, std::string_view call)
 {
-    const std::vector<Identifier> identifiers = identifiers_of(call);
-    return std::any_of(identifiers.begin(), identifiers.end(),
-                       [&](const Identifier& identifier) { return identifier.name == cell; });
-}
-
-// Statements of the call, split at the "; " between them (never inside a string literal).
-std::vector<std::string> statements(std::string_view call)
-{
-    std::vector<std::string> out;
-    std::string current;
+    std::size_t start = 0;  // of the statement being read
     bool in_string = false;
     for (std::size_t k = 0; k < call.size(); ++k) {
         const char ch = call[k];
-        current += ch;
         if (in_string) {
             if (ch == '\\' && k + 1 < call.size())
-                current += call[++k];
+                ++k;
             else if (ch == '"')
                 in_string = false;
         } else if (ch == '"') {
             in_string = true;
         } else if (ch == ';') {
-            out.push_back(current);
-            current.clear();
+            out.append("    ").append(call, start, k + 1 - start).append("\n");
             while (k + 1 < call.size() && call[k + 1] == ' ')
                 ++k;
+            start = k + 1;
         }
     }
-    if (!current.empty())
-        out.push_back(current + ";");
-    return out;
+    if (start < call.size())
+        out.append("    ").append(call, start, call.size() - start).append(";\n");
 }
 
-// Text for inside a C comment.
-std::string commented(std::string_view viewed)
+// Appends text for inside a C comment.
+void append_commented(std::string& out, std::string_view text)
 {
-    std::string text(viewed);
-    for (std::size_t at; (at = text.find("*/")) != std::string::npos;)
-        text.replace(at, 2, "* /");
-    return text;
+    for (std::size_t at; (at = text.find("*/")) != std::string_view::npos;) {
+        out.append(text, 0, at).append("* /");
+        text.remove_prefix(at + 2);
+    }
+    out.append(text);
 }
 
 // Per row of the table, the value i holds after it in a run that conforms on it and every row before:
@@ -127,45 +118,59 @@ std::string reproducer(const LineRow& row, Reading reading, long long i_before, 
 {
     const std::string_view call = row.call;
     const Verdict& v = row.verdict(reading);
-    std::string out = "/* libc-probe row " + std::to_string(row.run_order) + " (" + group_name(row.group) +
-                      "), as the probe makes it.\n";
-    if (v.standard == Standard::Fixed)
-        out += " * C17/POSIX fix its line: " + commented(expected_line(v, i_before, int_bits)) + "\n";
-    else
-        out += " * C17/POSIX: " + std::string(standard_name(v.standard)) +
-               (v.expected.empty() ? "" : " (" + commented(v.expected) + ")") + "\n";
-    out += " * " + commented(v.clause) + "\n";
-    out += " * Build without the compiler's own versions of the calls: cc -fno-builtin -o repro repro.c */\n";
-    // The header that declares each routine the call names.
-    const std::vector<std::string> names = called_names(call);
-    auto names_any = [&](std::initializer_list<const char*> routines) {
-        for (const char* routine : routines)
-            if (std::find(names.begin(), names.end(), routine) != names.end())
-                return true;
-        return false;
+    std::string out;
+    out.reserve(512 + 2 * call.size() + v.clause.size() + v.expected.size());
+    out.append("/* libc-probe row ").append(std::to_string(row.run_order)).append(" (").append(group_name(row.group));
+    out.append("), as the probe makes it.\n");
+    if (v.standard == Standard::Fixed) {
+        out.append(" * C17/POSIX fix its line: ");
+        append_commented(out, expected_line(v, i_before, int_bits));
+    } else {
+        out.append(" * C17/POSIX: ").append(standard_name(v.standard));
+        if (!v.expected.empty()) {
+            out.append(" (");
+            append_commented(out, v.expected);
+            out.append(")");
+        }
+    }
+    out.append("\n * ");
+    append_commented(out, v.clause);
+    out.append("\n * Build without the compiler's own versions of the calls: cc -fno-builtin -o repro repro.c */\n");
+    // The call's identifiers, read once: the routines it calls pick the headers, the others the cells.
+    const std::vector<Identifier> identifiers = identifiers_of(call);
+    auto calls_any = [&](std::initializer_list<std::string_view> routines) {
+        return std::any_of(identifiers.begin(), identifiers.end(), [&](const Identifier& identifier) {
+            return identifier.called &&
+                   std::find(routines.begin(), routines.end(), std::string_view(identifier.name)) != routines.end();
+        });
     };
-    if (names_any({"isdigit", "iscntrl", "isprint"}))
+    auto names = [&](std::string_view cell) {
+        return std::any_of(identifiers.begin(), identifiers.end(),
+                           [&](const Identifier& identifier) { return identifier.name == cell; });
+    };
+    // The header that declares each routine the call names.
+    if (calls_any({"isdigit", "iscntrl", "isprint"}))
         out += "#include <ctype.h>\n";
-    if (names_any({"printf", "sscanf"}))
+    if (calls_any({"printf", "sscanf"}))
         out += "#include <stdio.h>\n";
-    if (names_any({"atoi"}))
+    if (calls_any({"atoi"}))
         out += "#include <stdlib.h>\n";
-    if (names_any({"strcpy"}))
+    if (calls_any({"strcpy"}))
         out += "#include <string.h>\n";
     out += "\nint main(void)\n{\n";
-    // The probe's cells, as it declares and starts them; i as this row finds it.
-    if (uses_cell(call, "s"))
+    // The probe's cells, as it declares and starts them, where the call names one as a variable of its
+    // own (not inside a string literal); i as this row finds it.
+    if (names("s"))
         out += "    char s[64] = \"hello, world\";\n";
-    if (uses_cell(call, "t"))
+    if (names("t"))
         out += "    char t[64] = \"\";\n";
-    if (uses_cell(call, "i"))
-        out += "    int i = " + std::to_string(i_before) + ";\n";
-    if (uses_cell(call, "n"))
+    if (names("i"))
+        out.append("    int i = ").append(std::to_string(i_before)).append(";\n");
+    if (names("n"))
         out += "    int n = 0;\n";
-    if (uses_cell(call, "c"))
+    if (names("c"))
         out += "    char c = 0;\n";
-    for (const std::string& statement : statements(call))
-        out += "    " + statement + "\n";
+    append_statements(out, call);
     out += "    return 0;\n}\n";
     return out;
 }

@@ -96,8 +96,8 @@ TEST(GroupedColumns, IdenticalTranscriptsShareAColumnWhileTotalsAndSummariesStay
 
     CommandResult html = compare(five.with({"--format", "html"}));
     EXPECT_EQ(html.status, 1) << html.err;
-    EXPECT_TRUE(contains(html.out, "<span class=\"lib\">glibc-x86_64</span> <span class=\"same\">(also <span "
-                                   "class=\"lib\">glibc-arm</span>, <span class=\"lib\">mingw</span> but for line "
+    EXPECT_TRUE(contains(html.out, "<l-n>glibc-x86_64</l-n> <span class=\"same\">(also "
+                                   "<l-n>glibc-arm</l-n>, <l-n>mingw</l-n> but for line "
                                    "ends)</span>"))
         << html.out;
     // A value shared by the glibc column and the dietlibc one stands for all five libraries.

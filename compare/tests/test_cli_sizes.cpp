@@ -102,7 +102,7 @@ TEST(CliSizes, EachLibrarysProbeSizeAsItsRecordHasIt)
             if (format == "html") {
                 for (const auto& [routine, bytes] : size["routines"].items())
                     expected.push_back(shown(bytes));
-                std::string row = line_of(r.out, "<tr><td class=\"libs\"><span class=\"lib\">" + std::string(name),
+                std::string row = line_of(r.out, "<tr><td class=\"libs\"><l-n>" + std::string(name),
                                           "<section id=\"sizes\">");
                 fields = fields_of(without_tags(row), " ");
             } else {

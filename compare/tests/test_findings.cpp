@@ -168,7 +168,7 @@ TEST(Findings, ACodeWrittenTwiceIsWarnedAboutAndMarkedInTheGrid)
         << c.warnings[0];
     std::ostringstream html;
     render_html(html, c, {});
-    EXPECT_NE(html.str().find("<td class=\"t1 conflict\" data-code=\"41\" data-value=\"true\" "
+    EXPECT_NE(html.str().find("<td class=\"t1 conflict\" data-code=41 data-value=true "
                               "title=\"0x41: true; written again at line 67: false\">"),
               std::string::npos);
 }

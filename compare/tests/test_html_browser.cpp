@@ -1,6 +1,6 @@
 // Renders the HTML report in headless chromium and checks what the page shows: grid cells laid out
-// 16x16 and painted in the legend colour of their value; at 25 libraries, findings first and nothing
-// wider than the screen at 400 and 1280 px.
+// 16x16 and painted in the legend colour of their value; at 25 libraries, findings first, nothing
+// wider than the screen at 400 and 1280 px and no library's name split across lines.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,11 @@ const char* const kLayoutScript = R"(<script>
   out.boxes_not_pre = [...document.querySelectorAll('.valuebox')]
       .filter(b => getComputedStyle(b).whiteSpace !== 'pre').length;
   out.boxes = document.querySelectorAll('.valuebox').length;
+  // Each library's name on one line: its element styled so, and no name laid out in two pieces.
+  const names = [...document.querySelectorAll('l-n')];
+  out.names = names.length;
+  out.names_wrapping = names.filter(n => getComputedStyle(n).whiteSpace !== 'nowrap').length;
+  out.names_broken = names.filter(n => n.getClientRects().length > 1).map(n => n.textContent).slice(0, 10);
   out.marked = 0;
   out.broken_links = [];
   for (const td of document.querySelectorAll('table.grid td.differs')) {
@@ -303,6 +308,9 @@ TEST_P(HtmlAt25Libraries, FindingsFirstNothingWiderThanTheScreenEveryMarkedCellA
     EXPECT_EQ(seen["too_wide"], nlohmann::json::array()) << "wider than their boxes";
     EXPECT_GT(seen["boxes"].get<int>(), 0);
     EXPECT_EQ(seen["boxes_not_pre"], 0) << "a value box that wraps its value";
+    EXPECT_GT(seen["names"].get<int>(), 25);
+    EXPECT_EQ(seen["names_wrapping"], 0) << "library names the style sheet does not keep on one line";
+    EXPECT_EQ(seen["names_broken"], nlohmann::json::array()) << "library names split across lines";
     // dietlibc's printable 0xa0-0xfe (allowed, summarised) and glibc-edited's 'A' are marked.
     EXPECT_GE(seen["marked"].get<int>(), 96);
     EXPECT_EQ(seen["broken_links"], nlohmann::json::array()) << "marked cells that lead nowhere";

@@ -330,20 +330,21 @@ TEST(RenderHtml, SelfContainedWithOneGridPerPredicateAndTruthPattern)
     std::size_t grids = 0, cells = 0;
     for (std::size_t pos = 0; (pos = html.find("<table class=\"grid\"", pos)) != std::string::npos; ++pos)
         ++grids;
-    for (std::size_t pos = 0; (pos = html.find("data-code=\"", pos)) != std::string::npos; ++pos)
+    for (std::size_t pos = 0; (pos = html.find(" data-code=", pos)) != std::string::npos; ++pos)
         ++cells;
     // The two agree by truth on every code: one grid per predicate, both named above it, with
     // what each returns for true.
     EXPECT_EQ(grids, 3u);
     EXPECT_EQ(cells, 3u * 256u);
-    EXPECT_TRUE(contains(html, "<span class=\"members\"><span class=\"lib\">glibc</span>, <span class=\"lib\">musl</span>"))
+    EXPECT_TRUE(contains(html, "<span class=\"members\"><l-n>glibc</l-n>, <l-n>musl</l-n>"))
         << html;
-    EXPECT_TRUE(contains(html, "<small>true is 2048: <span class=\"lib\">glibc</span></small><br><small>true is 4: "))
+    EXPECT_TRUE(contains(html, "<small>true is 2048: <l-n>glibc</l-n></small><br><small>true is 4: "))
         << html;
     // Drawn by truth: 0x30 is a digit for both, whatever value each returns for true.
-    EXPECT_TRUE(contains(html, "data-code=\"30\" data-value=\"true\""));
-    EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=\"30\""));
-    EXPECT_TRUE(contains(html, "data-code=\"31\" data-value=\"none\""));  // no line for code 0x31
+    EXPECT_TRUE(contains(html, "data-code=30 data-value=true"));
+    EXPECT_TRUE(contains(html, "<td class=t1 data-code=30 "));
+    EXPECT_FALSE(contains(html, "<td class=\"t1 differs\" data-code=30"));
+    EXPECT_TRUE(contains(html, "data-code=31 data-value=none"));  // no line for code 0x31
     EXPECT_TRUE(contains(html, "c=\\0]")) << "NUL shown escaped in the table";
 }
 
@@ -404,7 +405,7 @@ TEST(RenderHtml, RowsDifferingCountsWhatTheComparisonCounts)
             {k.mode});
         ASSERT_EQ(c.differing_rows(), k.differing) << k.reference_line;
         const std::string html = render_to_string(c, Format::Html);
-        const std::string figure = "<span class=\"lib\">other</span></td><td class=\"count\" data-label=\"rows "
+        const std::string figure = "<l-n>other</l-n></td><td class=\"count\" data-label=\"rows "
                                    "differing\">" + std::to_string(k.differing) + "</td>";
         EXPECT_TRUE(contains(html, figure)) << k.reference_line << " / " << (k.other_line ? k.other_line : "none")
                                             << "\n" << html.substr(html.find("<section id=\"summary\">"), 1200);
@@ -416,8 +417,8 @@ TEST(RenderHtml, RowsDifferingCountsWhatTheComparisonCounts)
 // once with the others it stands for.
 TEST(RenderHtml, StrayRowsListTheColumnsWithoutTheLineInOneEntryInColumnOrder)
 {
-    const std::string bb = "<span class=\"lib\">bb</span> <span class=\"same\">(also <span class=\"lib\">cc</span>)</span>";
-    auto lib = [](const char* name) { return "<span class=\"lib\">" + std::string(name) + "</span>"; };
+    const std::string bb = "<l-n>bb</l-n> <span class=\"same\">(also <l-n>cc</l-n>)</span>";
+    auto lib = [](const char* name) { return "<l-n>" + std::string(name) + "</l-n>"; };
     auto entry = [](int libraries, const std::string& names, const std::string& value) {
         return "<div class=\"value unjudged\" data-judgement=\"unjudged\" data-libraries=\"" + std::to_string(libraries) +
                "\"><div class=\"names\">" + names + "</div><div class=\"valuebox\"><code>" + value + "</code></div></div>\n";
