@@ -55,23 +55,17 @@ Row& Row::operator=(Row&& other) noexcept
     return *this;
 }
 
-namespace {
+const RowDetail& Row::no_detail()
+{
+    static const RowDetail none{};
+    return none;
+}
 
-const RowDetail kNoDetail{};
-
-}  // namespace
-
-const std::vector<Judgement>& Row::judgements() const { return (detail() ? *detail() : kNoDetail).judgements; }
-const std::vector<CallFinding>& Row::findings() const { return (detail() ? *detail() : kNoDetail).findings; }
-const std::vector<std::string>& Row::expected() const { return (detail() ? *detail() : kNoDetail).expected; }
-const std::vector<std::string>& Row::borrowed() const { return (detail() ? *detail() : kNoDetail).borrowed; }
-
-RowDetail& Row::details()
+RowDetail& Row::make_details()
 {
     if (!line)
         throw std::logic_error("a row of stray lines holds no judgements");
-    if (!detail_)
-        detail_ = new RowDetail();
+    detail_ = new RowDetail();
     return *detail_;
 }
 

@@ -223,11 +223,15 @@ struct Row {
         return label_view_ ? *label_view_ : std::string_view();
     }
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
-    const std::vector<Judgement>& judgements() const;  // per library on table rows; empty elsewhere
-    const std::vector<CallFinding>& findings() const;
-    const std::vector<std::string>& expected() const;
-    const std::vector<std::string>& borrowed() const;
-    RowDetail& details();  // made on first use; table rows only
+    // Per library on table rows once judged; empty elsewhere. Inline, as renderers ask them of every cell.
+    const std::vector<Judgement>& judgements() const { return held_detail().judgements; }
+    const std::vector<CallFinding>& findings() const { return held_detail().findings; }
+    const std::vector<std::string>& expected() const { return held_detail().expected; }
+    const std::vector<std::string>& borrowed() const { return held_detail().borrowed; }
+    RowDetail& details()  // made on first use; table rows only
+    {
+        return line && detail_ ? *detail_ : make_details();
+    }
     Judgement judgement(std::size_t k) const
     {
         const RowDetail* d = detail();
@@ -250,6 +254,13 @@ struct Row {
 
 private:
     const RowDetail* detail() const { return line ? detail_ : nullptr; }
+    static const RowDetail& no_detail();  // an empty one, for rows without
+    const RowDetail& held_detail() const
+    {
+        const RowDetail* d = detail();
+        return d ? *d : no_detail();
+    }
+    RowDetail& make_details();
     void release()
     {
         if (line)
