@@ -199,7 +199,9 @@ private:
 // table row's label is its line's, and it owns what only table rows hold (judging makes it); a row of
 // stray lines holds in that place its label instead, a view held once per label (Comparison::labels).
 struct Row {
-    const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
+    // Its row of the line table; nullptr for a line that matches none. Given by the constructor and read
+    // after: whether the row owns a detail or holds a label follows from it.
+    const LineRow* line = nullptr;
     Cells cells;  // (library, line index) for each library that wrote a line here
     Group group = Group::Other;
     bool differs = false;               // in the active mode
