@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 namespace libc_compare {
@@ -352,22 +353,60 @@ void mark_shared(const LabelId* a, std::size_t n, const LabelId* b, std::size_t 
         short_kept[k] = found_in_longer.find(shorter[k])->second;
 }
 
-// The search on the kept labels, its offsets of type Offset.
+// The search on the kept labels a[0, n) and b[0, m), its offsets of type Offset; its matches are
+// appended to out.
 template <typename Offset>
-void search_with(const std::vector<LabelId>& ca, const std::vector<LabelId>& cb, std::size_t cost_bound,
+void search_with(const LabelId* a, std::size_t n, const LabelId* b, std::size_t m, std::size_t cost_bound,
                  CompactPairs& out)
 {
     Search<Offset> s;
-    s.a = ca.data();
-    s.b = cb.data();
-    const std::size_t diagonals = ca.size() + cb.size() + 3;
+    s.a = a;
+    s.b = b;
+    const std::size_t diagonals = n + m + 3;
     s.forward.resize(diagonals);
     s.backward.resize(diagonals);
-    s.diagonal_base = static_cast<Offset>(cb.size()) + 1;
+    s.diagonal_base = static_cast<Offset>(m) + 1;
     s.too_expensive = static_cast<Offset>(std::min<std::size_t>(cost_bound, static_cast<std::size_t>(
                                                                      std::numeric_limits<Offset>::max())));
-    myers(s, static_cast<Offset>(ca.size()), static_cast<Offset>(cb.size()), out);
+    myers(s, static_cast<Offset>(n), static_cast<Offset>(m), out);
 }
+
+// One side's labels as the search sees them: where every label is kept (on a long input nearly all
+// are, as both sides write the same lines), the side itself, copied nowhere; else the kept labels and
+// their indices, reserved to their count.
+struct KeptSide {
+    const LabelId* labels = nullptr;
+    std::size_t size = 0;
+    std::vector<LabelId> copied;
+    std::vector<std::uint32_t> indices;  // per kept label: its index on the side; empty where all are kept
+
+    template <class Kept>
+    KeptSide(const LabelId* side, std::size_t head, std::size_t n, Kept kept)
+    {
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            count += kept(k) ? 1 : 0;
+        if (count == n) {
+            labels = side + head;
+            size = n;
+            return;
+        }
+        copied.reserve(count);
+        indices.reserve(count);
+        for (std::size_t k = 0; k < n; ++k)
+            if (kept(k)) {
+                copied.push_back(side[head + k]);
+                indices.push_back(static_cast<std::uint32_t>(head + k));
+            }
+        labels = copied.data();
+        size = count;
+    }
+    std::uint32_t index(std::uint32_t i, std::size_t head) const
+    {
+        return indices.empty() ? static_cast<std::uint32_t>(head + i) : indices[i];
+    }
+    void drop_labels() { std::vector<LabelId>().swap(copied); }
+};
 
 // The matches of a[0, n) and b[0, m) as 32-bit index pairs (the alignment's sequences are a transcript's
 // lines, or rows of them): half the memory of Pairs, which on a long input is most of the alignment's.
@@ -382,54 +421,38 @@ CompactPairs compact_subsequence(const LabelId* a, std::size_t n_all, const Labe
     std::size_t tail = 0;
     while (tail < n_all - head && tail < m_all - head && a[n_all - tail - 1] == b[m_all - tail - 1])
         ++tail;
-    out.reserve(head + tail);
+    const std::size_t n = n_all - head - tail, m = m_all - head - tail;
+    // The most matches there can be, reserved once: the search appends to out itself, and the pages
+    // beyond the matches found are never touched.
+    out.reserve(head + std::min(n, m) + tail);
     for (std::size_t k = 0; k < head; ++k)
         out.emplace_back(static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(k));
 
     // A label that never occurs on the other side can match nothing: drop it
     // before the search (as diff does), so stray lines cost no search time.
-    const std::size_t n = n_all - head - tail, m = m_all - head - tail;
     if (n > 0 && m > 0) {
-        // The kept labels and their original indices, reserved to their count: on a long input these
-        // are most of the alignment's memory.
-        std::vector<LabelId> ca, cb;
-        std::vector<std::uint32_t> ia, ib;
-        const auto keep = [head](const LabelId* from, std::size_t size, auto kept, std::vector<LabelId>& labels,
-                                 std::vector<std::uint32_t>& indices) {
-            std::size_t count = 0;
-            for (std::size_t k = 0; k < size; ++k)
-                count += kept(k) ? 1 : 0;
-            labels.reserve(count);
-            indices.reserve(count);
-            for (std::size_t k = 0; k < size; ++k)
-                if (kept(k)) {
-                    labels.push_back(from[head + k]);
-                    indices.push_back(static_cast<std::uint32_t>(head + k));
-                }
-        };
+        std::optional<KeptSide> ka, kb;
         if (const SidesById sides(a + head, n, b + head, m); sides.made()) {
-            keep(a, n, [&](std::size_t k) { return sides.on_both(a[head + k]); }, ca, ia);
-            keep(b, m, [&](std::size_t k) { return sides.on_both(b[head + k]); }, cb, ib);
+            ka.emplace(a, head, n, [&](std::size_t k) { return sides.on_both(a[head + k]); });
+            kb.emplace(b, head, m, [&](std::size_t k) { return sides.on_both(b[head + k]); });
         } else {
             std::vector<bool> a_kept, b_kept;
             mark_shared(a + head, n, b + head, m, a_kept, b_kept);
-            keep(a, n, [&](std::size_t k) { return bool(a_kept[k]); }, ca, ia);
-            keep(b, m, [&](std::size_t k) { return bool(b_kept[k]); }, cb, ib);
+            ka.emplace(a, head, n, [&](std::size_t k) { return bool(a_kept[k]); });
+            kb.emplace(b, head, m, [&](std::size_t k) { return bool(b_kept[k]); });
         }
-        if (!ca.empty() && !cb.empty()) {
-            const std::size_t diagonals = ca.size() + cb.size() + 3;
+        if (ka->size > 0 && kb->size > 0) {
+            const std::size_t diagonals = ka->size + kb->size + 3;
             const std::size_t bound = cost_bound ? cost_bound : default_cost_bound(diagonals);
-            CompactPairs compact;
-            compact.reserve(std::min(ca.size(), cb.size()));
+            const std::size_t found_from = out.size();
             if (diagonals < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
-                search_with<std::int32_t>(ca, cb, bound, compact);
+                search_with<std::int32_t>(ka->labels, ka->size, kb->labels, kb->size, bound, out);
             else
-                search_with<std::int64_t>(ca, cb, bound, compact);
-            std::vector<LabelId>().swap(ca);
-            std::vector<LabelId>().swap(cb);
-            out.reserve(head + compact.size() + tail);
-            for (auto [i, j] : compact)
-                out.emplace_back(ia[i], ib[j]);
+                search_with<std::int64_t>(ka->labels, ka->size, kb->labels, kb->size, bound, out);
+            ka->drop_labels();
+            kb->drop_labels();
+            for (std::size_t k = found_from; k < out.size(); ++k)
+                out[k] = {ka->index(out[k].first, head), kb->index(out[k].second, head)};
         }
     }
 
@@ -453,6 +476,16 @@ Pairs common_subsequence(const std::vector<LabelId>& a, const std::vector<LabelI
 
 SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs)
 {
+    std::vector<LabelSpan> spans;
+    spans.reserve(inputs.size());
+    for (const std::vector<LabelId>& labels : inputs)
+        spans.push_back({labels.data(), labels.size()});
+    std::vector<LabelId> row_labels;
+    return align_sparse(spans, row_labels);
+}
+
+SparseRows align_sparse(const std::vector<LabelSpan>& inputs, std::vector<LabelId>& row_labels)
+{
     // The rows so far and the label of each. While they hold the first input alone they are that input,
     // row for line, and are not made: the first merge makes them, so that two inputs hold one set of
     // rows at a time. Rows are taken from the front as they merge, and a deque frees its blocks as
@@ -462,13 +495,13 @@ SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs)
     std::vector<LabelId> reference;
     bool made = false;
     for (std::size_t k = 1; k < inputs.size(); ++k) {
-        const std::vector<LabelId>& labels = inputs[k];
+        const LabelSpan labels = inputs[k];
         const auto input = static_cast<std::uint32_t>(k);
         if (labels.empty())
             continue;
         const bool first_alone = !made;  // the rows are inputs[0]'s lines, not yet made
         made = true;
-        const std::vector<LabelId>& before = first_alone ? inputs[0] : reference;
+        const LabelSpan before = first_alone ? inputs[0] : LabelSpan{reference.data(), reference.size()};
         const std::size_t before_rows = before.size();
         CompactPairs pairs = compact_subsequence(before.data(), before.size(), labels.data(), labels.size(), 0);
         SparseRows merged;
@@ -512,9 +545,12 @@ SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs)
         rows = std::move(merged);
         reference = std::move(merged_reference);
     }
-    if (!made && !inputs.empty())
+    if (!made && !inputs.empty()) {
         for (std::size_t line = 0; line < inputs[0].size(); ++line)
             rows.push_back(SparseRow{{0, static_cast<std::uint32_t>(line)}});
+        reference.assign(inputs[0].data(), inputs[0].data() + inputs[0].size());
+    }
+    row_labels = std::move(reference);
     return rows;
 }
 

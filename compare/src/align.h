@@ -107,6 +107,20 @@ private:
 using SparseRows = std::deque<SparseRow>;
 SparseRows align_sparse(const std::vector<std::vector<LabelId>>& inputs);
 
+// A run of an input's label ids, held elsewhere.
+struct LabelSpan {
+    const LabelId* labels = nullptr;
+    std::size_t count = 0;
+
+    const LabelId* data() const { return labels; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    LabelId operator[](std::size_t k) const { return labels[k]; }
+};
+
+// The same on runs of label ids held elsewhere (copied nowhere), with each row's label in row_labels.
+SparseRows align_sparse(const std::vector<LabelSpan>& inputs, std::vector<LabelId>& row_labels);
+
 // The same alignment with one entry per input in every row.
 AlignedRows align_sequences(const std::vector<std::vector<LabelId>>& inputs);
 

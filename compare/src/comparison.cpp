@@ -6,18 +6,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace libc_compare {
 
 // A long input has a row for nearly every line: a row that grows grows its memory by as much a line.
-static_assert(sizeof(void*) != 8 || sizeof(Row) <= 48, "a Row is at most 48 bytes on a 64-bit machine");
-static_assert(sizeof(void*) != 8 || sizeof(Cells) <= 16, "Cells are at most 16 bytes on a 64-bit machine");
+static_assert(sizeof(void*) != 8 || sizeof(Row) <= 32, "a Row is at most 32 bytes on a 64-bit machine");
+static_assert(sizeof(Cells) == 12, "Cells are 12 bytes");
 
 Row::Row(const Row& other)
-    : label_view(other.label_view), line(other.line), cells(other.cells),
-      detail(other.detail ? std::make_unique<RowDetail>(*other.detail) : nullptr), group(other.group),
-      differs(other.differs), raw_differs(other.raw_differs)
+    : line(other.line), cells(other.cells), group(other.group), differs(other.differs), raw_differs(other.raw_differs)
 {
+    if (line)
+        detail_ = other.detail_ ? new RowDetail(*other.detail_) : nullptr;
+    else
+        label_view_ = other.label_view_;
 }
 
 Row& Row::operator=(const Row& other)
@@ -27,22 +30,43 @@ Row& Row::operator=(const Row& other)
     return *this;
 }
 
-namespace {
-
-const RowDetail kNoDetail{};
-
-}  // namespace
-
-const std::vector<Judgement>& Row::judgements() const { return (detail ? *detail : kNoDetail).judgements; }
-const std::vector<CallFinding>& Row::findings() const { return (detail ? *detail : kNoDetail).findings; }
-const std::vector<std::string>& Row::expected() const { return (detail ? *detail : kNoDetail).expected; }
-const std::vector<std::string>& Row::borrowed() const { return (detail ? *detail : kNoDetail).borrowed; }
-
-RowDetail& Row::details()
+Row::Row(Row&& other) noexcept
+    : line(other.line), cells(std::move(other.cells)), group(other.group), differs(other.differs),
+      raw_differs(other.raw_differs)
 {
-    if (!detail)
-        detail = std::make_unique<RowDetail>();
-    return *detail;
+    std::memcpy(static_cast<void*>(&detail_), &other.detail_, sizeof detail_);  // the detail's or the label's address
+    if (other.line)
+        other.detail_ = nullptr;  // owned here now
+}
+
+Row& Row::operator=(Row&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        line = other.line;
+        cells = std::move(other.cells);
+        group = other.group;
+        differs = other.differs;
+        raw_differs = other.raw_differs;
+        std::memcpy(static_cast<void*>(&detail_), &other.detail_, sizeof detail_);
+        if (other.line)
+            other.detail_ = nullptr;
+    }
+    return *this;
+}
+
+const RowDetail& Row::no_detail()
+{
+    static const RowDetail none{};
+    return none;
+}
+
+RowDetail& Row::make_details()
+{
+    if (!line)
+        throw std::logic_error("a row of stray lines holds no judgements");
+    detail_ = new RowDetail();
+    return *detail_;
 }
 
 bool Row::any_violation() const
@@ -60,16 +84,16 @@ bool Row::any_finding() const
     return false;
 }
 
-Cells::Cells(const Cells& other) : stored_(other.stored_), count_(other.count_)
+Cells::Cells(const Cells& other) : stored_(other.stored_)
 {
     allocate();
     std::copy(other.data(), other.data() + units(), data());
 }
 
-Cells::Cells(Cells&& other) noexcept : stored_(other.stored_), count_(other.count_)
+Cells::Cells(Cells&& other) noexcept : stored_(other.stored_)
 {
     std::memcpy(&in_place_, &other.in_place_, sizeof in_place_);  // the entries, or the heap's address
-    other.stored_ = other.count_ = 0;
+    other.stored_ = 0;
 }
 
 Cells& Cells::operator=(const Cells& other)
@@ -84,30 +108,30 @@ Cells& Cells::operator=(Cells&& other) noexcept
     if (this != &other) {
         release();
         stored_ = other.stored_;
-        count_ = other.count_;
         std::memcpy(&in_place_, &other.in_place_, sizeof in_place_);
-        other.stored_ = other.count_ = 0;
+        other.stored_ = 0;
     }
     return *this;
 }
 
 void Cells::allocate()
 {
-    if (on_heap())
-        heap_ = new std::uint16_t[units()]();  // zeroed: a byte row of an odd count leaves one byte unset
+    if (on_heap()) {
+        std::uint16_t* at = new std::uint16_t[units()]();  // zeroed: a byte row of an odd count leaves one byte unset
+        std::memcpy(in_place_, &at, sizeof at);
+    }
 }
 
 void Cells::release()
 {
     if (on_heap())
-        delete[] heap_;
-    stored_ = count_ = 0;
+        delete[] heap();
+    stored_ = 0;
 }
 
 Cells Cells::sparse_of_size(std::size_t pairs)
 {
     Cells cells;
-    cells.count_ = static_cast<std::uint32_t>(pairs);
     cells.stored_ = static_cast<std::uint32_t>(2 * pairs);
     cells.allocate();
     return cells;
@@ -143,11 +167,8 @@ Cells Cells::dense(const std::vector<int>& line_of_library)
         units[0] = static_cast<std::uint16_t>(first);
         units[1] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(first) >> 16);
         auto* entries = reinterpret_cast<std::uint8_t*>(units + 2);
-        for (std::size_t k = 0; k < n; ++k) {
-            const bool wrote = line_of_library[k] >= 0;
-            entries[k] = wrote ? static_cast<std::uint8_t>(line_of_library[k] - first) : kNoByteLine;
-            cells.count_ += wrote;
-        }
+        for (std::size_t k = 0; k < n; ++k)
+            entries[k] = line_of_library[k] >= 0 ? static_cast<std::uint8_t>(line_of_library[k] - first) : kNoByteLine;
         return cells;
     }
     for (std::size_t k = 0; k < n; ++k) {
@@ -156,7 +177,6 @@ Cells Cells::dense(const std::vector<int>& line_of_library)
             cells.data()[k] = wrote ? static_cast<std::uint16_t>(line_of_library[k]) : kNoNarrowLine;
         else
             cells.set_wide(k, wrote ? static_cast<std::uint32_t>(line_of_library[k]) : kNoCellLine);
-        cells.count_ += wrote;
     }
     return cells;
 }
@@ -165,13 +185,35 @@ Cells Cells::dense(const std::vector<int>& line_of_library)
 // with one per library at most, k's pair is at index k less the libraries before it that wrote no
 // line there, so it is searched for from there down, nearest first (a few libraries missing a line
 // cost a few steps, near where the pair is, not a search of the whole row).
+std::size_t Cells::size() const
+{
+    if (!dense())
+        return pairs();
+    std::size_t wrote = 0;
+    const std::uint32_t n = entries();
+    if (bytes()) {
+        const auto* entries = reinterpret_cast<const std::uint8_t*>(data() + 2);
+        for (std::uint32_t k = 0; k < n; ++k)
+            wrote += entries[k] != kNoByteLine;
+    } else if (narrow()) {
+        const std::uint16_t* units = data();
+        for (std::uint32_t k = 0; k < n; ++k)
+            wrote += units[k] != kNoNarrowLine;
+    } else {
+        for (std::uint32_t k = 0; k < n; ++k)
+            wrote += entry(k) != kNoCellLine;
+    }
+    return wrote;
+}
+
 std::uint32_t Cells::sparse_line_of(std::size_t k) const
 {
-    if (count_ == 0)
+    const std::uint32_t count = pairs();
+    if (count == 0)
         return kNoCellLine;
     const auto library = [&](std::size_t i) { return static_cast<std::size_t>(entry(static_cast<std::uint32_t>(2 * i))); };
     const auto line = [&](std::size_t i) { return entry(static_cast<std::uint32_t>(2 * i + 1)); };
-    std::size_t high = std::min<std::size_t>(k, count_ - 1);
+    std::size_t high = std::min<std::size_t>(k, count - 1);
     if (library(high) == k)
         return line(high);
     if (library(high) < k)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -53,9 +54,11 @@ struct RowDetail {
 // else 2 bytes where every index fits (a transcript's 350 lines), else 4. A row of stray lines, which
 // few libraries write, holds its pairs, or a line index per library where that is no larger (a row of
 // a pair of inputs, or of the first few).
-// 16 bytes, as a long input has a row for nearly every line; up to 8 bytes of entries are held in
+// 12 bytes, as a long input has a row for nearly every line; up to 8 bytes of entries are held in
 // place (the two line indices of nearly every row of a long pair), so that such a row allocates nothing.
-class Cells {
+// How many libraries wrote a line is not held: a row of pairs has one a pair, and a table row's are
+// counted from its entries, where nearly every use walks them all anyway.
+class alignas(4) Cells {
 public:
     static constexpr std::uint32_t kNoCellLine = 0xffffffffu;  // no transcript has that many lines
 
@@ -107,10 +110,8 @@ public:
             const std::size_t libraries = std::size_t{(*std::prev(pairs.end())).first} + 1;
             if (libraries <= 2 * pairs.size()) {  // a line index per library takes no more room
                 Cells cells = dense_of_size(libraries);
-                for (const auto& [library, line] : pairs) {
+                for (const auto& [library, line] : pairs)
                     cells.set_wide(library, line);
-                    ++cells.count_;
-                }
                 return cells;
             }
         }
@@ -126,8 +127,8 @@ public:
     // A line index per library, negative where it wrote none.
     static Cells dense(const std::vector<int>& line_of_library);
 
-    std::size_t size() const { return count_; }  // the libraries that wrote a line here
-    bool empty() const { return count_ == 0; }
+    std::size_t size() const;  // the libraries that wrote a line here
+    bool empty() const { return size() == 0; }
     // Library k's line index here, or kNoCellLine.
     std::uint32_t line_of(std::size_t k) const
     {
@@ -136,7 +137,7 @@ public:
         return sparse_line_of(k);
     }
     Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, dense() ? entries() : count_}; }
+    Iterator end() const { return {this, dense() ? entries() : pairs()}; }
 
 private:
     // In stored_: one entry per library; and each entry 16 bits (0xffff: none) rather than 32, or a
@@ -148,6 +149,7 @@ private:
     bool narrow() const { return (stored_ & kNarrow) != 0; }
     bool bytes() const { return (stored_ & kBytes) != 0; }
     std::uint32_t entries() const { return stored_ & ~(kDense | kNarrow | kBytes); }
+    std::uint32_t pairs() const { return entries() / 2; }  // a row of pairs: two entries a pair
     std::size_t units() const
     {
         if (bytes())
@@ -156,8 +158,15 @@ private:
     }
     static constexpr std::size_t kInPlace = 4;  // units held in place
     bool on_heap() const { return units() > kInPlace; }
-    std::uint16_t* data() { return on_heap() ? heap_ : in_place_; }
-    const std::uint16_t* data() const { return on_heap() ? heap_ : in_place_; }
+    // On the heap, the units hold the address of the entries (copied, as the units are aligned to 4).
+    std::uint16_t* heap() const
+    {
+        std::uint16_t* at;
+        std::memcpy(&at, in_place_, sizeof at);
+        return at;
+    }
+    std::uint16_t* data() { return on_heap() ? heap() : in_place_; }
+    const std::uint16_t* data() const { return on_heap() ? heap() : in_place_; }
     // Entry i: a 16-bit unit, or a 32-bit value in two (low half first).
     std::uint32_t entry(std::uint32_t i) const
     {
@@ -181,49 +190,89 @@ private:
     void allocate();                                  // once stored_ says its size
     void release();
     std::uint32_t sparse_line_of(std::size_t k) const;
-    union {
-        std::uint16_t* heap_;
-        std::uint16_t in_place_[kInPlace] = {};
-    };
+    static_assert(sizeof(std::uint16_t*) <= kInPlace * sizeof(std::uint16_t), "the units hold the heap's address");
+    std::uint16_t in_place_[kInPlace] = {};
     std::uint32_t stored_ = 0;
-    std::uint32_t count_ = 0;
 };
 
-// One row of the comparison. Kept small, as a long input has a row for nearly every line: 48 bytes, its
-// label a pointer to a view held once per label (in the line table, or the comparison's labels), and
-// what only table rows need held apart.
+// One row of the comparison. Kept small, as a long input has a row for nearly every line: 32 bytes. A
+// table row's label is its line's, and it owns what only table rows hold (judging makes it); a row of
+// stray lines holds in that place its label instead, a view held once per label (Comparison::labels).
 struct Row {
-    const std::string_view* label_view = nullptr;  // its label (the line table's, or an entry of Comparison::labels)
-    const LineRow* line = nullptr;  // its row of the line table; nullptr for a line that matches none
+    // Its row of the line table; nullptr for a line that matches none. Given by the constructor and read
+    // after: whether the row owns a detail or holds a label follows from it.
+    const LineRow* line = nullptr;
     Cells cells;  // (library, line index) for each library that wrote a line here
-    std::unique_ptr<RowDetail> detail;  // on table rows, once judging fills it
     Group group = Group::Other;
     bool differs = false;               // in the active mode
     bool raw_differs = false;           // any value missing or unequal as written
 
     Row() = default;
-    Row(Row&&) = default;
-    Row& operator=(Row&&) = default;
+    // A row of the line table; its cells and what judging finds come later.
+    explicit Row(const LineRow& table_line) : line(&table_line), group(table_line.group) {}
+    // A row of stray lines with that label, which outlives the row.
+    Row(const std::string_view& label, Group g) : group(g) { label_view_ = &label; }
+    Row(Row&& other) noexcept;
+    Row& operator=(Row&& other) noexcept;
     Row(const Row& other);
     Row& operator=(const Row& other);
+    ~Row() { release(); }
 
-    std::string_view label() const { return label_view ? *label_view : std::string_view(); }
+    std::string_view label() const
+    {
+        if (line)
+            return line->label;
+        return label_view_ ? *label_view_ : std::string_view();
+    }
     const Verdict* verdict(Reading r) const { return line ? &line->verdict(r) : nullptr; }
-    const std::vector<Judgement>& judgements() const;  // per library on table rows; empty elsewhere
-    const std::vector<CallFinding>& findings() const;
-    const std::vector<std::string>& expected() const;
-    const std::vector<std::string>& borrowed() const;
-    RowDetail& details();  // made on first use
-    Judgement judgement(std::size_t k) const { return detail && !detail->judgements.empty() ? detail->judgements[k] : Judgement::None; }
+    // Per library on table rows once judged; empty elsewhere. Inline, as renderers ask them of every cell.
+    const std::vector<Judgement>& judgements() const { return held_detail().judgements; }
+    const std::vector<CallFinding>& findings() const { return held_detail().findings; }
+    const std::vector<std::string>& expected() const { return held_detail().expected; }
+    const std::vector<std::string>& borrowed() const { return held_detail().borrowed; }
+    RowDetail& details()  // made on first use; table rows only
+    {
+        return line && detail_ ? *detail_ : make_details();
+    }
+    Judgement judgement(std::size_t k) const
+    {
+        const RowDetail* d = detail();
+        return d && !d->judgements.empty() ? d->judgements[k] : Judgement::None;
+    }
     const std::string* borrowed_from(std::size_t k) const
     {
-        return !detail || detail->borrowed.empty() || detail->borrowed[k].empty() ? nullptr : &detail->borrowed[k];
+        const RowDetail* d = detail();
+        return !d || d->borrowed.empty() || d->borrowed[k].empty() ? nullptr : &d->borrowed[k];
     }
-    CallFinding finding(std::size_t k) const { return detail && !detail->findings.empty() ? detail->findings[k] : CallFinding::None; }
+    CallFinding finding(std::size_t k) const
+    {
+        const RowDetail* d = detail();
+        return d && !d->findings.empty() ? d->findings[k] : CallFinding::None;
+    }
     bool any_violation() const;
     // The extended probe's findings besides violations: a departure from recommended practice, an absent
     // routine, a crashed or hung call.
     bool any_finding() const;
+
+private:
+    const RowDetail* detail() const { return line ? detail_ : nullptr; }
+    static const RowDetail& no_detail();  // an empty one, for rows without
+    const RowDetail& held_detail() const
+    {
+        const RowDetail* d = detail();
+        return d ? *d : no_detail();
+    }
+    RowDetail& make_details();
+    void release()
+    {
+        if (line)
+            delete detail_;
+        detail_ = nullptr;
+    }
+    union {
+        RowDetail* detail_ = nullptr;             // a table row's, owned; nullptr until judging makes it
+        const std::string_view* label_view_;  // a row of stray lines' label
+    };
 };
 
 struct LibrarySummary {

@@ -3,6 +3,7 @@
 #include "placement.h"
 
 #include "align.h"
+#include "freed_memory.h"
 #include "labels.h"
 #include "probe.h"
 
@@ -339,16 +340,21 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
         if (k == 0)
             first_ids = p.ids;
         // Reserved to the count: on a long input nearly every line is a stray.
-        layout.strays[k].reserve(static_cast<std::size_t>(
-            std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
+        InputStrays& strays = layout.strays[k];
+        strays.ids.reserve(static_cast<std::size_t>(std::count(p.row_of_line.begin(), p.row_of_line.end(), kNoRow)));
         std::size_t gap = 0, placed = 0;
+        bool in_run = false;  // the line before was a stray too
         for (std::size_t line = 0; line < t.lines.size(); ++line) {
             int row = p.row_of_line[line];
             if (row == kNoRow) {
-                layout.strays[k].push_back(
-                    {static_cast<std::uint32_t>(gap), p.ids[line], static_cast<std::uint32_t>(line)});
+                if (!in_run)
+                    strays.runs.push_back({static_cast<std::uint32_t>(gap), static_cast<std::uint32_t>(line),
+                                           static_cast<std::uint32_t>(strays.ids.size())});
+                in_run = true;
+                strays.ids.push_back(p.ids[line]);
                 continue;
             }
+            in_run = false;
             layout.line_at[static_cast<std::size_t>(row)][k] = static_cast<int>(line);
             gap = static_cast<std::size_t>(row) + 1;
             layout.last_row[k] = row;
@@ -366,6 +372,9 @@ Layout place_lines(Comparison& c, const std::vector<LineRow>& table)
     return layout;
 }
 
+// How many aligned rows are made into rows between returning their freed memory: 1.3 MB of them.
+constexpr std::size_t kRowsBetweenReturns = 65536;
+
 void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layout)
 {
     const std::size_t n = c.size();
@@ -382,48 +391,45 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     };
     std::vector<AlignedGap> aligned;
     std::size_t stray_rows = 0;
+    return_freed_memory();  // the placement's working memory, before the alignment needs its own
     {
-        std::vector<std::size_t> next_stray(n, 0);
+        std::vector<std::size_t> next_run(n, 0);  // per input: its next run of strays
         // Only the inputs with stray lines in a gap are aligned: with many inputs most have none there,
         // and an input without lines leaves the alignment of the others as it was.
         std::vector<std::uint32_t> present;  // those inputs, in order
-        std::vector<std::size_t> first_stray;  // per input present: its first stray line in the gap
+        std::vector<LabelSpan> gap_ids;      // per input present: its strays' label ids in the gap
+        std::vector<const InputStrays::Run*> runs;  // per input present: its run of strays there
         for (std::size_t g = 0; g < gaps; ++g) {
             present.clear();
-            first_stray.clear();
-            for (std::size_t k = 0; k < n; ++k)
-                if (next_stray[k] < layout.strays[k].size() && layout.strays[k][next_stray[k]].gap == g)
+            gap_ids.clear();
+            runs.clear();
+            for (std::size_t k = 0; k < n; ++k) {
+                const InputStrays& strays = layout.strays[k];
+                const std::size_t r = next_run[k];
+                if (r < strays.runs.size() && strays.runs[r].gap == g) {
                     present.push_back(static_cast<std::uint32_t>(k));
+                    gap_ids.push_back(strays.run_ids(r));
+                    runs.push_back(&strays.runs[r]);
+                    ++next_run[k];
+                }
+            }
             if (present.empty())
                 continue;
-            std::vector<std::vector<LabelId>> gap_ids(present.size());
-            for (std::size_t p = 0; p < present.size(); ++p) {
-                const std::vector<Stray>& strays = layout.strays[present[p]];
-                std::size_t& next = next_stray[present[p]];
-                first_stray.push_back(next);
-                std::size_t end = next;
-                while (end < strays.size() && strays[end].gap == g)
-                    ++end;
-                gap_ids[p].reserve(end - next);
-                for (; next < end; ++next)
-                    gap_ids[p].push_back(strays[next].id);
-            }
-            AlignedGap& gap = aligned.emplace_back(AlignedGap{g, align_sparse(gap_ids), {}});
-            gap.ids.reserve(gap.rows.size());
-            for (SparseRow& sparse : gap.rows) {
-                // A row's lines share their label, and the label its group.
-                gap.ids.push_back(gap_ids[sparse.front().first][sparse.front().second]);
+            AlignedGap& gap = aligned.emplace_back();
+            gap.gap = g;
+            gap.rows = align_sparse(gap_ids, gap.ids);
+            for (SparseRow& sparse : gap.rows)
                 for (auto& [input, index] : sparse) {
                     const std::uint32_t p = input;
                     input = present[p];
-                    index = layout.strays[input][first_stray[p] + index].line;
+                    index += runs[p]->first_line;
                 }
-            }
             stray_rows += gap.rows.size();
         }
     }
     // The rows hold the strays' lines now; their memory goes back before the rows take theirs.
-    std::vector<std::vector<Stray>>().swap(layout.strays);
+    std::vector<InputStrays>().swap(layout.strays);
+    return_freed_memory();  // the strays and the alignment's working memory, before the rows grow
     c.labels = std::make_shared<const std::vector<std::string_view>>(std::move(layout.label_of_id));
     c.rows.reserve(table.size() + stray_rows);  // the most rows there can be
     layout.id_of_row.reserve(table.size() + stray_rows);
@@ -432,15 +438,16 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
     for (std::size_t g = 0; g < gaps; ++g) {
         if (next_gap < aligned.size() && aligned[next_gap].gap == g) {
             AlignedGap& gap = aligned[next_gap++];
-            // Taken from the front, so that the aligned rows go back to the allocator as the rows are made.
+            // Taken from the front, so that the aligned rows go back to the allocator as the rows are made,
+            // and from there to the system every so many rows: the rows' block never reuses them.
             for (std::size_t r = 0; !gap.rows.empty(); ++r) {
                 const LabelId id = gap.ids[r];
-                Row& row = c.rows.emplace_back();
+                Row& row = c.rows.emplace_back((*c.labels)[id], layout.group_of_id[id]);
                 row.cells = Cells::sparse(gap.rows.front());
                 gap.rows.pop_front();
-                row.group = layout.group_of_id[id];
-                row.label_view = &(*c.labels)[id];
                 layout.id_of_row.push_back(id);
+                if (r % kRowsBetweenReturns == kRowsBetweenReturns - 1)
+                    return_freed_memory();
             }
             SparseRows().swap(gap.rows);
             std::vector<LabelId>().swap(gap.ids);
@@ -458,12 +465,8 @@ void lay_out_rows(Comparison& c, const std::vector<LineRow>& table, Layout& layo
         if (!reached)
             continue;
         // Its cells come later, from line_at itself (give_table_rows_cells), so that they are not held twice.
-        Row row;
-        row.group = line.group;
-        row.label_view = &line.label;
-        row.line = &line;
         layout.row_of_table_row[g] = static_cast<int>(c.rows.size());
-        c.rows.push_back(std::move(row));
+        c.rows.emplace_back(line);
         layout.id_of_row.push_back(layout.table_ids[g]);
     }
 }

@@ -21,6 +21,52 @@ struct Stray {
     std::uint32_t line;
 };
 
+// An input's lines left off the table, in line order: the lines between two of its lines on the table
+// are a run, consecutive lines in the gap after the first one's row. Held as each stray's label id and a
+// few words a run, as on a long input nearly every line is a stray; iterating gives each Stray.
+struct InputStrays {
+    struct Run {
+        std::uint32_t gap;
+        std::uint32_t first_line;
+        std::uint32_t first;  // index of its first stray in ids
+    };
+    std::vector<LabelId> ids;  // per stray
+    std::vector<Run> runs;     // in gap order, none empty
+
+    std::size_t size() const { return ids.size(); }
+    // Run r's strays' label ids.
+    std::size_t run_size(std::size_t r) const
+    {
+        return (r + 1 < runs.size() ? runs[r + 1].first : static_cast<std::uint32_t>(ids.size())) - runs[r].first;
+    }
+    LabelSpan run_ids(std::size_t r) const { return {ids.data() + runs[r].first, run_size(r)}; }
+
+    class Iterator {
+    public:
+        Iterator(const InputStrays* strays, std::size_t at) : strays_(strays), at_(at) {}
+        Stray operator*() const
+        {
+            const Run& run = strays_->runs[run_];
+            return {run.gap, strays_->ids[at_], static_cast<std::uint32_t>(run.first_line + (at_ - run.first))};
+        }
+        Iterator& operator++()
+        {
+            ++at_;
+            if (run_ + 1 < strays_->runs.size() && at_ == strays_->runs[run_ + 1].first)
+                ++run_;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const InputStrays* strays_;
+        std::size_t at_;
+        std::size_t run_ = 0;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, ids.size()}; }
+};
+
 // Where every input's lines went, for judging, diagnosing and summarising.
 struct Layout {
     std::vector<LabelId> table_ids;                     // per table row: its label's id
@@ -28,7 +74,7 @@ struct Layout {
     // label_rows[label_rows_start[id + 1]]; two allocations for the whole table rather than one a label.
     std::vector<std::uint32_t> label_rows;
     std::vector<std::uint32_t> label_rows_start;  // per table label id, and one past the last
-    std::vector<std::vector<Stray>> strays;             // per input, in line order; freed by lay_out_rows
+    std::vector<InputStrays> strays;                    // per input; freed by lay_out_rows
     // [table row][input]: line index, or -1; after diagnosing, the table rows' cells (give_table_rows_cells)
     std::vector<std::vector<int>> line_at;
     std::vector<std::size_t> placed;                    // per input: lines on the table

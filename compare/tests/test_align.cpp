@@ -424,3 +424,37 @@ TEST(AlignSparse, OneTwoAndThreeInputsHoldEveryLineOnceInOrder)
     // Two equal inputs share every row.
     EXPECT_EQ(align_sparse({{1, 2, 3}, {1, 2, 3}}).size(), 3u);
 }
+
+// On runs of label ids held elsewhere, the rows are the same as on whole sequences, and each row's
+// label comes with it: its lines' label, whichever input the row starts with.
+TEST(AlignSparse, RunsHeldElsewhereGiveTheSameRowsAndEachRowsLabel)
+{
+    const std::vector<std::vector<Seq>> cases = {
+        {{1, 2, 3}},
+        {{1, 2, 3}, {2, 3, 4}},
+        {{1, 2, 3}, {}, {3, 1}},
+        {{}, {5, 5}},
+        {{7, 8, 9, 7}, {7, 9, 7}, {8, 9, 10}},
+        {{4, 4, 4}, {9}, {4, 9, 4}, {6, 4}},
+    };
+    for (const auto& inputs : cases) {
+        const std::string shown = ::testing::PrintToString(inputs);
+        // Each input a run in the middle of a longer sequence, so that the first index is not 0.
+        std::vector<Seq> held(inputs.size());
+        std::vector<LabelSpan> spans;
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            held[k] = {99, 98};
+            held[k].insert(held[k].end(), inputs[k].begin(), inputs[k].end());
+            held[k].push_back(97);
+        }
+        for (std::size_t k = 0; k < inputs.size(); ++k)
+            spans.push_back({held[k].data() + 2, inputs[k].size()});
+        std::vector<LabelId> labels{12345};  // replaced, not appended to
+        const SparseRows rows = align_sparse(spans, labels);
+        EXPECT_EQ(rows, align_sparse(inputs)) << shown;
+        ASSERT_EQ(labels.size(), rows.size()) << shown;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (const auto& [input, line] : rows[r])
+                EXPECT_EQ(labels[r], inputs[input][line]) << shown << " row " << r;
+    }
+}

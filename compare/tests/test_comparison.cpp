@@ -3,11 +3,14 @@
 #include "compare_transcripts.h"
 #include "column_groups.h"
 #include "comparison.h"
+#include "labels.h"
+#include "placement.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 using namespace libc_compare;
 
@@ -206,6 +209,103 @@ TEST(Cells, StrayRowsFindEachLibrarysLineHoweverTheyAreHeld)
             }
         }
     }
+}
+
+// A row of the table owns what judging found, and a row of stray lines holds its label in that place:
+// copies and moves keep each, a moved-from table row gives its findings up, and a row of stray lines
+// refuses to hold findings rather than lose its label.
+TEST(Row, TableRowsKeepTheirJudgementsAndStrayRowsTheirLabelThroughCopiesAndMoves)
+{
+    const LineRow& atoi = line_table()[256];
+    const std::string_view label = "warning: odd";
+    Row table_row(atoi);
+    table_row.details().judgements = {Judgement::Violates, Judgement::Conforms};
+    table_row.cells = Cells::dense({4, 5});
+    Row stray(label, Group::Other);
+    stray.cells = Cells::sparse(std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 9}});
+    EXPECT_EQ(table_row.label(), atoi.label);
+    EXPECT_EQ(stray.label(), label);
+    EXPECT_TRUE(stray.judgements().empty());
+    EXPECT_EQ(stray.judgement(0), Judgement::None);
+    EXPECT_THROW(stray.details(), std::logic_error);
+    EXPECT_EQ(stray.label(), label);
+
+    Row copied = table_row;
+    copied.details().judgements[0] = Judgement::Departs;  // a copy of its own, not shared
+    EXPECT_EQ(table_row.judgement(0), Judgement::Violates);
+    Row assigned(label, Group::Other);
+    assigned = copied;  // a row of stray lines becomes a table row
+    EXPECT_EQ(assigned.judgement(0), Judgement::Departs);
+    EXPECT_EQ(assigned.label(), atoi.label);
+
+    Row moved = std::move(table_row);
+    EXPECT_EQ(moved.judgement(0), Judgement::Violates);
+    EXPECT_EQ(moved.judgement(1), Judgement::Conforms);
+    EXPECT_EQ(moved.cells.line_of(1), 5u);
+    EXPECT_TRUE(table_row.judgements().empty());  // NOLINT(bugprone-use-after-move): given up, not shared
+    std::vector<Row> rows;
+    rows.push_back(std::move(stray));
+    rows.push_back(std::move(moved));
+    for (int grow = 0; grow < 100; ++grow)  // moved as the vector grows
+        rows.emplace_back(label, Group::Other);
+    EXPECT_EQ(rows[0].label(), label);
+    EXPECT_EQ(rows[0].cells.line_of(1), 9u);
+    EXPECT_EQ(rows[1].label(), atoi.label);
+    EXPECT_EQ(rows[1].judgement(0), Judgement::Violates);
+    moved = rows[0];  // a table row becomes a row of stray lines: its findings go
+    EXPECT_EQ(moved.label(), label);
+    EXPECT_TRUE(moved.judgements().empty());
+}
+
+// The strays of each input, held as label ids by run: in line order, each with the gap it stands in
+// (one past the last table row its input reached before it), whichever gaps they fall in.
+TEST(Placement, StraysComeInLineOrderEachWithItsGap)
+{
+    std::vector<std::string> lines = line_strings(glibc());
+    std::vector<std::string> edited;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (at == 0)
+            edited.push_back("before every row");
+        if (at == 5)
+            continue;  // a row left out
+        edited.push_back(lines[at]);
+        if (at == 40 || at == 41) {
+            edited.push_back("after row " + std::to_string(at));
+            edited.push_back("and another");
+        }
+        if (at == 300)
+            edited.push_back(lines[2]);  // a repeat of an earlier row, off the table
+    }
+    edited.push_back("after the last row");
+    Comparison c;
+    c.transcripts = {glibc(), test_support::named("edited", edited)};
+    const Layout layout = place_lines(c, line_table());
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const std::vector<std::string> input = line_strings(c.transcripts[k]);
+        std::vector<int> row_of_line(input.size(), kNoRow);
+        for (std::size_t r = 0; r < layout.line_at.size(); ++r)
+            if (layout.line_at[r][k] >= 0)
+                row_of_line[static_cast<std::size_t>(layout.line_at[r][k])] = static_cast<int>(r);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected, found;  // (line, gap)
+        std::uint32_t gap = 0;
+        for (std::size_t line = 0; line < input.size(); ++line) {
+            if (row_of_line[line] == kNoRow)
+                expected.emplace_back(static_cast<std::uint32_t>(line), gap);
+            else
+                gap = static_cast<std::uint32_t>(row_of_line[line]) + 1;
+        }
+        for (const Stray& stray : layout.strays[k]) {
+            found.emplace_back(stray.line, stray.gap);
+            ASSERT_LT(stray.id, layout.label_of_id.size());
+            EXPECT_EQ(layout.label_of_id[stray.id], classify_line(input[stray.line]).label) << "line " << stray.line;
+        }
+        EXPECT_EQ(found, expected) << c.transcripts[k].name;
+        EXPECT_EQ(layout.strays[k].size(), expected.size()) << c.transcripts[k].name;
+    }
+    EXPECT_TRUE(layout.strays[0].runs.empty());
+    // Before the first row, two runs after rows 41 and 42 (one each: the line after a run is on the
+    // table), the repeat, and the last line: five runs.
+    EXPECT_EQ(layout.strays[1].runs.size(), 5u);
 }
 
 // A table row's cells, a byte a library past the row's first line, 16 bits or 32, whichever the lines
