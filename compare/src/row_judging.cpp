@@ -7,6 +7,7 @@
 #include "record_marks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -75,36 +76,70 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
                 i_conforming = conforming;
     }
+    // What each table row on show asks of every library, read once a row: its row, verdict, rule and
+    // truths. The per-library walk below then touches only the library's own cells.
+    struct Shown {
+        std::size_t g;  // in the table
+        Row* row;
+        RowDetail* detail;
+        const Verdict* verdict;
+        const TruthRule* rule;        // rows judged by truth
+        const std::uint8_t* truths;   // per library, the truths read once; nullptr where none were
+        std::size_t truths_size;
+        // The expected line made last on this row and the i it was made with: most libraries show the
+        // same i, and take that line again rather than make it anew.
+        long long last_i = 0;
+        int last_bits = 0;
+        std::size_t last_k = static_cast<std::size_t>(-1);
+    };
+    std::vector<Shown> shown_rows;
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        const std::size_t at = static_cast<std::size_t>(row.line->run_order - 1);  // as Comparison::truth reads it
+        const std::vector<std::uint8_t>* truths = at < c.truths.size() ? &c.truths[at] : nullptr;
+        shown_rows.push_back({g, &row, &row.details(), &table[g].verdict(c.options.reading),
+                              rules[g] ? &*rules[g] : nullptr, truths ? truths->data() : nullptr,
+                              truths ? truths->size() : 0});
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const int int_bits = c.transcripts[k].int_bits;
         std::optional<long long> i_shown;
-        for (std::size_t g = 0; g < table.size(); ++g) {
-            const LineRow& line = table[g];
-            if (set_before[g])
-                i_shown = set_before[g];
-            if (layout.row_of_table_row[g] < 0)
-                continue;
-            Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-            RowDetail& detail = row.details();
-            const Verdict& verdict = line.verdict(c.options.reading);
+        std::size_t next_g = 0;  // the table rows up to the next one shown set i as they go by
+        for (Shown& s : shown_rows) {
+            for (; next_g <= s.g; ++next_g)
+                if (set_before[next_g])
+                    i_shown = set_before[next_g];
+            const LineRow& line = table[s.g];
+            RowDetail& detail = *s.detail;
+            const Verdict& verdict = *s.verdict;
             const bool dependent = !detail.expected.empty();
-            const std::optional<std::string_view> v = c.value(row, k);
-            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            const std::optional<std::string_view> shown = c.value(*s.row, k);
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
-            if (dependent)
-                detail.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
+            if (dependent) {
+                const long long i = i_shown.value_or(conforming_before[s.g].value_or(0));
+                if (s.last_k != static_cast<std::size_t>(-1) && s.last_i == i && s.last_bits == int_bits) {
+                    detail.expected[k] = detail.expected[s.last_k];
+                } else {
+                    detail.expected[k] = expected_line(verdict, i, int_bits);
+                    s.last_i = i;
+                    s.last_bits = int_bits;
+                }
+                s.last_k = k;
+            }
             const std::string_view expected = dependent ? std::string_view(detail.expected[k]) : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
             if (!shown && line.run_order > c.ends_at[k]) {
                 detail.judgements[k] = Judgement::None;
-            } else if (rules[g] && shown) {
+            } else if (s.rule && shown) {
                 // judge() without reading the rule and the line again: the truths were read once.
-                const std::string_view read = c.truth(row, k);
-                detail.judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
+                const std::string_view read = k < s.truths_size ? truth_text(s.truths[k]) : std::string_view();
+                detail.judgements[k] = read.empty() ? judge_truth(*s.rule, truth_of(*shown)) : judge_truth(*s.rule, read);
             } else {
                 detail.judgements[k] = judge(verdict, shown, expected);
             }
-            i_shown = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
+            i_shown = shown && line.i_shown != ShownI::None ? shown_i(line, *shown, int_bits) : std::nullopt;
         }
     }
 }
