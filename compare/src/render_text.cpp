@@ -30,6 +30,8 @@ struct Style {
     // A paragraph wrapped at word boundaries to the terminal's width.
     std::string wrap(const std::vector<Piece>& pieces, std::size_t indent = 0, std::size_t hanging = 2) const
     {
+        if (!on)
+            return wrap_paragraph(pieces, width, indent, hanging, Painter());
         return wrap_paragraph(pieces, width, indent, hanging,
                               [this](const std::string& text, const char* code) { return paint(text, code); });
     }
