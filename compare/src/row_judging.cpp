@@ -7,6 +7,7 @@
 #include "record_marks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -86,6 +87,10 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         const TruthRule* rule;        // rows judged by truth
         const std::uint8_t* truths;   // per library, the truths read once; nullptr where none were
         std::size_t truths_size;
+        std::optional<long long> sets_i;  // what the last call since the row shown before this one set i to
+        // Under the rule, the judgement of each of the 27 truth codes (truth_code()): a line's truths
+        // were read once, and so many lines share them that each code is judged once a row.
+        std::array<Judgement, 27> by_code{};
         // The expected line made last on this row and the i it was made with: most libraries show the
         // same i, and take that line again rather than make it anew.
         long long last_i = 0;
@@ -93,7 +98,10 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         std::size_t last_k = static_cast<std::size_t>(-1);
     };
     std::vector<Shown> shown_rows;
+    std::optional<long long> sets_i;
     for (std::size_t g = 0; g < table.size(); ++g) {
+        if (set_before[g])
+            sets_i = set_before[g];
         if (layout.row_of_table_row[g] < 0)
             continue;
         Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
@@ -101,16 +109,18 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
         const std::vector<std::uint8_t>* truths = at < c.truths.size() ? &c.truths[at] : nullptr;
         shown_rows.push_back({g, &row, &row.details(), &table[g].verdict(c.options.reading),
                               rules[g] ? &*rules[g] : nullptr, truths ? truths->data() : nullptr,
-                              truths ? truths->size() : 0});
+                              truths ? truths->size() : 0, sets_i});
+        sets_i.reset();
+        if (Shown& s = shown_rows.back(); s.rule)
+            for (std::uint8_t code = 0; code < s.by_code.size(); ++code)
+                s.by_code[code] = judge_truth(*s.rule, truth_text(code));
     }
     for (std::size_t k = 0; k < n; ++k) {
         const int int_bits = c.transcripts[k].int_bits;
         std::optional<long long> i_shown;
-        std::size_t next_g = 0;  // the table rows up to the next one shown set i as they go by
         for (Shown& s : shown_rows) {
-            for (; next_g <= s.g; ++next_g)
-                if (set_before[next_g])
-                    i_shown = set_before[next_g];
+            if (s.sets_i)
+                i_shown = s.sets_i;
             const LineRow& line = table[s.g];
             RowDetail& detail = *s.detail;
             const Verdict& verdict = *s.verdict;
@@ -134,8 +144,8 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
                 detail.judgements[k] = Judgement::None;
             } else if (s.rule && shown) {
                 // judge() without reading the rule and the line again: the truths were read once.
-                const std::string_view read = k < s.truths_size ? truth_text(s.truths[k]) : std::string_view();
-                detail.judgements[k] = read.empty() ? judge_truth(*s.rule, truth_of(*shown)) : judge_truth(*s.rule, read);
+                const std::uint8_t code = k < s.truths_size ? s.truths[k] : kNoTruth;
+                detail.judgements[k] = code < s.by_code.size() ? s.by_code[code] : judge_truth(*s.rule, truth_of(*shown));
             } else {
                 detail.judgements[k] = judge(verdict, shown, expected);
             }
