@@ -5,6 +5,8 @@
 #include "record_marks.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,15 +62,14 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
         }
     }
     // A library at a time, down its transcript, as its lines lie in memory.
+    // Counted in a copy and a tally of judgements, which the loop keeps to itself, then stored.
     for (std::size_t k = 0; k < n; ++k) {
-        LibrarySummary& mine = c.summary[k];
+        LibrarySummary mine = c.summary[k];
+        std::array<std::size_t, 256> judged{};  // by Judgement
         const int ends_at = c.ends_at[k];
         for (const TableRow& t : table_rows) {
             const Judgement judgement = t.judgements[k];
-            mine.violations += judgement == Judgement::Violates;
-            mine.undefined_calls += judgement == Judgement::Undefined;
-            mine.departures += judgement == Judgement::Departs;
-            mine.not_judged += judgement == Judgement::NotJudged;
+            ++judged[static_cast<std::uint8_t>(judgement)];
             if (t.borrowed)
                 mine.borrowed += !t.borrowed[k].empty();
             if (t.findings) {
@@ -94,11 +95,20 @@ void summarise(Comparison& c, const std::vector<LineRow>& table, const Layout& l
             else
                 ++mine.unspecified_variations;
         }
+        auto count = [&](Judgement j) { return judged[static_cast<std::uint8_t>(j)]; };
+        mine.violations += count(Judgement::Violates);
+        mine.undefined_calls += count(Judgement::Undefined);
+        mine.departures += count(Judgement::Departs);
+        mine.not_judged += count(Judgement::NotJudged);
+        c.summary[k] = mine;
     }
+    std::vector<int> run_orders;  // of the table rows the comparison holds
     for (const LineRow& line : table)
         if (!c.options.group || line.group == *c.options.group)
-            for (std::size_t k = 0; k < n; ++k)
-                c.summary[k].missing += line.run_order > c.ends_at[k];
+            run_orders.push_back(line.run_order);
+    for (std::size_t k = 0; k < n; ++k)
+        for (int run_order : run_orders)
+            c.summary[k].missing += run_order > c.ends_at[k];
 }
 
 }  // namespace libc_compare
