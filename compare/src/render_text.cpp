@@ -394,6 +394,7 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
     return m;
 }
 
+// A mark and a record's mark are two bytes each, in literals: copied as two bytes, not by a call.
 void put_plain(Writer& out, const PlainCell& cell)
 {
     if (cell.bracketed)
@@ -402,9 +403,22 @@ void put_plain(Writer& out, const PlainCell& cell)
     if (cell.bracketed)
         out.put(']');
     if (!cell.mark.empty())
-        out.put(cell.mark);
+        out.put_short<2>(cell.mark.data(), cell.mark.size());
     if (!cell.record.empty())
-        out.put(cell.record);
+        out.put_short<2>(cell.record.data(), cell.record.size());
+}
+
+// A cell's padding and gap, at most a widest column's and its gap: copied as one block of fixed size.
+constexpr char kGapSpaces[] = "                                                                ";
+constexpr std::size_t kGapCopy = sizeof kGapSpaces - 1;
+static_assert(kGapCopy >= kMaxColumn + 2, "a padded cell and its gap in one copy");
+
+void put_padding(Writer& out, std::size_t count)
+{
+    if (count <= kGapCopy)
+        out.put_short<kGapCopy>(kGapSpaces, count);
+    else
+        out.put_spaces(count);
 }
 
 // Writes the table's cells in the order measure_table() measured them, each from its pieces or as
@@ -473,7 +487,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
     // A cell and what follows it up to the next cell: its padding and the gap, none after the last.
     auto put_gap = [&](std::size_t h, std::size_t w) {
         if (h + 1 < n)
-            out.put_spaces((w < widths[h] ? widths[h] - w : 0) + 2);
+            put_padding(out, (w < widths[h] ? widths[h] - w : 0) + 2);
     };
     // Column h's "(none)" and its gap start at nothing[starts[h]]: a run of them is one copy.
     std::string nothing;
