@@ -182,34 +182,41 @@ void read_truths(Comparison& c, const std::vector<LineRow>& table, const Layout&
 {
     const std::size_t n = c.size();
     c.truths.resize(table.size());
-    std::vector<std::size_t> classification_rows;
-    for (std::size_t g = 0; g < table.size(); ++g)
-        if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
-            classification_rows.push_back(g);
-            c.truths[g].assign(n, kNoTruth);
-        }
     struct Known {
         std::string_view line;
         std::uint8_t code = kNoTruth;
     };
-    std::vector<Known> first(table.size()), last(table.size());  // per table row
-    for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t g : classification_rows) {
-            const Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-            const std::uint32_t at = row.cells.line_of(k);
+    // Per classification row: its row, its truths and the two lines known on it, found once.
+    struct ClassRow {
+        const Row* row;
+        std::uint8_t* truths;
+        Known first, last;
+    };
+    std::vector<ClassRow> classification_rows;
+    for (std::size_t g = 0; g < table.size(); ++g)
+        if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
+            c.truths[g].assign(n, kNoTruth);
+            classification_rows.push_back(
+                {&c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])], c.truths[g].data(), {}, {}});
+        }
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& lines = c.transcripts[k].lines;
+        for (ClassRow& r : classification_rows) {
+            const std::uint32_t at = r.row->cells.line_of(k);
             if (at == Cells::kNoCellLine)
                 continue;
-            const std::string_view line = c.transcripts[k].lines[at];
-            std::uint8_t& code = c.truths[g][k];
-            if (first[g].code != kNoTruth && line == first[g].line) {
-                code = first[g].code;
-            } else if (last[g].code != kNoTruth && line == last[g].line) {
-                code = last[g].code;
+            const std::string_view line = lines[at];
+            std::uint8_t& code = r.truths[k];
+            if (r.first.code != kNoTruth && line == r.first.line) {
+                code = r.first.code;
+            } else if (r.last.code != kNoTruth && line == r.last.line) {
+                code = r.last.code;
             } else {
                 code = truth_code(line);
-                (first[g].code == kNoTruth ? first[g] : last[g]) = {line, code};
+                (r.first.code == kNoTruth ? r.first : r.last) = {line, code};
             }
         }
+    }
 }
 
 // Per library, the files of another library each table row's routines came from, as its record says.
