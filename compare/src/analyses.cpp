@@ -1,17 +1,30 @@
 // The analyses the formats show beside the rows: values for true, the locale's classes, porting changes.
 #include "analyses.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace libc_compare {
 
 std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
 {
     std::vector<std::array<std::set<long long>, 3>> values(c.size());
-    std::vector<const Row*> rows;
+    // The classification rows, each with its lines' truths where judging read them (Comparison::truths).
+    struct ClassRow {
+        const Row* row;
+        const std::vector<std::uint8_t>* truths;  // nullptr where none were read
+    };
+    std::vector<ClassRow> rows;
     for (const Row& row : c.rows)
-        if (row.group == Group::Classification && row.line)
-            rows.push_back(&row);
+        if (row.group == Group::Classification && row.line) {
+            const std::size_t at = static_cast<std::size_t>(row.line->run_order - 1);  // as Comparison::truth reads it
+            rows.push_back({&row, at < c.truths.size() && !c.truths[at].empty() ? &c.truths[at] : nullptr});
+        }
+    // Which truth codes hold a nonzero value: a line whose truths hold none adds no value, and is not read.
+    std::array<bool, 256> adds{};
+    for (unsigned code = 0; code < adds.size(); ++code)
+        adds[code] = truth_text(static_cast<std::uint8_t>(code)).find('1') != std::string_view::npos;
     // A library at a time, down its transcript, as its lines lie in memory. Most inputs are near copies
     // of one another: a line equal to the row's first line takes its values without being read again.
     struct Known {
@@ -23,8 +36,10 @@ std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
         // A library's true values are mostly one per predicate: the value last put in a set is not
         // looked for in it again.
         std::array<long long, 3> last{};
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            if (const std::optional<std::string_view> line = c.value(*rows[r], k)) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (const auto* truths = rows[r].truths; truths && k < truths->size() && !adds[(*truths)[k]])
+                continue;
+            if (const std::optional<std::string_view> line = c.value(*rows[r].row, k)) {
                 if (!first[r].line)
                     first[r] = {line, predicate_values(*line)};
                 const PredicateValues v = *line == *first[r].line ? first[r].values : predicate_values(*line);
@@ -34,6 +49,7 @@ std::vector<std::array<std::set<long long>, 3>> true_values(const Comparison& c)
                         last[p] = *v[p];
                     }
             }
+        }
     }
     return values;
 }

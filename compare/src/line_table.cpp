@@ -49,37 +49,6 @@ const char* standard_name(Standard s)
     return "undefined";
 }
 
-std::string_view result_after_separator(std::string_view line, std::size_t label_size, Separator separator)
-{
-    std::string_view result = line.substr(std::min(label_size, line.size()));
-    switch (separator) {
-    case Separator::None:
-        break;
-    case Separator::Space:
-        if (!result.empty() && result.front() == ' ')
-            result.remove_prefix(1);
-        break;
-    case Separator::Equals:
-        if (result.substr(0, 3) == " = ")
-            result.remove_prefix(3);
-        break;
-    case Separator::Colons:
-        if (!result.empty() && result.back() == ':')
-            result.remove_suffix(1);
-        break;
-    case Separator::Arrow:
-        // "LABEL => result"; "LABEL =>" where a call has no result; a text line ("printf: 12345"), a space.
-        if (result.substr(0, 4) == " => ")
-            result.remove_prefix(4);
-        else if (result == " =>")
-            result.remove_prefix(3);
-        else if (!result.empty() && result.front() == ' ')
-            result.remove_prefix(1);
-        break;
-    }
-    return result;
-}
-
 std::vector<LineRow> rows_of(const TableData& table)
 {
     const auto text = [&](TextRef ref) { return std::string_view(table.text + ref.at, ref.size); };

@@ -2,6 +2,7 @@
 // extended probe's (compare/data/extended-lines.tsv).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -102,6 +103,36 @@ int extended_table_version();
 
 // The result part of a line that starts with a label of `label_size` bytes followed by `separator`;
 // where the line lacks the separator (a damaged line), all that follows the label.
-std::string_view result_after_separator(std::string_view line, std::size_t label_size, Separator separator);
+// Inline: the tables ask it of millions of cells.
+inline std::string_view result_after_separator(std::string_view line, std::size_t label_size, Separator separator)
+{
+    std::string_view result = line.substr(std::min(label_size, line.size()));
+    switch (separator) {
+    case Separator::None:
+        break;
+    case Separator::Space:
+        if (!result.empty() && result.front() == ' ')
+            result.remove_prefix(1);
+        break;
+    case Separator::Equals:
+        if (result.substr(0, 3) == " = ")
+            result.remove_prefix(3);
+        break;
+    case Separator::Colons:
+        if (!result.empty() && result.back() == ':')
+            result.remove_suffix(1);
+        break;
+    case Separator::Arrow:
+        // "LABEL => result"; "LABEL =>" where a call has no result; a text line ("printf: 12345"), a space.
+        if (result.substr(0, 4) == " => ")
+            result.remove_prefix(4);
+        else if (result == " =>")
+            result.remove_prefix(3);
+        else if (!result.empty() && result.front() == ' ')
+            result.remove_prefix(1);
+        break;
+    }
+    return result;
+}
 
 }  // namespace libc_compare

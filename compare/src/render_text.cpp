@@ -30,6 +30,8 @@ struct Style {
     // A paragraph wrapped at word boundaries to the terminal's width.
     std::string wrap(const std::vector<Piece>& pieces, std::size_t indent = 0, std::size_t hanging = 2) const
     {
+        if (!on)
+            return wrap_paragraph(pieces, width, indent, hanging, Painter());
         return wrap_paragraph(pieces, width, indent, hanging,
                               [this](const std::string& text, const char* code) { return paint(text, code); });
     }
@@ -59,14 +61,16 @@ std::string pad(const std::string& shown, std::size_t width)
 
 // The mark after a cell: '!' violates, '?' an undefined call (anything goes), '~' departs from
 // recommended practice, '-' not judged on this target; nothing elsewhere.
-const char* mark_of(Judgement j)
+// A view, so that a cell takes its size without counting it.
+std::string_view mark_of(Judgement j)
 {
+    using namespace std::string_view_literals;
     switch (j) {
-    case Judgement::Violates: return " !";
-    case Judgement::Undefined: return " ?";
-    case Judgement::Departs: return " ~";
-    case Judgement::NotJudged: return " -";
-    default: return "";
+    case Judgement::Violates: return " !"sv;
+    case Judgement::Undefined: return " ?"sv;
+    case Judgement::Departs: return " ~"sv;
+    case Judgement::NotJudged: return " -"sv;
+    default: return ""sv;
     }
 }
 
@@ -85,7 +89,7 @@ std::string shown_cell(const Comparison& c, const Row& row, std::size_t k)
 {
     std::optional<std::string> result = cell_result(c, row, k);
     std::string cell = result ? "[" + escape_line(c, *result) + "]" : c.missing(row, k) ? "(missing)" : "(none)";
-    return cell + mark_of(row.judgement(k)) + record_marks(c, row, k);
+    return cell.append(mark_of(row.judgement(k))) + record_marks(c, row, k);
 }
 
 const char* colour_of(Judgement j)
@@ -273,6 +277,7 @@ struct Columns {
     std::vector<std::size_t> heads;
     std::vector<std::string> names;
     std::vector<char> unstable;
+    bool any_unstable = false;
     std::vector<std::size_t> of_library;  // kNoColumn where the library heads none
 
     Columns(const Comparison& c, const RenderOptions& options)
@@ -281,29 +286,51 @@ struct Columns {
         for (std::size_t k : heads) {
             names.push_back(escape_visible(c.library(k)));
             unstable.push_back(!c.transcripts[k].unstable.empty());
+            any_unstable = any_unstable || unstable.back();
         }
+    }
+};
+
+// What every cell of a row asks of the row, read once a row: where its lines' results start, its
+// judgements (nullptr where it has none), whether some library's routines came from another's, and
+// the row a transcript cut short must reach for an absent cell there to be missing.
+struct RowFacts {
+    RowResults results;
+    const Judgement* judgements;
+    bool any_borrowed;
+    int run_order;  // 0 on a stray row: none of its absent cells is missing
+    Backslash backslash;
+
+    RowFacts(const Comparison& c, const Row& row)
+        : results{c, row},
+          judgements(row.judgements().empty() ? nullptr : row.judgements().data()),
+          any_borrowed(!row.borrowed().empty()),
+          run_order(row.line ? row.line->run_order : 0),
+          backslash(line_backslashes(c))
+    {
     }
 };
 
 // Library k's cell of `row` in column h, given its line (nullptr for none): plain, or built whole
 // where its result needs escaping or it names another library's file. Returns whether it is plain;
 // `known_plain` where measuring found it so, which writing it then takes without looking again.
-bool make_cell(PlainCell& cell, const Comparison& c, const Row& row, const RowResults& results, const Columns& columns,
-               std::size_t h, const std::string_view* line, bool known_plain = false)
+// Inline: it is called twice a cell, once measuring and once writing, millions of times.
+inline bool make_cell(PlainCell& cell, const Comparison& c, const Row& row, const RowFacts& facts,
+                      const Columns& columns, std::size_t h, const std::string_view* line, bool known_plain = false)
 {
     const std::size_t k = columns.heads[h];
     cell.bracketed = line != nullptr;
     if (line) {
-        cell.body = results.of(*line);
-        if (!known_plain && shows_escaped(cell.body, line_backslashes(c)))
+        cell.body = facts.results.of(*line);
+        if (!known_plain && shows_escaped(cell.body, facts.backslash))
             return false;
     } else {
-        cell.body = row.line && row.line->run_order > c.ends_at[k] ? "(missing)" : "(none)";
+        cell.body = row.line && facts.run_order > c.ends_at[k] ? "(missing)" : "(none)";
     }
-    if (!known_plain && row.borrowed_from(k))
+    if (!known_plain && facts.any_borrowed && row.borrowed_from(k))
         return false;
-    cell.mark = mark_of(row.judgement(k));
-    cell.record = line && columns.unstable[h] && c.unstable(row, k) ? " #" : "";
+    cell.mark = facts.judgements ? mark_of(facts.judgements[k]) : std::string_view();
+    cell.record = line && columns.any_unstable && columns.unstable[h] && c.unstable(row, k) ? " #" : "";
     return true;
 }
 
@@ -323,11 +350,11 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
     std::vector<std::string_view> lines;
     for (std::size_t r = 0; r < shown.size(); ++r) {
         const Row& row = *shown[r];
-        const RowResults results{c, row};
+        const RowFacts facts(c, row);
         m.label_width = std::max(m.label_width, std::min(kMaxColumn, display_width(escape_line(c, row.label()))));
         auto measure = [&](std::size_t h, const std::string_view* line) {
             std::size_t w;
-            if (make_cell(cell, c, row, results, columns, h, line)) {
+            if (make_cell(cell, c, row, facts, columns, h, line)) {
                 w = cell.width();
             } else {
                 std::string text = shown_cell(c, row, columns.heads[h]);
@@ -367,6 +394,7 @@ Measured measure_table(const Comparison& c, const std::vector<const Row*>& shown
     return m;
 }
 
+// A mark and a record's mark are two bytes each, in literals: copied as two bytes, not by a call.
 void put_plain(Writer& out, const PlainCell& cell)
 {
     if (cell.bracketed)
@@ -375,9 +403,22 @@ void put_plain(Writer& out, const PlainCell& cell)
     if (cell.bracketed)
         out.put(']');
     if (!cell.mark.empty())
-        out.put(cell.mark);
+        out.put_short<2>(cell.mark.data(), cell.mark.size());
     if (!cell.record.empty())
-        out.put(cell.record);
+        out.put_short<2>(cell.record.data(), cell.record.size());
+}
+
+// A cell's padding and gap, at most a widest column's and its gap: copied as one block of fixed size.
+constexpr char kGapSpaces[] = "                                                                ";
+constexpr std::size_t kGapCopy = sizeof kGapSpaces - 1;
+static_assert(kGapCopy >= kMaxColumn + 2, "a padded cell and its gap in one copy");
+
+void put_padding(Writer& out, std::size_t count)
+{
+    if (count <= kGapCopy)
+        out.put_short<kGapCopy>(kGapSpaces, count);
+    else
+        out.put_spaces(count);
 }
 
 // Writes the table's cells in the order measure_table() measured them, each from its pieces or as
@@ -389,7 +430,7 @@ struct CellWriter {
     const Measured& measured;
     std::size_t next_built = 0;
 
-    std::size_t put(Writer& out, const Row& row, const RowResults& results, std::size_t r, std::size_t h,
+    std::size_t put(Writer& out, const Row& row, const RowFacts& facts, std::size_t r, std::size_t h,
                     const std::string_view* line)
     {
         const char* colour = style.on ? colour_of(row.judgement(columns.heads[h])) : nullptr;
@@ -406,7 +447,7 @@ struct CellWriter {
             w = cell.width;
         } else {
             PlainCell cell;
-            make_cell(cell, c, row, results, columns, h, line, true);
+            make_cell(cell, c, row, facts, columns, h, line, true);
             put_plain(out, cell);
             w = cell.width();
         }
@@ -446,7 +487,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
     // A cell and what follows it up to the next cell: its padding and the gap, none after the last.
     auto put_gap = [&](std::size_t h, std::size_t w) {
         if (h + 1 < n)
-            out.put_spaces((w < widths[h] ? widths[h] - w : 0) + 2);
+            put_padding(out, (w < widths[h] ? widths[h] - w : 0) + 2);
     };
     // Column h's "(none)" and its gap start at nothing[starts[h]]: a run of them is one copy.
     std::string nothing;
@@ -468,7 +509,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
     std::vector<std::string_view> lines;
     for (std::size_t r = 0; r < shown.size(); ++r) {
         const Row& row = *shown[r];
-        const RowResults results{c, row};
+        const RowFacts facts(c, row);
         // Under --all, a row that differs is marked even without colour.
         const std::string label = escape_line(c, row.label());
         std::string number = row_number(row);
@@ -483,7 +524,7 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
                     continue;
                 put_nothing(from, h);
                 const std::string_view line = c.transcripts[k].lines[index];
-                put_gap(h, cells.put(out, row, results, r, h, &line));
+                put_gap(h, cells.put(out, row, facts, r, h, &line));
                 from = h + 1;
             }
             put_nothing(from, n);
@@ -498,10 +539,10 @@ void write_rows(std::ostream& stream, const Comparison& c, const std::vector<con
             const std::string_view* line = lines[h].data() ? &lines[h] : nullptr;
             if (stacked) {
                 out << "         " << columns.names[h] << pad(columns.names[h], name_width) << "  ";
-                cells.put(out, row, results, r, h, line);
+                cells.put(out, row, facts, r, h, line);
                 out << '\n';
             } else {
-                put_gap(h, cells.put(out, row, results, r, h, line));
+                put_gap(h, cells.put(out, row, facts, r, h, line));
             }
         }
         if (!stacked)
@@ -843,7 +884,7 @@ void render_text(std::ostream& out, const Comparison& c, const RenderOptions& op
         write_rows(out, c, shown, options, style);
         for (const Row* row : shown)
             for (std::size_t k = 0; k < c.size(); ++k)
-                marked = marked || *mark_of(row->judgement(k)) != '\0';
+                marked = marked || !mark_of(row->judgement(k)).empty();
     }
     if (marked && c.probe == Probe::Extended)
         out << '\n'

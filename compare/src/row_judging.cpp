@@ -7,6 +7,8 @@
 #include "record_marks.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -75,36 +77,79 @@ void judge_first_rows(Comparison& c, const std::vector<LineRow>& table, const La
             if (std::optional<long long> conforming = shown_i(line, expected_line(verdict, i_conforming.value_or(0))))
                 i_conforming = conforming;
     }
+    // What each table row on show asks of every library, read once a row: its row, verdict, rule and
+    // truths. The per-library walk below then touches only the library's own cells.
+    struct Shown {
+        std::size_t g;  // in the table
+        Row* row;
+        RowDetail* detail;
+        const Verdict* verdict;
+        const TruthRule* rule;        // rows judged by truth
+        const std::uint8_t* truths;   // per library, the truths read once; nullptr where none were
+        std::size_t truths_size;
+        std::optional<long long> sets_i;  // what the last call since the row shown before this one set i to
+        // Under the rule, the judgement of each of the 27 truth codes (truth_code()): a line's truths
+        // were read once, and so many lines share them that each code is judged once a row.
+        std::array<Judgement, 27> by_code{};
+        // The expected line made last on this row and the i it was made with: most libraries show the
+        // same i, and take that line again rather than make it anew.
+        long long last_i = 0;
+        int last_bits = 0;
+        std::size_t last_k = static_cast<std::size_t>(-1);
+    };
+    std::vector<Shown> shown_rows;
+    std::optional<long long> sets_i;
+    for (std::size_t g = 0; g < table.size(); ++g) {
+        if (set_before[g])
+            sets_i = set_before[g];
+        if (layout.row_of_table_row[g] < 0)
+            continue;
+        Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
+        const std::size_t at = static_cast<std::size_t>(row.line->run_order - 1);  // as Comparison::truth reads it
+        const std::vector<std::uint8_t>* truths = at < c.truths.size() ? &c.truths[at] : nullptr;
+        shown_rows.push_back({g, &row, &row.details(), &table[g].verdict(c.options.reading),
+                              rules[g] ? &*rules[g] : nullptr, truths ? truths->data() : nullptr,
+                              truths ? truths->size() : 0, sets_i});
+        sets_i.reset();
+        if (Shown& s = shown_rows.back(); s.rule)
+            for (std::uint8_t code = 0; code < s.by_code.size(); ++code)
+                s.by_code[code] = judge_truth(*s.rule, truth_text(code));
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const int int_bits = c.transcripts[k].int_bits;
         std::optional<long long> i_shown;
-        for (std::size_t g = 0; g < table.size(); ++g) {
-            const LineRow& line = table[g];
-            if (set_before[g])
-                i_shown = set_before[g];
-            if (layout.row_of_table_row[g] < 0)
-                continue;
-            Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-            RowDetail& detail = row.details();
-            const Verdict& verdict = line.verdict(c.options.reading);
+        for (Shown& s : shown_rows) {
+            if (s.sets_i)
+                i_shown = s.sets_i;
+            const LineRow& line = table[s.g];
+            RowDetail& detail = *s.detail;
+            const Verdict& verdict = *s.verdict;
             const bool dependent = !detail.expected.empty();
-            const std::optional<std::string_view> v = c.value(row, k);
-            std::optional<std::string_view> shown = v ? std::optional<std::string_view>(*v) : std::nullopt;
+            const std::optional<std::string_view> shown = c.value(*s.row, k);
             // The expected text is the verdict's own unless it holds an earlier cell or the width of int.
-            if (dependent)
-                detail.expected[k] = expected_line(verdict, i_shown.value_or(conforming_before[g].value_or(0)), int_bits);
+            if (dependent) {
+                const long long i = i_shown.value_or(conforming_before[s.g].value_or(0));
+                if (s.last_k != static_cast<std::size_t>(-1) && s.last_i == i && s.last_bits == int_bits) {
+                    detail.expected[k] = detail.expected[s.last_k];
+                } else {
+                    detail.expected[k] = expected_line(verdict, i, int_bits);
+                    s.last_i = i;
+                    s.last_bits = int_bits;
+                }
+                s.last_k = k;
+            }
             const std::string_view expected = dependent ? std::string_view(detail.expected[k]) : verdict.expected;
             // A row after the end of a transcript cut short is missing there, not violated.
             if (!shown && line.run_order > c.ends_at[k]) {
                 detail.judgements[k] = Judgement::None;
-            } else if (rules[g] && shown) {
+            } else if (s.rule && shown) {
                 // judge() without reading the rule and the line again: the truths were read once.
-                const std::string_view read = c.truth(row, k);
-                detail.judgements[k] = read.empty() ? judge_truth(*rules[g], truth_of(*shown)) : judge_truth(*rules[g], read);
+                const std::uint8_t code = k < s.truths_size ? s.truths[k] : kNoTruth;
+                detail.judgements[k] = code < s.by_code.size() ? s.by_code[code] : judge_truth(*s.rule, truth_of(*shown));
             } else {
                 detail.judgements[k] = judge(verdict, shown, expected);
             }
-            i_shown = shown ? shown_i(line, *shown, int_bits) : std::nullopt;
+            i_shown = shown && line.i_shown != ShownI::None ? shown_i(line, *shown, int_bits) : std::nullopt;
         }
     }
 }
@@ -137,34 +182,41 @@ void read_truths(Comparison& c, const std::vector<LineRow>& table, const Layout&
 {
     const std::size_t n = c.size();
     c.truths.resize(table.size());
-    std::vector<std::size_t> classification_rows;
-    for (std::size_t g = 0; g < table.size(); ++g)
-        if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
-            classification_rows.push_back(g);
-            c.truths[g].assign(n, kNoTruth);
-        }
     struct Known {
         std::string_view line;
         std::uint8_t code = kNoTruth;
     };
-    std::vector<Known> first(table.size()), last(table.size());  // per table row
-    for (std::size_t k = 0; k < n; ++k)
-        for (std::size_t g : classification_rows) {
-            const Row& row = c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])];
-            const std::uint32_t at = row.cells.line_of(k);
+    // Per classification row: its row, its truths and the two lines known on it, found once.
+    struct ClassRow {
+        const Row* row;
+        std::uint8_t* truths;
+        Known first, last;
+    };
+    std::vector<ClassRow> classification_rows;
+    for (std::size_t g = 0; g < table.size(); ++g)
+        if (layout.row_of_table_row[g] >= 0 && table[g].group == Group::Classification) {
+            c.truths[g].assign(n, kNoTruth);
+            classification_rows.push_back(
+                {&c.rows[static_cast<std::size_t>(layout.row_of_table_row[g])], c.truths[g].data(), {}, {}});
+        }
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto& lines = c.transcripts[k].lines;
+        for (ClassRow& r : classification_rows) {
+            const std::uint32_t at = r.row->cells.line_of(k);
             if (at == Cells::kNoCellLine)
                 continue;
-            const std::string_view line = c.transcripts[k].lines[at];
-            std::uint8_t& code = c.truths[g][k];
-            if (first[g].code != kNoTruth && line == first[g].line) {
-                code = first[g].code;
-            } else if (last[g].code != kNoTruth && line == last[g].line) {
-                code = last[g].code;
+            const std::string_view line = lines[at];
+            std::uint8_t& code = r.truths[k];
+            if (r.first.code != kNoTruth && line == r.first.line) {
+                code = r.first.code;
+            } else if (r.last.code != kNoTruth && line == r.last.line) {
+                code = r.last.code;
             } else {
                 code = truth_code(line);
-                (first[g].code == kNoTruth ? first[g] : last[g]) = {line, code};
+                (r.first.code == kNoTruth ? r.first : r.last) = {line, code};
             }
         }
+    }
 }
 
 // Per library, the files of another library each table row's routines came from, as its record says.

@@ -16,16 +16,27 @@ namespace libc_compare {
 // The result part of each of a row's lines, as cell_view() finds it. A row's lines share its label,
 // so the separator after it is the same for all of them: a table row's line says which, and only a
 // stray row with a label of the table walks the label trie, once a line.
+// What the row tells of every line is read once, when the row's results are first asked for.
 struct RowResults {
+    RowResults(const Comparison& c, const Row& row)
+        : c(c),
+          row(row),
+          whole(row.group == Group::Other),
+          label_size(row.label().size()),
+          separator(row.line ? row.line->separator : Separator::None)
+    {
+    }
     const Comparison& c;
     const Row& row;
+    bool whole;  // a line of no label is its own result
+    std::size_t label_size;
+    Separator separator;
     std::string_view of(std::string_view line) const
     {
-        const std::size_t label_size = row.group == Group::Other ? line.size() : row.label().size();
-        if (label_size == line.size())
+        const std::size_t size = whole ? line.size() : label_size;
+        if (size == line.size())
             return line;
-        return row.line ? result_after_separator(line, label_size, row.line->separator)
-                        : result_after_label(line, label_size, c.probe);
+        return row.line ? result_after_separator(line, size, separator) : result_after_label(line, size, c.probe);
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include "text_encoding.h"
 
+#include <algorithm>
+
 namespace libc_compare {
 
 namespace {
@@ -45,6 +47,14 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
     std::string out;
     out.reserve(bytes + bytes / 8);
     out.append(indent, ' ');
+    // One line and nothing to paint (output to a file or a pipe): the pieces as they are, which is what
+    // the walk below gives then, word by word. Findings write millions of such paragraphs.
+    if (width == 0 && (!paint || std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.colour; }))) {
+        for (const Piece& piece : pieces)
+            out += piece.text;
+        out += '\n';
+        return out;
+    }
     // Text of one colour is painted as one stretch, the spaces between its words included, so that a
     // coloured line carries one escape sequence, not one a word; a stretch never spans a line break.
     // Uncoloured text goes straight to the output.
@@ -52,7 +62,7 @@ std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, 
     const char* run_colour = nullptr;
     auto flush = [&] {
         if (!run.empty())
-            out += paint(run, run_colour);
+            out += paint ? paint(run, run_colour) : run;
         run.clear();
     };
     auto put = [&](std::string_view text, const char* colour) {

@@ -22,7 +22,8 @@ using Painter = std::function<std::string(const std::string& text, const char* c
 // The pieces as lines no wider than `width` where the words allow (0: one line, the pieces as they
 // are), each ending in a newline; the first line starts with `indent` spaces, the others with
 // `hanging`. A word wider than the line stands alone on its line, whole. The painter is handed each
-// coloured stretch; text without a colour is written as it is.
+// coloured stretch; text without a colour is written as it is, and so is every text where the painter
+// is empty (no colour wanted).
 std::string wrap_paragraph(const std::vector<Piece>& pieces, std::size_t width, std::size_t indent,
                            std::size_t hanging, const Painter& paint);
 

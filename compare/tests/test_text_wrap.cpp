@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"space_runs", {{"a  b  c"}}, 5, 0, 0, "a  b\nc\n"},
         // No width: the pieces as they are, whatever their length.
         WrapCase{"no_width", {{"a  b "}, {"[x y]", true}, {" c"}}, 0, 1, 9, " a  b [x y] c\n"},
+        // No width keeps every space, leading and trailing ones too, and empty pieces add nothing.
+        WrapCase{"no_width_keeps_every_space", {{"  a "}, {"", true}, {" "}, {"[ ]", true}, {"b  "}}, 0, 2, 0,
+                 "    a  [ ]b  \n"},
+        WrapCase{"no_width_no_pieces", {}, 0, 3, 1, "   \n"},
         // No pieces, or empty ones between words: the indent alone, or the words as if they were not there.
         WrapCase{"no_pieces", {}, 10, 2, 4, "  \n"},
         WrapCase{"empty_pieces", {{""}, {"a "}, {"", true}, {"b"}}, 10, 0, 0, "a b\n"}),
@@ -77,6 +81,15 @@ TEST(Wrap, ColoursAreHandedToThePainterPerStretch)
               "<31:red words>\n<31:here> plain\n");
     EXPECT_EQ(wrap_paragraph({{"red ", false, "31"}, {"[v]", true, "32"}, {" red", false, "31"}}, 0, 0, 0, paint),
               "<31:red> <32:[v]> <31:red>\n");
+}
+
+TEST(Wrap, AnEmptyPainterLeavesColouredTextAsItIs)
+{
+    const std::vector<Piece> pieces = {{"red  words ", false, "31"}, {"[a b]", true, "32"}, {" plain "}};
+    EXPECT_EQ(wrap_paragraph(pieces, 0, 2, 4, libc_compare::Painter()), "  red  words [a b] plain \n");
+    // With a width the lines still break as they do under a painter that changes nothing.
+    EXPECT_EQ(wrap_paragraph(pieces, 12, 2, 4, libc_compare::Painter()), wrap_paragraph(pieces, 12, 2, 4, plain));
+    EXPECT_EQ(wrap_paragraph(pieces, 12, 2, 4, libc_compare::Painter()), "  red  words\n    [a b]\n    plain\n");
 }
 
 TEST(Wrap, ThePainterSeesOnlyColouredStretchesWhole)
