@@ -199,6 +199,15 @@ bool is_ascii(std::string_view text)
 {
     const char* at = text.data();
     const char* end = at + text.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the last block read where the text ends.
+    if (text.size() >= 16) {
+        for (; end - at > 16; at += 16)
+            if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) != 0)
+                return false;
+        return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16))) == 0;
+    }
+#endif
     for (; end - at >= 8; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, at, sizeof word);

@@ -16,6 +16,10 @@
 #include <cassert>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace libc_compare {
 
 namespace {
@@ -39,7 +43,7 @@ constexpr std::size_t kShortCopy = 40;
 
 // The break before the first element or key at `depth` (a newline and the indent), or before a later one
 // (a comma first).
-void line_break(Writer& out, int depth, bool first)
+[[gnu::always_inline]] inline void line_break(Writer& out, int depth, bool first)
 {
     if (depth > kDeepest) {
         out << (first ? "\n" : ",\n");
@@ -234,6 +238,9 @@ constexpr std::size_t kJudgements = static_cast<std::size_t>(Judgement::Absent) 
 struct RowValues {
     std::vector<std::optional<std::string_view>> lines;
     std::vector<std::size_t> plain;
+    // Per library, whether its line is the line of the last library before it with one, byte for byte:
+    // most are, and such a line is neither scanned nor escaped again.
+    std::vector<unsigned char> repeats;
     // Whether any transcript's record marks a line unstable, found on the first row: most often none does,
     // and then no row looks at each library for one.
     std::optional<bool> any_unstable_record;
@@ -261,14 +268,43 @@ void write_repeated(Writer& out, RowValues& room, int depth, std::size_t n, Judg
     out.put_through(repeated.data() + start, to * size - start);
 }
 
+// Whether two texts hold the same bytes: sixteen at a time where the machine has the instructions, the
+// last block read where the texts end, without a call for the short lines of a row.
+bool same_text(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+#if defined(__SSE2__)
+    constexpr std::size_t kBlock = 16;
+    const std::size_t size = a.size();
+    if (size >= kBlock) {
+        const auto differ = [&](std::size_t at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xffff;
+        };
+        for (std::size_t at = 0; at + kBlock < size; at += kBlock)
+            if (differ(at))
+                return false;
+        return !differ(size - kBlock);
+    }
+#endif
+    return a == b;
+}
+
 // Each library's line in a row, in library order: the row's (library, line) pairs walked once.
 void row_values(const Comparison& c, const Row& row, RowValues& values)
 {
     values.lines.assign(c.size(), std::nullopt);
     values.plain.assign(c.size(), 0);
+    values.repeats.assign(c.size(), false);
+    std::optional<std::size_t> last;
     for (const auto& [k, line] : row.cells) {
-        values.lines[k] = c.transcripts[k].lines[line];
-        values.plain[k] = json_plain_prefix(*values.lines[k]);
+        const std::string_view text = c.transcripts[k].lines[line];
+        values.lines[k] = text;
+        values.repeats[k] = last && same_text(*values.lines[*last], text);
+        values.plain[k] = values.repeats[k] ? values.plain[*last] : json_plain_prefix(text);
+        last = k;
     }
 }
 
@@ -284,8 +320,9 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     const std::vector<std::optional<std::string_view>>& values = row_lines.lines;
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
+    // (a repeated line reads as the one it repeats; a line's plain start is ASCII)
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (values[k] && row_lines.plain[k] != values[k]->size())  // (its plain start is ASCII)
+        if (values[k] && !row_lines.repeats[k] && row_lines.plain[k] != values[k]->size())
             any_latin1 = !is_ascii(values[k]->substr(row_lines.plain[k])) && !is_valid_utf8(*values[k]);
 
     Members entry(out, depth);
@@ -385,7 +422,10 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
             write_line(out, u->runs[1]);
             out << "]}";
         });
-    // A run of libraries without a line as one copy of nulls (the element of no judgement).
+    // A run of libraries without a line as one copy of nulls (the element of no judgement); a line that
+    // the last library with one wrote as well, as a copy of that one's string where it is still buffered.
+    Writer::Mark last_string{};
+    std::size_t last_string_size = 0;
     write_array_runs(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
         if (!values[k]) {
             std::size_t to = k + 1;
@@ -395,10 +435,17 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
             return to;
         }
         line_break(out, depth + 2, k == 0);
+        if (row_lines.repeats[k] && out.put_again(last_string, last_string_size))
+            return k + 1;
+        const Writer::Mark start = out.mark();
         if (row_lines.plain[k] == values[k]->size())
             out.put_json_plain(*values[k]);
         else
             write_line(out, *values[k], row_lines.plain[k]);
+        const Writer::Mark end = out.mark();
+        // (a string that did not fit the buffer's rest starts after a flush: not copied again)
+        last_string = start;
+        last_string_size = end.at - start.at;
         return k + 1;
     });
     entry.close();
