@@ -236,11 +236,15 @@ constexpr std::size_t kJudgements = static_cast<std::size_t>(Judgement::Absent) 
 // A row's lines, kept from row to row: each library's line, and how many of its first bytes a JSON string
 // holds as they are (json_plain_prefix), read once for the latin1 check and the writing.
 struct RowValues {
-    std::vector<std::optional<std::string_view>> lines;
+    // Per library, whether it wrote a line in the row, and whether that line is the line of the last library
+    // before it with one, byte for byte: most are, and such a line is neither scanned nor escaped again.
+    enum Kind : unsigned char { kNone, kLine, kRepeat };
+    std::vector<unsigned char> kinds;
+    // Per library, its line and its plain start: only where it wrote one (the rest are left from earlier
+    // rows, so that each row only clears its kinds).
+    std::vector<std::string_view> lines;
     std::vector<std::size_t> plain;
-    // Per library, whether its line is the line of the last library before it with one, byte for byte:
-    // most are, and such a line is neither scanned nor escaped again.
-    std::vector<unsigned char> repeats;
+    bool has(std::size_t k) const { return kinds[k] != kNone; }
     // Whether any transcript's record marks a line unstable, found on the first row: most often none does,
     // and then no row looks at each library for one.
     std::optional<bool> any_unstable_record;
@@ -295,15 +299,16 @@ bool same_text(std::string_view a, std::string_view b)
 // Each library's line in a row, in library order: the row's (library, line) pairs walked once.
 void row_values(const Comparison& c, const Row& row, RowValues& values)
 {
-    values.lines.assign(c.size(), std::nullopt);
-    values.plain.assign(c.size(), 0);
-    values.repeats.assign(c.size(), false);
+    values.kinds.assign(c.size(), RowValues::kNone);
+    values.lines.resize(c.size());
+    values.plain.resize(c.size());
     std::optional<std::size_t> last;
     for (const auto& [k, line] : row.cells) {
         const std::string_view text = c.transcripts[k].lines[line];
         values.lines[k] = text;
-        values.repeats[k] = last && same_text(*values.lines[*last], text);
-        values.plain[k] = values.repeats[k] ? values.plain[*last] : json_plain_prefix(text);
+        const bool repeat = last && same_text(values.lines[*last], text);
+        values.kinds[k] = repeat ? RowValues::kRepeat : RowValues::kLine;
+        values.plain[k] = repeat ? values.plain[*last] : json_plain_prefix(text);
         last = k;
     }
 }
@@ -317,13 +322,13 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     const Verdict* v = row.verdict(c.options.reading);
     const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
     row_values(c, row, row_lines);
-    const std::vector<std::optional<std::string_view>>& values = row_lines.lines;
+    const std::vector<std::string_view>& values = row_lines.lines;
     // "latin1" is only present when some value was mapped byte by byte.
     bool any_latin1 = false;
     // (a repeated line reads as the one it repeats; a line's plain start is ASCII)
     for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (values[k] && !row_lines.repeats[k] && row_lines.plain[k] != values[k]->size())
-            any_latin1 = !is_ascii(values[k]->substr(row_lines.plain[k])) && !is_valid_utf8(*values[k]);
+        if (row_lines.kinds[k] == RowValues::kLine && row_lines.plain[k] != values[k].size())
+            any_latin1 = !is_ascii(values[k].substr(row_lines.plain[k])) && !is_valid_utf8(values[k]);
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
@@ -390,7 +395,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
         write_line(entry.key(keys.label), row.label());
     if (any_latin1)
         write_array(entry.key(keys.latin1), depth + 1, n, [&](std::size_t k) {
-            out << boolean(values[k] && !is_ascii(*values[k]) && !is_valid_utf8(*values[k]));
+            out << boolean(row_lines.has(k) && !is_ascii(values[k]) && !is_valid_utf8(values[k]));
         });
     if (row.line)
         entry.key(keys.run_order) << row.line->run_order;
@@ -427,21 +432,21 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     Writer::Mark last_string{};
     std::size_t last_string_size = 0;
     write_array_runs(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
-        if (!values[k]) {
+        if (!row_lines.has(k)) {
             std::size_t to = k + 1;
-            while (to < n && !values[to])
+            while (to < n && !row_lines.has(to))
                 ++to;
             write_repeated(out, row_lines, depth + 2, n, Judgement::None, k, to);
             return to;
         }
         line_break(out, depth + 2, k == 0);
-        if (row_lines.repeats[k] && out.put_again(last_string, last_string_size))
+        if (row_lines.kinds[k] == RowValues::kRepeat && out.put_again(last_string, last_string_size))
             return k + 1;
         const Writer::Mark start = out.mark();
-        if (row_lines.plain[k] == values[k]->size())
-            out.put_json_plain(*values[k]);
+        if (row_lines.plain[k] == values[k].size())
+            out.put_json_plain(values[k]);
         else
-            write_line(out, *values[k], row_lines.plain[k]);
+            write_line(out, values[k], row_lines.plain[k]);
         const Writer::Mark end = out.mark();
         // (a string that did not fit the buffer's rest starts after a flush: not copied again)
         last_string = start;
