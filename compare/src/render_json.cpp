@@ -67,8 +67,9 @@ public:
         size_ = text.size();
     }
     int depth() const { return depth_; }
-    // Written as one short block; the first key of an object has no comma before it.
-    void write(Writer& out, bool first) const
+    // Written as one short block; the first key of an object has no comma before it. (Inlined: a row
+    // writes a dozen keys, and the call cost as much as the copy.)
+    [[gnu::always_inline]] void write(Writer& out, bool first) const
     {
         out.put_short<kShortCopy>(text_.data() + (first ? 1 : 0), size_ - (first ? 1 : 0));
     }
@@ -86,7 +87,11 @@ std::array<std::string, N> quoted_names(Name name)
     std::array<std::string, N> quoted;
     for (std::size_t k = 0; k < N; ++k) {
         const char* text = name(k);
-        quoted[k] = text ? json(text).dump() : "null";
+        // (a name is a plain word, most often, which a JSON string holds as it is)
+        const std::string_view plain = text ? text : "";
+        quoted[k] = !text                                    ? "null"
+                    : json_plain_prefix(plain) == plain.size() ? '"' + std::string(plain) + '"'
+                                                               : json(text).dump();
     }
     return quoted;
 }
@@ -296,6 +301,21 @@ bool same_text(std::string_view a, std::string_view b)
     return a == b;
 }
 
+// An array of strings at `depth`; a string equal to the one before it (most, where the libraries' targets
+// agree) copied from the buffer where it is still there.
+void write_strings(Writer& out, int depth, const std::vector<std::string>& strings)
+{
+    Writer::Mark last{};
+    std::size_t last_size = 0;
+    write_array(out, depth, strings.size(), [&](std::size_t k) {
+        if (k > 0 && same_text(strings[k - 1], strings[k]) && out.put_again(last, last_size))
+            return;
+        last = out.mark();
+        write_string(out, strings[k]);
+        last_size = out.mark().at - last.at;
+    });
+}
+
 // Each library's line in a row, in library order: the row's (library, line) pairs walked once.
 void row_values(const Comparison& c, const Row& row, RowValues& values)
 {
@@ -361,8 +381,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
         else
             write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
         if (!row.expected().empty())
-            write_array(entry.key(keys.expected_per_library), depth + 1, row.expected().size(),
-                        [&](std::size_t k) { write_string(out, row.expected()[k]); });
+            write_strings(entry.key(keys.expected_per_library), depth + 1, row.expected());
     } else {
         if (v && v->standard == Standard::Fixed)
             write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
