@@ -316,9 +316,11 @@ void write_strings(Writer& out, int depth, const std::vector<std::string>& strin
     });
 }
 
-// Each library's line in a row, in library order: the row's (library, line) pairs walked once.
-void row_values(const Comparison& c, const Row& row, RowValues& values)
+// Each library's line in a row, in library order: the row's (library, line) pairs walked once. True where
+// some line is not UTF-8 (which "latin1" marks).
+bool row_values(const Comparison& c, const Row& row, RowValues& values)
 {
+    bool any_latin1 = false;
     values.kinds.assign(c.size(), RowValues::kNone);
     values.lines.resize(c.size());
     values.plain.resize(c.size());
@@ -328,9 +330,17 @@ void row_values(const Comparison& c, const Row& row, RowValues& values)
         values.lines[k] = text;
         const bool repeat = last && same_text(values.lines[*last], text);
         values.kinds[k] = repeat ? RowValues::kRepeat : RowValues::kLine;
-        values.plain[k] = repeat ? values.plain[*last] : json_plain_prefix(text);
+        if (repeat) {  // (read as the line it repeats)
+            values.plain[k] = values.plain[*last];
+        } else {
+            values.plain[k] = json_plain_prefix(text);
+            // (its plain start is ASCII)
+            if (!any_latin1 && values.plain[k] != text.size())
+                any_latin1 = !is_ascii(text.substr(values.plain[k])) && !is_valid_utf8(text);
+        }
         last = k;
     }
+    return any_latin1;
 }
 
 // One element of "rows", an object at depth 2. `row_lines` is room for the row's lines, kept from row to row.
@@ -341,14 +351,9 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     const std::size_t n = c.size();
     const Verdict* v = row.verdict(c.options.reading);
     const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
-    row_values(c, row, row_lines);
-    const std::vector<std::string_view>& values = row_lines.lines;
     // "latin1" is only present when some value was mapped byte by byte.
-    bool any_latin1 = false;
-    // (a repeated line reads as the one it repeats; a line's plain start is ASCII)
-    for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (row_lines.kinds[k] == RowValues::kLine && row_lines.plain[k] != values[k].size())
-            any_latin1 = !is_ascii(values[k].substr(row_lines.plain[k])) && !is_valid_utf8(values[k]);
+    const bool any_latin1 = row_values(c, row, row_lines);
+    const std::vector<std::string_view>& values = row_lines.lines;
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
