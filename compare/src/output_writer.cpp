@@ -225,6 +225,17 @@ std::size_t json_plain_prefix(std::string_view text)
     return plain_json_prefix(text);
 }
 
+void Writer::put_after_flush(const char* data, std::size_t size)
+{
+    flush();
+    if (size >= sizeof buffer_) {
+        out_.write(data, static_cast<std::streamsize>(size));
+        return;
+    }
+    std::memcpy(buffer_, data, size);
+    used_ = size;
+}
+
 void Writer::put_html_escaped(std::string_view text)
 {
     const auto& classes = byte_classes().html;

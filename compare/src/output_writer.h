@@ -36,12 +36,10 @@ public:
 
     void put(const char* data, std::size_t size)
     {
+        // (what does not fit is handed on out of line, so that the common case is inlined where it is used)
         if (size > sizeof buffer_ - used_) {
-            flush();
-            if (size >= sizeof buffer_) {
-                out_.write(data, static_cast<std::streamsize>(size));
-                return;
-            }
+            put_after_flush(data, size);
+            return;
         }
         std::memcpy(buffer_ + used_, data, size);
         used_ += size;
@@ -153,6 +151,9 @@ public:
     }
 
 private:
+    // put() where the buffer lacks room: flushed, then the piece buffered, or handed on where it is as
+    // large as the buffer.
+    void put_after_flush(const char* data, std::size_t size);
     // Room for `size` bytes at the end of the buffer (flushed first where they would not fit), which the
     // caller fills and then keeps with keep(); `size` is at most the buffer's size.
     char* room(std::size_t size)

@@ -195,7 +195,8 @@ public:
         first_ = false;
         return out_;
     }
-    Writer& key(const Key& name)
+    // (Inlined, as Key::write is.)
+    [[gnu::always_inline]] Writer& key(const Key& name)
     {
         assert(name.depth() == depth_);
         name.write(out_, first_);
