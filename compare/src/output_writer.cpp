@@ -199,6 +199,15 @@ bool is_ascii(std::string_view text)
 {
     const char* at = text.data();
     const char* end = at + text.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, the last block read where the text ends.
+    if (text.size() >= 16) {
+        for (; end - at > 16; at += 16)
+            if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) != 0)
+                return false;
+        return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16))) == 0;
+    }
+#endif
     for (; end - at >= 8; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, at, sizeof word);
@@ -214,6 +223,17 @@ bool is_ascii(std::string_view text)
 std::size_t json_plain_prefix(std::string_view text)
 {
     return plain_json_prefix(text);
+}
+
+void Writer::put_after_flush(const char* data, std::size_t size)
+{
+    flush();
+    if (size >= sizeof buffer_) {
+        out_.write(data, static_cast<std::streamsize>(size));
+        return;
+    }
+    std::memcpy(buffer_, data, size);
+    used_ = size;
 }
 
 void Writer::put_html_escaped(std::string_view text)

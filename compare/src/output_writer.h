@@ -36,12 +36,10 @@ public:
 
     void put(const char* data, std::size_t size)
     {
+        // (what does not fit is handed on out of line, so that the common case is inlined where it is used)
         if (size > sizeof buffer_ - used_) {
-            flush();
-            if (size >= sizeof buffer_) {
-                out_.write(data, static_cast<std::streamsize>(size));
-                return;
-            }
+            put_after_flush(data, size);
+            return;
         }
         std::memcpy(buffer_ + used_, data, size);
         used_ += size;
@@ -65,8 +63,10 @@ public:
     void put_through(std::string_view text) { put_through(text.data(), text.size()); }
     // A short piece whose storage holds at least `Readable` bytes from `data` on: copied as one block of
     // that fixed size, which the compiler makes a few moves instead of a call, where the buffer has room.
+    // (Inlined wherever it is used: a JSON document makes a call of it for nearly every key and break, and
+    // the call cost as much as the copy.)
     template <std::size_t Readable>
-    void put_short(const char* data, std::size_t size)
+    [[gnu::always_inline]] void put_short(const char* data, std::size_t size)
     {
         if (Readable <= sizeof buffer_ - used_) {
             std::memcpy(buffer_ + used_, data, Readable);
@@ -124,15 +124,36 @@ public:
     // The same, where the first `plain` bytes of the text are known to be held as they are.
     bool put_json_string_if_ascii(std::string_view text, std::size_t plain);
 
+    // Where the next byte goes: bytes written from a mark on stay in the buffer, to be copied again by
+    // put_again(), until the next flush.
+    struct Mark {
+        std::size_t flushes, at;
+    };
+    Mark mark() const { return {flushes_, used_}; }
+    // The `size` bytes written from `from` on, written again where they are still in the buffer and the
+    // copy fits beside them; false, with nothing written, otherwise (the caller's to write them anew).
+    bool put_again(Mark from, std::size_t size)
+    {
+        if (from.flushes != flushes_ || size > sizeof buffer_ - used_)
+            return false;
+        std::memcpy(buffer_ + used_, buffer_ + from.at, size);
+        used_ += size;
+        return true;
+    }
+
     // Hands the buffered bytes to the stream.
     void flush()
     {
         if (used_)
             out_.write(buffer_, static_cast<std::streamsize>(used_));
         used_ = 0;
+        ++flushes_;
     }
 
 private:
+    // put() where the buffer lacks room: flushed, then the piece buffered, or handed on where it is as
+    // large as the buffer.
+    void put_after_flush(const char* data, std::size_t size);
     // Room for `size` bytes at the end of the buffer (flushed first where they would not fit), which the
     // caller fills and then keeps with keep(); `size` is at most the buffer's size.
     char* room(std::size_t size)
@@ -145,10 +166,11 @@ private:
 
     std::ostream& out_;
     std::size_t used_ = 0;
+    std::size_t flushes_ = 0;
     char buffer_[kCapacity];
 };
 
-// Whether every byte of the text is ASCII; eight bytes at a time.
+// Whether every byte of the text is ASCII; sixteen bytes at a time where the machine has SSE2, else eight.
 bool is_ascii(std::string_view text);
 
 // How many bytes at the start of the text a JSON string holds as they are (ASCII, nothing to escape): the

@@ -16,6 +16,10 @@
 #include <cassert>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace libc_compare {
 
 namespace {
@@ -39,7 +43,7 @@ constexpr std::size_t kShortCopy = 40;
 
 // The break before the first element or key at `depth` (a newline and the indent), or before a later one
 // (a comma first).
-void line_break(Writer& out, int depth, bool first)
+[[gnu::always_inline]] inline void line_break(Writer& out, int depth, bool first)
 {
     if (depth > kDeepest) {
         out << (first ? "\n" : ",\n");
@@ -63,8 +67,9 @@ public:
         size_ = text.size();
     }
     int depth() const { return depth_; }
-    // Written as one short block; the first key of an object has no comma before it.
-    void write(Writer& out, bool first) const
+    // Written as one short block; the first key of an object has no comma before it. (Inlined: a row
+    // writes a dozen keys, and the call cost as much as the copy.)
+    [[gnu::always_inline]] void write(Writer& out, bool first) const
     {
         out.put_short<kShortCopy>(text_.data() + (first ? 1 : 0), size_ - (first ? 1 : 0));
     }
@@ -82,7 +87,11 @@ std::array<std::string, N> quoted_names(Name name)
     std::array<std::string, N> quoted;
     for (std::size_t k = 0; k < N; ++k) {
         const char* text = name(k);
-        quoted[k] = text ? json(text).dump() : "null";
+        // (a name is a plain word, most often, which a JSON string holds as it is)
+        const std::string_view plain = text ? text : "";
+        quoted[k] = !text                                    ? "null"
+                    : json_plain_prefix(plain) == plain.size() ? '"' + std::string(plain) + '"'
+                                                               : json(text).dump();
     }
     return quoted;
 }
@@ -186,7 +195,8 @@ public:
         first_ = false;
         return out_;
     }
-    Writer& key(const Key& name)
+    // (Inlined, as Key::write is.)
+    [[gnu::always_inline]] Writer& key(const Key& name)
     {
         assert(name.depth() == depth_);
         name.write(out_, first_);
@@ -232,8 +242,15 @@ constexpr std::size_t kJudgements = static_cast<std::size_t>(Judgement::Absent) 
 // A row's lines, kept from row to row: each library's line, and how many of its first bytes a JSON string
 // holds as they are (json_plain_prefix), read once for the latin1 check and the writing.
 struct RowValues {
-    std::vector<std::optional<std::string_view>> lines;
+    // Per library, whether it wrote a line in the row, and whether that line is the line of the last library
+    // before it with one, byte for byte: most are, and such a line is neither scanned nor escaped again.
+    enum Kind : unsigned char { kNone, kLine, kRepeat };
+    std::vector<unsigned char> kinds;
+    // Per library, its line and its plain start: only where it wrote one (the rest are left from earlier
+    // rows, so that each row only clears its kinds).
+    std::vector<std::string_view> lines;
     std::vector<std::size_t> plain;
+    bool has(std::size_t k) const { return kinds[k] != kNone; }
     // Whether any transcript's record marks a line unstable, found on the first row: most often none does,
     // and then no row looks at each library for one.
     std::optional<bool> any_unstable_record;
@@ -261,15 +278,70 @@ void write_repeated(Writer& out, RowValues& room, int depth, std::size_t n, Judg
     out.put_through(repeated.data() + start, to * size - start);
 }
 
-// Each library's line in a row, in library order: the row's (library, line) pairs walked once.
-void row_values(const Comparison& c, const Row& row, RowValues& values)
+// Whether two texts hold the same bytes: sixteen at a time where the machine has the instructions, the
+// last block read where the texts end, without a call for the short lines of a row.
+bool same_text(std::string_view a, std::string_view b)
 {
-    values.lines.assign(c.size(), std::nullopt);
-    values.plain.assign(c.size(), 0);
-    for (const auto& [k, line] : row.cells) {
-        values.lines[k] = c.transcripts[k].lines[line];
-        values.plain[k] = json_plain_prefix(*values.lines[k]);
+    if (a.size() != b.size())
+        return false;
+#if defined(__SSE2__)
+    constexpr std::size_t kBlock = 16;
+    const std::size_t size = a.size();
+    if (size >= kBlock) {
+        const auto differ = [&](std::size_t at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xffff;
+        };
+        for (std::size_t at = 0; at + kBlock < size; at += kBlock)
+            if (differ(at))
+                return false;
+        return !differ(size - kBlock);
     }
+#endif
+    return a == b;
+}
+
+// An array of strings at `depth`; a string equal to the one before it (most, where the libraries' targets
+// agree) copied from the buffer where it is still there.
+void write_strings(Writer& out, int depth, const std::vector<std::string>& strings)
+{
+    Writer::Mark last{};
+    std::size_t last_size = 0;
+    write_array(out, depth, strings.size(), [&](std::size_t k) {
+        if (k > 0 && same_text(strings[k - 1], strings[k]) && out.put_again(last, last_size))
+            return;
+        last = out.mark();
+        write_string(out, strings[k]);
+        last_size = out.mark().at - last.at;
+    });
+}
+
+// Each library's line in a row, in library order: the row's (library, line) pairs walked once. True where
+// some line is not UTF-8 (which "latin1" marks).
+bool row_values(const Comparison& c, const Row& row, RowValues& values)
+{
+    bool any_latin1 = false;
+    values.kinds.assign(c.size(), RowValues::kNone);
+    values.lines.resize(c.size());
+    values.plain.resize(c.size());
+    std::optional<std::size_t> last;
+    for (const auto& [k, line] : row.cells) {
+        const std::string_view text = c.transcripts[k].lines[line];
+        values.lines[k] = text;
+        const bool repeat = last && same_text(values.lines[*last], text);
+        values.kinds[k] = repeat ? RowValues::kRepeat : RowValues::kLine;
+        if (repeat) {  // (read as the line it repeats)
+            values.plain[k] = values.plain[*last];
+        } else {
+            values.plain[k] = json_plain_prefix(text);
+            // (its plain start is ASCII)
+            if (!any_latin1 && values.plain[k] != text.size())
+                any_latin1 = !is_ascii(text.substr(values.plain[k])) && !is_valid_utf8(text);
+        }
+        last = k;
+    }
+    return any_latin1;
 }
 
 // One element of "rows", an object at depth 2. `row_lines` is room for the row's lines, kept from row to row.
@@ -280,13 +352,9 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
     const std::size_t n = c.size();
     const Verdict* v = row.verdict(c.options.reading);
     const bool per_library = v && (depends_on_earlier_cell(*v) || depends_on_int_width(*v));
-    row_values(c, row, row_lines);
-    const std::vector<std::optional<std::string_view>>& values = row_lines.lines;
     // "latin1" is only present when some value was mapped byte by byte.
-    bool any_latin1 = false;
-    for (std::size_t k = 0; k < n && !any_latin1; ++k)
-        if (values[k] && row_lines.plain[k] != values[k]->size())  // (its plain start is ASCII)
-            any_latin1 = !is_ascii(values[k]->substr(row_lines.plain[k])) && !is_valid_utf8(*values[k]);
+    const bool any_latin1 = row_values(c, row, row_lines);
+    const std::vector<std::string_view>& values = row_lines.lines;
 
     Members entry(out, depth);
     // Only on rows whose routines came from another library somewhere: that file per library, or null.
@@ -319,8 +387,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
         else
             write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
         if (!row.expected().empty())
-            write_array(entry.key(keys.expected_per_library), depth + 1, row.expected().size(),
-                        [&](std::size_t k) { write_string(out, row.expected()[k]); });
+            write_strings(entry.key(keys.expected_per_library), depth + 1, row.expected());
     } else {
         if (v && v->standard == Standard::Fixed)
             write_table_text(entry.key(keys.expected), v->expected, v->expected_json);
@@ -353,7 +420,7 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
         write_line(entry.key(keys.label), row.label());
     if (any_latin1)
         write_array(entry.key(keys.latin1), depth + 1, n, [&](std::size_t k) {
-            out << boolean(values[k] && !is_ascii(*values[k]) && !is_valid_utf8(*values[k]));
+            out << boolean(row_lines.has(k) && !is_ascii(values[k]) && !is_valid_utf8(values[k]));
         });
     if (row.line)
         entry.key(keys.run_order) << row.line->run_order;
@@ -385,20 +452,30 @@ void write_row(Writer& out, const Comparison& c, const Row& row, RowValues& row_
             write_line(out, u->runs[1]);
             out << "]}";
         });
-    // A run of libraries without a line as one copy of nulls (the element of no judgement).
+    // A run of libraries without a line as one copy of nulls (the element of no judgement); a line that
+    // the last library with one wrote as well, as a copy of that one's string where it is still buffered.
+    Writer::Mark last_string{};
+    std::size_t last_string_size = 0;
     write_array_runs(entry.key(keys.values), depth + 1, n, [&](std::size_t k) {
-        if (!values[k]) {
+        if (!row_lines.has(k)) {
             std::size_t to = k + 1;
-            while (to < n && !values[to])
+            while (to < n && !row_lines.has(to))
                 ++to;
             write_repeated(out, row_lines, depth + 2, n, Judgement::None, k, to);
             return to;
         }
         line_break(out, depth + 2, k == 0);
-        if (row_lines.plain[k] == values[k]->size())
-            out.put_json_plain(*values[k]);
+        if (row_lines.kinds[k] == RowValues::kRepeat && out.put_again(last_string, last_string_size))
+            return k + 1;
+        const Writer::Mark start = out.mark();
+        if (row_lines.plain[k] == values[k].size())
+            out.put_json_plain(values[k]);
         else
-            write_line(out, *values[k], row_lines.plain[k]);
+            write_line(out, values[k], row_lines.plain[k]);
+        const Writer::Mark end = out.mark();
+        // (a string that did not fit the buffer's rest starts after a flush: not copied again)
+        last_string = start;
+        last_string_size = end.at - start.at;
         return k + 1;
     });
     entry.close();

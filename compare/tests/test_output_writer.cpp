@@ -171,6 +171,35 @@ TEST(Writer, HandsEveryPieceToTheStreamInOrderAcrossFlushes)
     EXPECT_TRUE(got == expected);
 }
 
+TEST(Writer, PutAgainCopiesOnlyWhatIsStillBuffered)
+{
+    std::string expected;
+    const std::string got = written([&](Writer& out) {
+        // Still buffered: copied, the copy itself copied again.
+        Writer::Mark m = out.mark();
+        out << "\"a \\ b\"";
+        EXPECT_TRUE(out.put_again(m, 7));
+        EXPECT_TRUE(out.put_again(m, 14));
+        expected += std::string("\"a \\ b\"") + "\"a \\ b\"" + "\"a \\ b\"\"a \\ b\"";
+        // After a flush the mark's bytes are gone, though the buffer's place holds others now.
+        out.flush();
+        out << "xyzxyzxy";
+        EXPECT_FALSE(out.put_again(m, 7));
+        expected += "xyzxyzxy";
+        // Taken at the last bytes before the buffer filled: the copy would not fit beside them.
+        const std::string filler(Writer::kCapacity - 8 - 12, '.');
+        out << filler;
+        m = out.mark();
+        out << "0123456789";
+        EXPECT_FALSE(out.put_again(m, 10));
+        expected += filler + "0123456789";
+        out << '|';
+        EXPECT_TRUE(out.put_again(m, 1));  // one byte still fits
+        expected += "|0";
+    });
+    EXPECT_TRUE(got == expected);
+}
+
 TEST(Writer, ReachesAStdioStreamInOrderThroughItsBuffer)
 {
     // Through the stdio buffer: small pieces it gathers, blocks it hands on as they are when it holds

@@ -311,6 +311,58 @@ TEST(RenderJson, WrittenInTheLayoutNlohmannGivesTheSameDocument)
     }
 }
 
+TEST(RenderJson, EachLibrarysLineWhereNeighboursWriteTheSameOrNearlyTheSame)
+{
+    // Forty libraries, mostly writing the line the one before wrote (which the document copies), across
+    // many flushes of the writer's buffer; some with a line of the same length that differs in one byte,
+    // at every place in a sixteen-byte block and the last, and others with lines that need escapes or are
+    // not ASCII, valid UTF-8 or not.
+    const Transcript base = split_transcript(test_support::sample("libraries/glibc-x86_64.txt"));
+    const std::vector<std::string> base_lines = line_strings(base);
+    std::vector<Transcript> libraries;
+    for (std::size_t k = 0; k < 40; ++k) {
+        std::vector<std::string> lines = base_lines;
+        for (std::size_t r = 0; r < 256; ++r) {
+            // "i= 0 isdigit=0 iscntrl=2 isprint=0": one of its three values' first digits, in the first
+            // and the second block and the last byte, changed in every third run of three libraries.
+            std::string& line = lines[r];
+            std::size_t at = line.find('=', 3);
+            for (std::size_t skip = (r + k / 3) % 3; skip > 0; --skip)
+                at = line.find('=', at + 1);
+            if ((k / 3 + r) % 3 == 0)
+                line[at + 1] = line[at + 1] == '0' ? '1' : '0';
+        }
+        const std::string odd[] = {"\"quoted\" \\", "caf\xc3\xa9", "caf\xe9", "tab\there"};
+        lines[300] += " " + odd[(k / 2) % 4];
+        lines[301] += std::string(" ") + (k % 5 == 0 ? "\xff" : "\"");
+        libraries.push_back(base);
+        set_lines(libraries.back(), lines);
+        libraries.back().name = "lib" + std::to_string(k);
+    }
+    const Comparison c = compare_transcripts(libraries);
+    const std::string written = render_to_string(c, Format::Json, {});
+    ASSERT_GT(written.size(), 4u << 16) << "the document fills the writer's buffer a few times";
+    const nlohmann::json doc = nlohmann::json::parse(written);
+    EXPECT_EQ(written, doc.dump(2) + "\n");
+    ASSERT_EQ(doc["rows"].size(), c.rows.size());
+    std::size_t checked = 0;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        const nlohmann::json& row = doc["rows"][r];
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            const std::optional<std::string> line = test_support::value_of(c, c.rows[r], k);
+            if (!line) {
+                EXPECT_TRUE(row["values"][k].is_null());
+                continue;
+            }
+            const bool latin1 = !is_valid_utf8(*line);
+            EXPECT_EQ(row.contains("latin1") && row["latin1"][k].get<bool>(), latin1) << r << " " << k;
+            EXPECT_EQ(from_json_text(row["values"][k].get<std::string>(), latin1), *line) << r << " " << k;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300u * 40u);
+}
+
 TEST(RenderMarkdown, TableOfDifferingRowsWithPipesEscaped)
 {
     Comparison c = compare_transcripts({test_support::named("a", {"atoi=0", "10s    :a|b:"}), test_support::named("b", {"atoi=0", "10s    :a|c:"})});
