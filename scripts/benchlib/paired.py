@@ -39,20 +39,24 @@ def run(argv, ok_statuses=(0,), env=None, memory=False, stdin=None):
             open(stdin or os.devnull, "rb") as given:
         if memory:
             argv = ["/usr/bin/time", "-f", "%M", "-o", peak.name, *argv]
-        started = time.perf_counter()
-        process = subprocess.Popen(argv, stdin=given, stdout=subprocess.PIPE, stderr=errors, env=env)
-        output = process.stdout.fileno()
+        # The pipe is made and sized before the command starts, so that its first writes find it large.
+        output, into = os.pipe()
         try:
             fcntl.fcntl(output, F_SETPIPE_SZ, PIPE_SIZE)
         except OSError:  # above /proc/sys/fs/pipe-max-size for this user: the default size does
             pass
+        started = time.perf_counter()
+        try:
+            process = subprocess.Popen(argv, stdin=given, stdout=into, stderr=errors, env=env)
+        finally:
+            os.close(into)
         # Read into one buffer, used again for every read: a fresh bytes object per read cost this
         # process an allocation and its page faults per megabyte, and it, not the command, set the
         # pace of a command that writes gigabytes (0.6 s of 2.6 s at 10,000 inputs).
         written = 0
         while count := os.readv(output, [drain]):
             written += count
-        process.stdout.close()
+        os.close(output)
         _, status = os.waitpid(process.pid, 0)
         seconds = time.perf_counter() - started
         process.returncode = os.waitstatus_to_exitcode(status)
