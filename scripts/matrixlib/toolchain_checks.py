@@ -21,12 +21,17 @@ NOTES = "notes"
 # a root made again is renamed into place whole, so its mark is a new file.
 ROOT_MARK = ".libc-probe-complete"
 ROOT_ENV = "usr/bin/env"
+# The shell's own bookkeeping, which no check reads (CMake and the compilers take the folder from the
+# system, and a note's path is absolute): left out of the key, so that a run from another folder or
+# shell still finds its answers.
+SHELL_BOOKKEEPING = ("PWD", "OLDPWD", "SHLVL", "_")
 
 
 def source_digest(source):
     """A digest of every file under cmake/ (the toolchain files, what they include, the release roots'
     wrappers and enter, the check's script), of the cmake program's file and of the environment (PATH,
-    which programs are found on, and whatever else a toolchain file or a compiler it runs reads)."""
+    which programs are found on, and whatever else a toolchain file or a compiler it runs reads, but
+    the shell's bookkeeping)."""
     digest = hashlib.sha256(f"{VERSION}\n".encode())
     folder = Path(source) / "cmake"
     for path in sorted(folder.rglob("*")):
@@ -34,7 +39,8 @@ def source_digest(source):
             digest.update(f"{path.relative_to(folder)}\0".encode())
             digest.update(hashlib.sha256(path.read_bytes()).digest())
     cmake = shutil.which("cmake")
-    digest.update(json.dumps([file_identity(cmake) if cmake else None, sorted(os.environ.items())]).encode())
+    environment = sorted(item for item in os.environ.items() if item[0] not in SHELL_BOOKKEEPING)
+    digest.update(json.dumps([file_identity(cmake) if cmake else None, environment]).encode())
     return digest.hexdigest()
 
 
