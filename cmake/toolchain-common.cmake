@@ -56,6 +56,18 @@ function(libc_probe_packages)
     set(LIBC_PROBE_DEBIAN_PACKAGES "${_packages}" PARENT_SCOPE)
 endfunction()
 
+# libc_probe_detect_note(<kind> <path or name> [<answer>]): in scripts/matrix's toolchain check
+# (LIBC_PROBE_DETECT_NOTES set), one line of what the check looked at and found, tab-separated: the
+# matrix keeps a check's answer under these and asks again once any of them changed
+# (scripts/matrixlib/toolchain_checks.py). Kinds: program (a name looked up on PATH, its resolved
+# path), present and absent (a file), file (a file that was read or run), root (a release root).
+function(libc_probe_detect_note)
+    if(DEFINED LIBC_PROBE_DETECT_NOTES AND NOT LIBC_PROBE_LIST_ONLY)
+        list(JOIN ARGN "\t" _line)
+        file(APPEND "${LIBC_PROBE_DETECT_NOTES}" "${_line}\n")
+    endif()
+endfunction()
+
 # The one message every missing piece produces. When LIBC_PROBE_MISSING_FILE is set, the message is
 # also written there, alone: that file, not CMake's error layout, is what scripts/matrix reads as its
 # skip line. The packages named are the whole list, read from the toolchain file in list-only mode,
@@ -91,6 +103,7 @@ function(libc_probe_require_program var program package)
     endif()
     # Resolved, so a PATH made of symbolic links leaves no dangling compiler path in a cache.
     file(REAL_PATH "${_found}" _found)
+    libc_probe_detect_note(program "${program}" "${_found}")
     set(${var} "${_found}" PARENT_SCOPE)
 endfunction()
 
@@ -111,9 +124,11 @@ function(libc_probe_require_file var package)
     endif()
     foreach(candidate IN LISTS ARGN)
         if(EXISTS "${candidate}")
+            libc_probe_detect_note(present "${candidate}")
             set(${var} "${candidate}" PARENT_SCOPE)
             return()
         endif()
+        libc_probe_detect_note(absent "${candidate}")
     endforeach()
     list(JOIN ARGN " or " _where)
     libc_probe_missing("${_where}" ${package})
@@ -132,6 +147,7 @@ function(libc_probe_require_root_file var package path)
         libc_probe_missing("${_root}${path}"
             "${package} (in the ${LIBC_PROBE_RELEASE} root; scripts/install-libraries)")
     endif()
+    libc_probe_detect_note(present "${_root}${path}")
 endfunction()
 
 # libc_probe_root_of(<var> <name>): <var> = the folder cmake/release-root/enter --root-of <name> names
@@ -168,6 +184,7 @@ function(libc_probe_require_foreign_file var architecture package path)
     if(NOT LIBC_PROBE_LIST_ONLY AND NOT EXISTS "${_full}")
         libc_probe_missing("${_full}" "${package} for ${architecture} (scripts/install-libraries unpacks it there)")
     endif()
+    libc_probe_detect_note(present "${_full}")
 endfunction()
 
 # libc_probe_emulator(<program> [<argument>...] [VERSION <command>...]): the command that runs the
@@ -368,6 +385,7 @@ function(libc_probe_wine_prefix var wine)
     endif()
     set(_said "")
     if(EXISTS "${wine}" AND NOT LIBC_PROBE_LIST_ONLY)
+        libc_probe_detect_note(file "${wine}")
         execute_process(COMMAND "${wine}" --version OUTPUT_VARIABLE _said ERROR_QUIET RESULT_VARIABLE _status)
         if(NOT _status EQUAL 0)
             set(_said "")
@@ -492,6 +510,7 @@ macro(libc_probe_release_root release)
             libc_probe_missing("a complete ${release} root at ${_root}"
                 "debootstrap (scripts/install-libraries builds the ${release} root)")
         endif()
+        libc_probe_detect_note(root "${_root}")
     endif()
     # Every root has a C compiler and glibc's headers: the wrappers below, the check programs.
     set(LIBC_PROBE_RELEASE_PACKAGES gcc g++ libc6-dev)
@@ -536,6 +555,7 @@ macro(libc_probe_source_build var package)
         libc_probe_missing("${${var}}/.libc-probe-source-version"
             "${package} (scripts/install-libraries builds ${LIBC_PROBE_TOOLCHAIN_NAME} from it)")
     endif()
+    libc_probe_detect_note(file "${${var}}/.libc-probe-source-version")
 endmacro()
 
 # libc_probe_llvmlibc_overlay(<archive>): LLVM libc's archive linked ahead of glibc, every routine
@@ -718,6 +738,7 @@ macro(libc_probe_klibc_foreign architecture triplet qemu_arch)
     set(_klibc_ARCHDIR "")
     set(_klibc_BITSIZE "")
     if(EXISTS "${_klcc}")
+        libc_probe_detect_note(file "${_klcc}")
         # Lines such as   $REQFLAGS = "\-D__KLIBC__\=2\ \-m32";   (a Perl string, each character escaped)
         file(STRINGS "${_klcc}" _settings REGEX "^\\$(REQFLAGS|LDFLAGS|ARCHDIR|BITSIZE) = \".*\";$")
         foreach(_setting IN LISTS _settings)

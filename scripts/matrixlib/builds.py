@@ -5,7 +5,7 @@ import os
 from pathlib import Path
 
 from . import extended
-from .build_command import build_argv
+from .build_command import build_argv, cached_build_tool
 from .failure_steps import BUILD, CONFIGURE, DETECT
 from .steps import Failure, Step
 
@@ -44,14 +44,23 @@ def checked(folder, step):
 
 
 
-def detect_all(source, names, scratch):
+def detect_all(source, names, scratch, kept=None):
     """detect() for each registered library of <names>, the checks run one after another in one
     cmake process (its start-up is most of a check). A check that ends it (a missing piece, a
     failure) is told by the files it left as detect() tells it; a failure is run again alone, so
-    that it is reported as detect() reports it; the rest go on in a process of their own.
+    that it is reported as detect() reports it; the rest go on in a process of their own. With
+    <kept> (toolchain_checks.ToolchainChecks), a library whose answer it holds is not checked, and a
+    check that finds everything present is kept there.
 
     Returns {name: (missing, found) or the Failure}."""
     results, left = {}, list(names)
+    if kept is not None:
+        for name in names:
+            found = kept.answer(name)
+            if found is not None:
+                results[name] = (None, found)
+                left.remove(name)
+        digest = kept.current_digest() if left else None
     while left:
         batch = scratch / f"batch-{left[0]}"
         batch.mkdir()
@@ -70,6 +79,8 @@ def detect_all(source, names, scratch):
                 except Failure:
                     failed = name
                     break
+                if kept is not None:
+                    kept.keep(name, folder, results[name][1], digest)
             left.remove(name)
         if not reached:
             # The process checked nothing (it could not start, say).
@@ -107,10 +118,10 @@ def configure(source, preset, build_dir, steps, fresh=False, defines=()):
 def build_host(source, build_dir, target):
     """Builds <target> in the host build tree, configuring it first when the build cannot start."""
     steps = []
-    step = Step(BUILD, build_argv(build_dir, [target]), cwd=source)
+    step = Step(BUILD, build_argv(build_dir, [target], facts=cached_build_tool(build_dir)), cwd=source)
     if not step.ok():
         configure(source, "default", build_dir, steps)
-        step = Step(BUILD, build_argv(build_dir, [target]), cwd=source)
+        step = Step(BUILD, build_argv(build_dir, [target], facts=cached_build_tool(build_dir)), cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)

@@ -1,12 +1,13 @@
 """What every library's worker shares in one run: where things go, how long to wait, the run's block of
 each record, and what the run asks once (the package database, the Wine servers, the compilers'
-versions)."""
+versions, the toolchain checks' kept answers)."""
 
 import datetime
 
 from . import registry, wine
 from .compiler_versions import CompilerVersions
 from .describe import PackageVersions, Relative, host_machine, source_revision
+from .toolchain_checks import ToolchainChecks
 
 
 class Context:
@@ -23,5 +24,6 @@ class Context:
                                         for package in entry["debian_packages"])
         self.wine = wine.Servers()
         self.compiler_versions = CompilerVersions(arguments.build_root)
+        self.toolchain_checks = ToolchainChecks(arguments.build_root, source)
         self.run = {"date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
                     "host": host_machine(), "source_revision": source_revision(source)}

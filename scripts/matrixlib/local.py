@@ -47,8 +47,9 @@ class LocalKind:
 
     def detect_all(self, names, scratch):
         """detect() for each of <names>, in one process while each is present: {name: (missing,
-        found) or the Failure}."""
-        return detect_all(self.ctx.source, names, scratch)
+        found) or the Failure}; an answer kept from an earlier run stands where nothing the check
+        looked at changed."""
+        return detect_all(self.ctx.source, names, scratch, self.ctx.toolchain_checks)
 
     def build(self, name, found, steps):
         build_dir = self.ctx.build_root / name

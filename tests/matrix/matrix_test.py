@@ -655,6 +655,14 @@ class EveryLibrary(unittest.TestCase):
         self.assertIn('<h2 class="probe">libc-probe: ', page)
         self.assertIn('<h2 class="probe">libc-probe-extended: ', page)
         self.assertNotIn("report.html compares the first probe only", self.baseline_run.stdout)
+        # Made beside the other comparisons, from a scratch folder: the page libc-compare makes from
+        # the output folder itself, byte for byte.
+        with tempfile.TemporaryDirectory(prefix="matrix-test-report-") as scratch:
+            again = Path(scratch) / "report.html"
+            made = subprocess.run([HOST_BUILD / "compare" / "libc-compare", "--format", "html", "-o", again,
+                                   self.baseline], capture_output=True, text=True, timeout=RUN_TIMEOUT)
+            self.assertIn(made.returncode, (0, 1), made.stderr)
+            self.assertEqual(again.read_bytes(), (self.baseline / "report.html").read_bytes())
 
     def test_manifest_lists_what_ran(self):
         # Every registered library, each ok one with a record of its own beside it, each skipped one without.
