@@ -74,8 +74,8 @@ NamedInput split_argument(const std::string& argument)
     return {name, path};
 }
 
-// An empty name: the column is named after its file.
-Transcript load(const NamedInput& input, bool& read_stdin)
+// An empty name: the column is named after its file. The lines go into `pool`, which every input shares.
+Transcript load(const NamedInput& input, bool& read_stdin, const std::shared_ptr<LinePool>& pool)
 {
     const auto& [name, path] = input;
     if (path == kStandardInput) {
@@ -83,7 +83,7 @@ Transcript load(const NamedInput& input, bool& read_stdin)
             throw InputError("standard input ('-') is given twice; it can be read once");
         read_stdin = true;
     }
-    Transcript t = read_transcript(path);
+    Transcript t = read_transcript(path, pool);
     refuse_non_transcript(t, path == kStandardInput ? std::string("standard input") : escape_visible(path));
     t.name = name.empty() ? column_name_for(path, probe_of(t).probe) : name;
     return t;
@@ -355,6 +355,7 @@ int run_cli(int argc, char** argv)
 
     std::optional<Baseline> baseline;
     bool read_stdin = false;
+    const auto pool = std::make_shared<LinePool>();
     for (Pass& pass : passes) {
         std::vector<Transcript> transcripts;
         std::vector<std::string>& paths = pass.paths;
@@ -365,7 +366,7 @@ int run_cli(int argc, char** argv)
         try {
             transcripts.reserve(pass.inputs.size());
             for (const NamedInput& input : pass.inputs) {
-                transcripts.push_back(load(input, read_stdin));
+                transcripts.push_back(load(input, read_stdin, pool));
                 paths.push_back(input.second);
             }
             // Before --only picks by name, so that a name it picks is never ambiguous.

@@ -244,7 +244,11 @@ TEST(SplitTranscript, TextsAroundSixtyFourKilobytesKeepEveryLine)
                 const std::vector<std::string> expected = split_simply(text, ends_with_newline);
                 const Transcript split = split_transcript(text);
                 ASSERT_EQ(line_strings(split), expected) << size << " bytes";
-                ASSERT_EQ(split.lines.joined().size() + (terminated ? terminator.size() : 0), size) << size << " bytes";
+                std::size_t kept = 0;
+                for (std::string_view line : split.lines)
+                    kept += line.size();
+                ASSERT_EQ(kept + split.lines.size() * terminator.size() - (terminated ? 0 : terminator.size()), size)
+                    << size << " bytes";
             }
 }
 
