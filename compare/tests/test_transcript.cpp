@@ -280,3 +280,42 @@ TEST(Lines, EqualExactlyWhereEveryLineIsEqual)
         EXPECT_EQ(c.b.lines == c.a.lines, c.equal) << c.name;
     }
 }
+
+// Transcripts read into one pool keep each distinct line once, and give back every line whole: lines of
+// one pool past the 16-bit numbers, views taken before the pool grew, and equality by number within a
+// pool and by bytes across pools.
+TEST(LinePool, TranscriptsOfOnePoolKeepEachLineOnceAndEveryLineWhole)
+{
+    test_support::TempDir dir;
+    const std::string glibc = test_support::fixture("glibc.txt");
+    const std::string edited = "stray\n" + glibc.substr(glibc.find('\n') + 1);
+    const auto pool = std::make_shared<LinePool>();
+    const Transcript a = read_transcript(dir.write("a.txt", glibc), pool);
+    const std::string_view first = a.lines.front();
+    const Transcript b = read_transcript(dir.write("b.txt", edited), pool);
+    EXPECT_EQ(pool->size(), 351u);  // the fixture's 350 distinct lines and the stray one
+    EXPECT_EQ(a.lines[1].data(), b.lines[1].data());  // one copy of a common line
+
+    // 70,000 distinct lines: numbers past 16 bits, and blocks enough that the pool's own table and
+    // list of lines are made again several times over.
+    std::string many;
+    for (int k = 0; k < 70000; ++k)
+        many += "line " + std::to_string(k) + (k % 1000 == 0 ? std::string(20000, 'w') : "") + "\n";
+    const Transcript c = split_transcript(many, pool);
+    const Transcript d = split_transcript(many, pool);
+    const Transcript alone = split_transcript(many);
+    EXPECT_EQ(first, "i= 0 isdigit=0 iscntrl=2 isprint=0");  // still good after the pool grew
+    bool ends_with_newline = false;
+    EXPECT_EQ(line_strings(c), split_simply(many, ends_with_newline));
+    EXPECT_EQ(line_strings(a), split_simply(glibc, ends_with_newline));
+    EXPECT_EQ(pool->size(), 351u + 70000u);
+    EXPECT_TRUE(c.lines == d.lines);
+    EXPECT_TRUE(c.lines == alone.lines);
+    EXPECT_FALSE(a.lines == b.lines);
+    // The same lines in the same pool, one transcript all within 16-bit numbers and one not: the lines
+    // differ, and so do the transcripts.
+    const Transcript late = split_transcript("line 69999\n", pool), early = split_transcript("line 1\n", pool);
+    EXPECT_GT(late.lines.id(0), 0xffffu);
+    EXPECT_FALSE(late.lines == early.lines);
+    EXPECT_TRUE(late.lines == split_transcript("line 69999\n").lines);
+}
