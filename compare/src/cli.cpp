@@ -375,6 +375,7 @@ int run_cli(int argc, char** argv)
                 paths.push_back(std::move(input.second));
             }
             std::vector<NamedInput>().swap(pass.inputs);
+            pool->finish_reading();
             // Before --only picks by name, so that a name it picks is never ambiguous.
             const Probe probe = common_probe(transcripts, paths);
             if (!probe_choice.empty() && (probe == Probe::Extended) != (probe_choice == "extended"))

@@ -62,6 +62,51 @@ void for_each_newline(std::string_view text, Found found)
 
 }  // namespace
 
+namespace {
+
+// A line's hash, eight bytes at a time, the bytes after the last whole word taken as the line's last
+// eight (a line of the probe is a few dozen bytes, where a byte at a time for the rest costs as much as
+// the words).
+std::uint64_t pool_hash(std::string_view line)
+{
+    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    const char* p = line.data();
+    const std::size_t size = line.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ size;
+    auto mix = [&](std::uint64_t word) {
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 32;
+    };
+    if (size < 8) {
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < size; ++b)
+            word |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+        mix(word);
+    } else {
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8)
+            mix(little_endian_word(p + at));
+        if (at < size)
+            mix(little_endian_word(p + size - 8));
+    }
+    return h ^ (h >> 29);
+}
+
+// Whether two lines of the same size hold the same bytes, compared as words, the last word taken as
+// the last eight bytes.
+inline bool same_bytes(const char* a, const char* b, std::size_t size)
+{
+    if (size < 8)
+        return std::memcmp(a, b, size) == 0;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8)
+        if (little_endian_word(a + at) != little_endian_word(b + at))
+            return false;
+    return at == size || little_endian_word(a + size - 8) == little_endian_word(b + size - 8);
+}
+
+}  // namespace
+
 std::string_view LinePool::keep(std::string_view line)
 {
     // Blocks of 64 KB, so that a line costs its bytes alone; a line of more than a quarter of one
@@ -88,25 +133,41 @@ std::string_view LinePool::keep(std::string_view line)
 
 void LinePool::grow_slots()
 {
-    // The slot is found from the hash's high half, which the slot keeps, so growing hashes no line again.
+    // The slot is found from the hash's high half, which the slot keeps, so growing hashes no line again;
+    // a table let go of is made again from the lines.
     std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    std::size_t size = old.empty() ? 1024 : old.size() * 2;
+    while (size < (lines_.size() + 1) * 2)
+        size *= 2;
+    slots_.assign(size, 0);
     const std::size_t mask = slots_.size() - 1;
-    for (std::uint64_t slot : old) {
-        if (slot == 0)
-            continue;
+    const auto place = [&](std::uint64_t slot) {
         std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
         while (slots_[at] != 0)
             at = (at + 1) & mask;
         slots_[at] = slot;
+    };
+    if (old.empty()) {
+        for (std::size_t id = 0; id < lines_.size(); ++id)
+            place((pool_hash(lines_[id]) >> 32) << 32 | (std::uint64_t{id} + 1));
+        return;
     }
+    for (std::uint64_t slot : old)
+        if (slot != 0)
+            place(slot);
+}
+
+void LinePool::finish_reading()
+{
+    std::vector<std::uint64_t>().swap(slots_);
+    std::vector<std::uint32_t>().swap(last_split_);
 }
 
 std::uint32_t LinePool::intern(std::string_view line)
 {
     if ((lines_.size() + 1) * 2 > slots_.size())  // at most half full
         grow_slots();
-    const std::uint64_t high = static_cast<std::uint64_t>(LineHash{}(line)) >> 32;
+    const std::uint64_t high = pool_hash(line) >> 32;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(high) & mask;; at = (at + 1) & mask) {
         const std::uint64_t slot = slots_[at];
@@ -118,7 +179,8 @@ std::uint32_t LinePool::intern(std::string_view line)
         }
         if (slot >> 32 == high) {
             const auto id = static_cast<std::uint32_t>(slot) - 1;
-            if (lines_[id] == line)
+            const std::string_view kept = lines_[id];
+            if (kept.size() == line.size() && same_bytes(kept.data(), line.data(), line.size()))
                 return id;
         }
     }
@@ -158,33 +220,60 @@ Transcript split_into(std::string_view text, std::shared_ptr<LinePool> pool)
     if (!pool)
         pool = std::make_shared<LinePool>();
     Transcript t;
-    // Every line's start, then the sentinel: where a line after the last would start. Only once every
-    // line is found is it known whether "\r\n" is the terminator, so the lines are kept in a second pass.
-    std::vector<std::uint32_t> starts;
-    starts.reserve(text.size() / 32 + 2);
-    std::size_t start = 0, terminated = 0;
-    bool all_cr = true;
-    for_each_newline(text, [&](std::size_t end) {
-        starts.push_back(static_cast<std::uint32_t>(start));
-        all_cr = all_cr && end > start && text[end - 1] == '\r';
-        start = end + 1;
-        ++terminated;
-    });
-    if (start < text.size()) {
-        starts.push_back(static_cast<std::uint32_t>(start));
-        t.ends_with_newline = false;
+    // "\r\n" is the terminator only where every terminated line ends so; otherwise '\r' is content. That
+    // is known only at the end, so the lines are kept as the first line's end suggests, and kept again
+    // in the other way should a later line prove it wrong (which only a '\r' at the end of the first
+    // line and not of some other does).
+    const std::size_t first_end = text.find('\n');
+    const bool first_cr = first_end != std::string_view::npos && first_end > 0 && text[first_end - 1] == '\r';
+    std::vector<std::uint32_t> ids;
+    bool crlf = false;
+    // Each line is first held against the line of the last transcript split where this one has got to
+    // (`at`), the place kept over a line changed, added or left out; only a line that differs is looked up.
+    const std::vector<std::uint32_t>& last = pool->last_split();
+    std::size_t at = 0;
+    const auto keep = [&](std::string_view line) {
+        if (at < last.size()) {
+            const std::string_view there = (*pool)[last[at]];
+            if (there.size() == line.size() && same_bytes(there.data(), line.data(), line.size())) {
+                ids.push_back(last[at++]);
+                return;
+            }
+        }
+        const std::uint32_t id = pool->intern(line);
+        ids.push_back(id);
+        if (at + 1 < last.size() && last[at + 1] == id)
+            at += 2;  // the last transcript's line at `at` is not in this one
+        else if (!(at > 0 && at - 1 < last.size() && last[at - 1] == id))
+            ++at;  // a line changed; a line added (equal to the one before `at`) leaves `at` where it is
+    };
+    for (const bool guess : {first_cr, !first_cr}) {
+        ids.clear();
+        ids.reserve(text.size() / 32 + 1);
+        at = 0;
+        const std::size_t cut = guess ? 2 : 1;
+        std::size_t start = 0, terminated = 0;
+        bool all_cr = true;
+        for_each_newline(text, [&](std::size_t end) {
+            all_cr = all_cr && end > start && text[end - 1] == '\r';
+            if (all_cr || !guess)  // past a line that proves "\r\n" wrong, nothing more is kept
+                keep(text.substr(start, end + 1 - cut - start));
+            start = end + 1;
+            ++terminated;
+        });
+        t.ends_with_newline = start == text.size();
+        if (!t.ends_with_newline)
+            keep(text.substr(start));
+        crlf = terminated > 0 && all_cr;
+        if (crlf == guess)
+            break;
     }
-    // "\r\n" is the terminator only where every terminated line ends so; otherwise '\r' is content.
-    const bool crlf = terminated > 0 && all_cr;
     const std::uint8_t terminator = crlf ? 2 : 1;
-    starts.push_back(static_cast<std::uint32_t>(t.ends_with_newline ? text.size() : text.size() + terminator));
-    std::vector<std::uint32_t> ids(starts.size() - 1);
-    for (std::size_t k = 0; k + 1 < starts.size(); ++k)
-        ids[k] = pool->intern(text.substr(starts[k], starts[k + 1] - starts[k] - terminator));
     t.crlf = crlf;
     // Terminators hold no NUL, so the whole text answers for the lines in one memchr.
     const bool holds_nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
-    t.lines = Lines(std::move(pool), ids, terminator, holds_nul);
+    t.lines = Lines(pool, ids, terminator, holds_nul);
+    pool->last_split().swap(ids);
     return t;
 }
 

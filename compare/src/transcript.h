@@ -67,6 +67,12 @@ public:
     std::uint32_t intern(std::string_view line);
     std::string_view operator[](std::uint32_t id) const { return lines_[id]; }
     std::size_t size() const { return lines_.size(); }
+    // The lines of the transcript split last: most lines of the next are among them, in their order,
+    // and are found by comparing them with those rather than by their hash.
+    std::vector<std::uint32_t>& last_split() { return last_split_; }
+    // Lets go of what finds lines (the table of their hashes, the last transcript's lines) once the
+    // inputs are read, keeping the lines; a line kept later makes the table again.
+    void finish_reading();
 
 private:
     void grow_slots();
@@ -76,6 +82,7 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;      // the lines' bytes
     char* free_ = nullptr;                             // the room left in the last block
     std::size_t left_ = 0;
+    std::vector<std::uint32_t> last_split_;
 };
 
 // A transcript's lines without their terminators, as numbers in a pool that the lines of other

@@ -318,4 +318,13 @@ TEST(LinePool, TranscriptsOfOnePoolKeepEachLineOnceAndEveryLineWhole)
     EXPECT_GT(late.lines.id(0), 0xffffu);
     EXPECT_FALSE(late.lines == early.lines);
     EXPECT_TRUE(late.lines == split_transcript("line 69999\n").lines);
+
+    // Once the inputs are read the pool lets go of its table; a transcript read after that still finds
+    // the lines kept before, and keeps its new ones.
+    pool->finish_reading();
+    const Transcript again = split_transcript("line 5\nnew line\nline 69999\n", pool);
+    EXPECT_EQ(again.lines.id(0), c.lines.id(5));
+    EXPECT_EQ(again.lines.id(2), late.lines.id(0));
+    EXPECT_EQ(again.lines.id(1), 351u + 70000u);
+    EXPECT_EQ(line_strings(again), (std::vector<std::string>{"line 5", "new line", "line 69999"}));
 }
