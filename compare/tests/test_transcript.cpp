@@ -206,8 +206,10 @@ std::vector<std::string> split_simply(const std::string& text, bool& ends_with_n
 TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
 {
     // Texts of up to 80 bytes, their newlines at every offset of a 16-byte block and across blocks, with
-    // '\r', NUL and high bytes beside them; and the same texts with every line ended in "\r\n".
+    // '\r', NUL and high bytes beside them; and the same texts with every line ended in "\r\n". Each split
+    // on its own and into one pool, where each text's lines are first held against the last text's.
     std::mt19937 random(7);
+    const auto pool = std::make_shared<LinePool>();
     const char bytes[] = {'a', '\n', '\n', '\r', '\0', '\xff', 'z'};
     for (int round = 0; round < 3000; ++round) {
         std::string text(random() % 81, 'x');
@@ -222,6 +224,9 @@ TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
             const Transcript split = split_transcript(t);
             ASSERT_EQ(line_strings(split), expected) << ::testing::PrintToString(t);
             ASSERT_EQ(split.ends_with_newline, ends_with_newline) << ::testing::PrintToString(t);
+            const Transcript pooled = split_transcript(t, pool);
+            ASSERT_EQ(line_strings(pooled), expected) << ::testing::PrintToString(t);
+            ASSERT_EQ(pooled.crlf, split.crlf) << ::testing::PrintToString(t);
         }
     }
 }
