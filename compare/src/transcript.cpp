@@ -114,7 +114,7 @@ std::string_view LinePool::keep(std::string_view line)
     constexpr std::size_t kBlock = 65536;
     if (line.size() > left_) {
         const std::size_t size = line.size() > kBlock / 4 ? line.size() : kBlock;
-        blocks_.push_back(std::make_unique<char[]>(size));
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // not zeroed: every byte is written before it is read
         char* block = blocks_.back().get();
         if (line.size() > kBlock / 4) {
             std::memcpy(block, line.data(), line.size());
