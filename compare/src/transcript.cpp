@@ -97,7 +97,7 @@ std::uint64_t pool_hash(std::string_view line)
 inline bool same_bytes(const char* a, const char* b, std::size_t size)
 {
     if (size < 8)
-        return std::memcmp(a, b, size) == 0;
+        return size == 0 || std::memcmp(a, b, size) == 0;  // an empty line's bytes may be no pointer
     std::size_t at = 0;
     for (; at + 8 <= size; at += 8)
         if (little_endian_word(a + at) != little_endian_word(b + at))
