@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(1, 4);
     std::vector<Transcript> transcripts;
+    const auto pool = std::make_shared<LinePool>();  // one for the inputs, as the command reads them
     for (std::size_t k = 0; k < count; ++k) {
         std::string text = k + 1 < count ? input.ConsumeRandomLengthString(size) : input.ConsumeRemainingBytesAsString();
-        Transcript t = split_transcript(text);
+        Transcript t = split_transcript(text, pool);
         std::string joined;
         for (std::size_t l = 0; l < t.lines.size(); ++l)
             joined.append(t.lines[l]).append(l + 1 < t.lines.size() || t.ends_with_newline ? (t.crlf ? "\r\n" : "\n") : "");

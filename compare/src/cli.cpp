@@ -60,22 +60,21 @@ std::string group_list(Probe probe)
 // "NAME=FILE" names the column; an argument that is itself an existing file
 // is always a file, so paths containing '=' still work.
 // `read_stdin` is set once standard input has been read: it cannot be read twice.
-NamedInput split_argument(const std::string& argument)
+NamedInput split_argument(std::string argument)
 {
-    std::string name, path = argument;
     std::error_code ec;
     std::size_t eq = argument.find('=');
     if (eq != std::string::npos && eq > 0 && argument.find('/') > eq && !std::filesystem::exists(argument, ec)) {
-        name = argument.substr(0, eq);
-        path = argument.substr(eq + 1);
+        std::string path = argument.substr(eq + 1);
         if (path.empty())
             throw InputError(escape_visible(argument) + ": no file after '='");
+        return {argument.substr(0, eq), std::move(path)};
     }
-    return {name, path};
+    return {std::string(), std::move(argument)};
 }
 
-// An empty name: the column is named after its file.
-Transcript load(const NamedInput& input, bool& read_stdin)
+// An empty name: the column is named after its file. The lines go into `pool`, which every input shares.
+Transcript load(const NamedInput& input, bool& read_stdin, const std::shared_ptr<LinePool>& pool)
 {
     const auto& [name, path] = input;
     if (path == kStandardInput) {
@@ -83,7 +82,7 @@ Transcript load(const NamedInput& input, bool& read_stdin)
             throw InputError("standard input ('-') is given twice; it can be read once");
         read_stdin = true;
     }
-    Transcript t = read_transcript(path);
+    Transcript t = read_transcript(path, pool);
     refuse_non_transcript(t, path == kStandardInput ? std::string("standard input") : escape_visible(path));
     t.name = name.empty() ? column_name_for(path, probe_of(t).probe) : name;
     return t;
@@ -263,7 +262,7 @@ int run_cli(int argc, char** argv)
         "Print a standalone C program that makes the call of row ROW of the line table and prints its line, "
         "for a bug report (the cell i as the reference transcript left it, else as a conforming run holds it)");
     reproducer_option->type_name("ROW");
-    app.add_option("FILE", files,
+    auto* files_option = app.add_option("FILE", files,
                    "Transcripts, all of one probe; one alone is judged on its own. A column is named after its "
                    "file (NAME.txt and NAME.extended.txt give NAME), or NAME=FILE names it; '-' is standard input. "
                    "A folder is a matrix run's output: the transcripts its matrix.json lists, against its reference");
@@ -279,6 +278,8 @@ int run_cli(int argc, char** argv)
         complain(escape_lines(e.what()) + "\nRun 'libc-compare --help' for usage.");
         return kExitTrouble;
     }
+    // The paths are kept once, from here on in the inputs: the parser's own copies of them go.
+    files_option->clear();
     // An empty value would otherwise pass for the option left out (-o "" for standard output).
     const std::pair<CLI::Option*, const std::string*> valued[] = {{output_option, &output},
                                                                  {reference_option, &reference},
@@ -344,17 +345,20 @@ int run_cli(int argc, char** argv)
                 passes.push_back({std::move(folder.extended), {}, {}, {}, {}});
         } else {
             std::vector<NamedInput> inputs;
-            for (const std::string& file : files)
-                inputs.push_back(split_argument(file));
+            inputs.reserve(files.size());
+            for (std::string& file : files)
+                inputs.push_back(split_argument(std::move(file)));
             passes.push_back({std::move(inputs), {}, {}, {}, {}});
         }
     } catch (const InputError& e) {
         complain(e.what());
         return kExitTrouble;
     }
+    std::vector<std::string>().swap(files);  // moved into the passes' inputs
 
     std::optional<Baseline> baseline;
     bool read_stdin = false;
+    const auto pool = std::make_shared<LinePool>();
     for (Pass& pass : passes) {
         std::vector<Transcript> transcripts;
         std::vector<std::string>& paths = pass.paths;
@@ -363,11 +367,15 @@ int run_cli(int argc, char** argv)
         compare_options.mode = raw ? Mode::Raw : Mode::Truth;
         compare_options.reading = strict ? Reading::StrictC : Reading::Posix;
         try {
+            // Each path moves on into `paths`, so that it is held once.
             transcripts.reserve(pass.inputs.size());
-            for (const NamedInput& input : pass.inputs) {
-                transcripts.push_back(load(input, read_stdin));
-                paths.push_back(input.second);
+            paths.reserve(pass.inputs.size());
+            for (NamedInput& input : pass.inputs) {
+                transcripts.push_back(load(input, read_stdin, pool));
+                paths.push_back(std::move(input.second));
             }
+            std::vector<NamedInput>().swap(pass.inputs);
+            pool->finish_reading();
             // Before --only picks by name, so that a name it picks is never ambiguous.
             const Probe probe = common_probe(transcripts, paths);
             if (!probe_choice.empty() && (probe == Probe::Extended) != (probe_choice == "extended"))

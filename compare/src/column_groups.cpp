@@ -29,8 +29,8 @@ bool records_alike(const Transcript& a, const Transcript& b)
            std::equal(a.unstable.begin(), a.unstable.end(), b.unstable.begin(), b.unstable.end(), same_unstable);
 }
 
-// A hash of the lines joined by '\n', whatever their terminator, taken eight bytes at a time: a
-// transcript in CRLF hashes as its LF copy, and an LF transcript is hashed in one pass over its buffer.
+// A hash of a run of bytes fed in pieces, taken eight bytes at a time whatever the pieces: of the lines
+// joined by '\n' whatever their terminator (a transcript in CRLF hashes as its LF copy).
 class JoinedHash {
 public:
     explicit JoinedHash(std::uint64_t seed) : h_(seed) {}
@@ -73,17 +73,23 @@ private:
     unsigned filled_ = 0;
 };
 
-std::size_t hash_of(const Transcript& t, bool annex_f)
+// Where every transcript's lines are in one pool, equal lines are equal numbers, and the numbers are hashed.
+std::size_t hash_of(const Transcript& t, bool annex_f, bool one_pool)
 {
-    JoinedHash h(t.lines.size() * 4 + (t.ends_with_newline ? 2 : 0) + (annex_f ? 1 : 0));
-    if (t.lines.terminator() == 1) {
-        h.feed(t.lines.joined());
-    } else {
+    const std::uint64_t seed = t.lines.size() * 4 + (t.ends_with_newline ? 2 : 0) + (annex_f ? 1 : 0);
+    if (one_pool) {
+        std::uint64_t h = seed;
         for (std::size_t k = 0; k < t.lines.size(); ++k) {
-            if (k > 0)
-                h.feed("\n");
-            h.feed(t.lines[k]);
+            h = (h ^ t.lines.id(k)) * 0x9e3779b97f4a7c15u;
+            h ^= h >> 32;
         }
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    JoinedHash h(seed);
+    for (std::size_t k = 0; k < t.lines.size(); ++k) {
+        if (k > 0)
+            h.feed("\n");
+        h.feed(t.lines[k]);
     }
     return h.finish();
 }
@@ -96,10 +102,13 @@ ColumnGroups group_identical(const Comparison& c)
     const std::size_t n = c.size();
     g.group_of.resize(n);
     std::unordered_multimap<std::size_t, std::size_t> by_hash;  // hash -> group index
+    const bool one_pool = std::all_of(c.transcripts.begin(), c.transcripts.end(), [&](const Transcript& t) {
+        return t.lines.pool() == c.transcripts.front().lines.pool();
+    });
     for (std::size_t k = 0; k < n; ++k) {
         const Transcript& t = c.transcripts[k];
         const bool annex_f = c.annex_f[k];
-        const std::size_t h = hash_of(t, annex_f);
+        const std::size_t h = hash_of(t, annex_f, one_pool);
         bool placed = false;
         for (auto [at, end] = by_hash.equal_range(h); at != end && !placed; ++at) {
             ColumnGroup& group = g.groups[at->second];

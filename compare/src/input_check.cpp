@@ -36,8 +36,8 @@ void refuse_non_transcript(const Transcript& t, const std::string& shown)
     const Probe probe = probe_of(t).probe;
     const auto probe_line = [probe](std::string_view line) { return is_probe_line(line, probe); };
     const std::string program(program_name(probe));
-    // The lines' bytes in one block (their terminators hold no NUL): one memchr, not one a line.
-    const bool has_nul = t.lines.joined().find('\0') != std::string_view::npos;
+    // Found as the lines were read: one memchr over the text, not one a line.
+    const bool has_nul = t.lines.holds_nul();
     if (has_nul) {
         const auto probe_lines = static_cast<std::size_t>(std::count_if(t.lines.begin(), t.lines.end(), probe_line));
         if (probe_lines * 2 < t.lines.size())

@@ -118,16 +118,17 @@ std::string row_number(const Row& row)
     return row.line ? std::to_string(row.line->run_order) : "-";
 }
 
-// The names of the columns, each whole, separated where a line may break.
-std::vector<Piece> name_list(const Comparison& c, const std::vector<std::size_t>& columns, const char* colour)
+// The names of the columns after the pieces, each whole, separated where a line may break. Appended in
+// room made once: at 10,000 inputs a list that grew, then was copied, held the run's peak.
+void append_name_list(std::vector<Piece>& pieces, const Comparison& c, const std::vector<std::size_t>& columns,
+                      const char* colour)
 {
-    std::vector<Piece> pieces;
+    pieces.reserve(pieces.size() + 2 * columns.size());
     for (std::size_t m = 0; m < columns.size(); ++m) {
         if (m)
             pieces.push_back(prose(", ", colour));
         pieces.push_back(atom(escape_visible(c.library(columns[m])), colour));
     }
-    return pieces;
 }
 
 // A call of the line table as pieces that break only between its statements ("; " outside a
@@ -163,8 +164,7 @@ void write_header(std::ostream& out, const Comparison& c, const RenderOptions& o
     std::vector<Piece> names = {prose("libc-compare: " + std::to_string(c.size()) +
                                           plural(c.size(), " library: ", " libraries: "),
                                       kBold)};
-    for (Piece& piece : name_list(c, all, kBold))
-        names.push_back(std::move(piece));
+    append_name_list(names, c, all, kBold);
     out << style.wrap(names);
     // Notes and warnings go to standard error (the command writes them), where a CI log shows them.
     std::vector<Piece> setting;
@@ -192,8 +192,7 @@ void write_header(std::ostream& out, const Comparison& c, const RenderOptions& o
             prose(std::string(kExtendedHeader) + ' ' + std::to_string(extended_table_version()) + "; held to Annex F: ")};
         if (held.empty())
             line.push_back(prose("none"));
-        for (Piece& piece : name_list(c, held, nullptr))
-            line.push_back(std::move(piece));
+        append_name_list(line, c, held, nullptr);
         out << style.wrap(line);
     }
     // So that few differences are never read as libraries that are the same beyond these calls.

@@ -21,77 +21,6 @@ struct UnstableLine {
     std::array<std::string, 2> runs;  // the whole line as each run wrote it
 };
 
-// A transcript's lines without their terminators, as offsets into its one buffer: two bytes a line
-// where every offset fits in 16 bits (a transcript under 64 KB, as nearly every one is), else four,
-// rather than a 16-byte view, so that memory stays near the inputs' size. Line k runs from starts[k]
-// to starts[k + 1] less the terminator; a last line without one has starts[k + 1] past the buffer's
-// end by the terminator's length. Buffers are at most kMaxTranscriptBytes long.
-class Lines {
-public:
-    class Iterator {
-    public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const std::string_view*;
-        using reference = std::string_view;
-        Iterator(const Lines* lines, std::size_t at) : lines_(lines), at_(at) {}
-        const std::string_view operator*() const { return (*lines_)[at_]; }
-        Iterator& operator++()
-        {
-            ++at_;
-            return *this;
-        }
-        Iterator operator++(int)
-        {
-            Iterator before = *this;
-            ++at_;
-            return before;
-        }
-        bool operator==(const Iterator& o) const { return at_ == o.at_; }
-        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
-
-    private:
-        const Lines* lines_;
-        std::size_t at_;
-    };
-
-    Lines() = default;
-    // The lines of buffer[0, size) whose starts (and the sentinel after the last) are given.
-    Lines(const char* buffer, std::vector<std::uint32_t> starts, std::uint8_t terminator);
-    std::size_t size() const { return count_; }
-    bool empty() const { return size() == 0; }
-    // Const, so that assigning to a line, which could not change it, does not compile.
-    const std::string_view operator[](std::size_t k) const
-    {
-        const std::uint32_t from = start(k);
-        return {buffer_ + from, start(k + 1) - from - terminator_};
-    }
-    const std::string_view front() const { return (*this)[0]; }
-    const std::string_view back() const { return (*this)[size() - 1]; }
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, size()}; }
-    // The bytes from the first line's start to the last line's end, terminators between the lines
-    // included: the lines joined by the terminator.
-    std::string_view joined() const
-    {
-        if (empty())
-            return {};
-        return {buffer_ + start(0), start(size()) - terminator_ - start(0)};
-    }
-    std::uint8_t terminator() const { return terminator_; }  // 1 for "\n", 2 for "\r\n"
-    bool operator==(const Lines& o) const;
-    bool operator!=(const Lines& o) const { return !(*this == o); }
-
-private:
-    std::uint32_t start(std::size_t k) const { return narrow_starts_.empty() ? starts_[k] : narrow_starts_[k]; }
-    const char* buffer_ = nullptr;
-    std::vector<std::uint32_t> starts_;         // when an offset needs more than 16 bits
-    std::vector<std::uint16_t> narrow_starts_;  // else
-    std::size_t count_ = 0;
-    std::uint8_t terminator_ = 1;
-};
-
 // The eight bytes at p as a number whose lowest byte is p[0], on any machine: for scanning and hashing a
 // buffer a word at a time.
 inline std::uint64_t little_endian_word(const char* p)
@@ -128,13 +57,101 @@ struct LineHash {
     }
 };
 
+// Each distinct line's bytes kept once, numbered in the order first seen: the transcripts read into one
+// pool hold a number a line rather than its bytes, so that transcripts that differ in a few lines (as the
+// libraries' nearly all do) take little more memory than one of them. A line's bytes never move once
+// kept, so its view stays good while the pool takes more lines.
+class LinePool {
+public:
+    // The number of this line, kept here if it is new.
+    std::uint32_t intern(std::string_view line);
+    std::string_view operator[](std::uint32_t id) const { return lines_[id]; }
+    std::size_t size() const { return lines_.size(); }
+    // The lines of the transcript split last: most lines of the next are among them, in their order,
+    // and are found by comparing them with those rather than by their hash.
+    std::vector<std::uint32_t>& last_split() { return last_split_; }
+    // Lets go of what finds lines (the table of their hashes, the last transcript's lines) once the
+    // inputs are read, keeping the lines; a line kept later makes the table again.
+    void finish_reading();
+
+private:
+    void grow_slots();
+    std::string_view keep(std::string_view line);
+    std::vector<std::string_view> lines_;              // by number
+    std::vector<std::uint64_t> slots_;                 // a line's hash (high half) and its number + 1; 0: free
+    std::vector<std::unique_ptr<char[]>> blocks_;      // the lines' bytes
+    char* free_ = nullptr;                             // the room left in the last block
+    std::size_t left_ = 0;
+    std::vector<std::uint32_t> last_split_;
+};
+
+// A transcript's lines without their terminators, as numbers in a pool that the lines of other
+// transcripts may share: two bytes a line where every number fits in 16 bits, else four.
+class Lines {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string_view*;
+        using reference = std::string_view;
+        Iterator(const Lines* lines, std::size_t at) : lines_(lines), at_(at) {}
+        const std::string_view operator*() const { return (*lines_)[at_]; }
+        Iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const Iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const Iterator& o) const { return at_ != o.at_; }
+
+    private:
+        const Lines* lines_;
+        std::size_t at_;
+    };
+
+    Lines() = default;
+    // These lines of the pool, in order; `holds_nul`: whether any of them holds a NUL byte.
+    Lines(std::shared_ptr<const LinePool> pool, const std::vector<std::uint32_t>& ids, std::uint8_t terminator,
+          bool holds_nul);
+    std::size_t size() const { return count_; }
+    bool empty() const { return size() == 0; }
+    // Const, so that assigning to a line, which could not change it, does not compile.
+    const std::string_view operator[](std::size_t k) const { return (*pool_)[id(k)]; }
+    const std::string_view front() const { return (*this)[0]; }
+    const std::string_view back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+    // Line k's number in the pool: lines of one pool are equal exactly when their numbers are.
+    std::uint32_t id(std::size_t k) const { return narrow_ids_.empty() ? ids_[k] : narrow_ids_[k]; }
+    const LinePool* pool() const { return pool_.get(); }
+    bool holds_nul() const { return holds_nul_; }         // a NUL byte in some line
+    std::uint8_t terminator() const { return terminator_; }  // 1 for "\n", 2 for "\r\n"
+    bool operator==(const Lines& o) const;
+    bool operator!=(const Lines& o) const { return !(*this == o); }
+
+private:
+    std::shared_ptr<const LinePool> pool_;
+    std::vector<std::uint32_t> ids_;         // when a number needs more than 16 bits
+    std::vector<std::uint16_t> narrow_ids_;  // else
+    std::size_t count_ = 0;
+    std::uint8_t terminator_ = 1;
+    bool holds_nul_ = false;
+};
+
 // The longest transcript read: line offsets are 32 bits, with room for the sentinel's terminator.
 constexpr std::size_t kMaxTranscriptBytes = 0xffffffffu - 2;
 
 struct Transcript {
     std::string name;  // column name shown in every output format
-    Lines lines;       // views into `text`, which copies share
-    std::shared_ptr<const std::string> text;
+    Lines lines;       // numbers in a pool of lines, which copies share
     bool ends_with_newline = true;   // false when the last line had no '\n' after it
     bool crlf = false;               // every line ended in "\r\n", and the '\r' was taken off
     // What the record beside the transcript says of its build (library_facts.h reads it), or the
@@ -154,11 +171,11 @@ public:
 // Splits text at '\n'. An empty text has no lines; a last line without
 // '\n' is still a line. When every line ends in "\r\n" (a text-mode stream,
 // as on Windows) the '\r' is a terminator and comes off; otherwise it is content.
-Transcript split_transcript(std::string_view text);
-Transcript split_owned_transcript(std::string text);  // the same, keeping the text itself rather than a copy
-// Both throw InputError for a text longer than kMaxTranscriptBytes.
+// The lines go into `pool`, or a pool of their own. Throws InputError for a text longer than
+// kMaxTranscriptBytes.
+Transcript split_transcript(std::string_view text, const std::shared_ptr<LinePool>& pool = nullptr);
 
-// Gives t these lines, in a buffer of its own, keeping everything else (for edited transcripts).
+// Gives t these lines, in a pool of their own, keeping everything else (for edited transcripts).
 void set_lines(Transcript& t, const std::vector<std::string>& lines);
 // The lines as strings of their own, to edit and give back with set_lines.
 std::vector<std::string> line_strings(const Transcript& t);
@@ -166,8 +183,9 @@ std::vector<std::string> line_strings(const Transcript& t);
 // The path that stands for standard input.
 constexpr const char* kStandardInput = "-";
 
-// Reads a whole file ("-": standard input); throws InputError naming the path when it cannot.
-Transcript read_transcript(const std::string& path);
+// Reads a whole file ("-": standard input) into `pool` (or a pool of its own); throws InputError naming
+// the path when it cannot. Transcripts read together share a pool, so that their common lines are kept once.
+Transcript read_transcript(const std::string& path, const std::shared_ptr<LinePool>& pool = nullptr);
 
 // Throws InputError when two columns would share a name in any output format: equal names, or
 // names that JSON's byte-by-byte reading of non-UTF-8 text makes equal.

@@ -440,9 +440,9 @@ TEST(CompareTranscripts, TableLinesPastTheSixteenBitIndicesAreFound)
 
 namespace {
 
-Transcript named(const std::string& text, const std::string& name)
+Transcript named(const std::string& text, const std::string& name, const std::shared_ptr<LinePool>& pool = nullptr)
 {
-    Transcript t = split_transcript(text);
+    Transcript t = split_transcript(text, pool);
     t.name = name;
     return t;
 }
@@ -451,35 +451,40 @@ Transcript named(const std::string& text, const std::string& name)
 
 TEST(GroupIdentical, SharesAColumnExactlyWhereTheLinesAreTheSame)
 {
-    // The grouping hashes each transcript's lines as one run of bytes, a word at a time, and then
-    // compares them whole: a byte changed anywhere (in the first word, the last whole word, the bytes
-    // after it) keeps a copy apart; line ends alone do not.
+    // Transcripts each in a pool of its own are hashed by their lines' bytes, a word at a time; those of
+    // one pool (as the command reads them) by their lines' numbers. Either way they are then compared
+    // whole: a byte changed anywhere (in the first word, the last whole word, the bytes after it) keeps a
+    // copy apart; line ends alone do not.
     const std::string text = test_support::fixture("glibc.txt");
     ASSERT_GT(text.size(), 100u);
     std::string crlf;
     for (char ch : text)
         crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    Comparison c;
-    c.transcripts.push_back(named(text, "lf"));
-    c.transcripts.push_back(named(crlf, "crlf"));
-    c.transcripts.push_back(named(text.substr(0, text.size() - 1), "no-final-newline"));
-    const std::size_t last_word = (text.size() - 1) / 8 * 8 - 3;
-    for (std::size_t at : {std::size_t{0}, std::size_t{7}, text.size() / 2, last_word, text.size() - 2}) {
-        std::string edited = text;
-        edited[at] = edited[at] == 'x' ? 'y' : 'x';
-        c.transcripts.push_back(named(edited, "edited at " + std::to_string(at)));
+    for (const bool one_pool : {false, true}) {
+        SCOPED_TRACE(one_pool ? "one pool" : "a pool each");
+        const auto pool = one_pool ? std::make_shared<LinePool>() : nullptr;
+        Comparison c;
+        c.transcripts.push_back(named(text, "lf", pool));
+        c.transcripts.push_back(named(crlf, "crlf", pool));
+        c.transcripts.push_back(named(text.substr(0, text.size() - 1), "no-final-newline", pool));
+        const std::size_t last_word = (text.size() - 1) / 8 * 8 - 3;
+        for (std::size_t at : {std::size_t{0}, std::size_t{7}, text.size() / 2, last_word, text.size() - 2}) {
+            std::string edited = text;
+            edited[at] = edited[at] == 'x' ? 'y' : 'x';
+            c.transcripts.push_back(named(edited, "edited at " + std::to_string(at), pool));
+        }
+        c.transcripts.push_back(named(crlf, "crlf again", pool));
+        c.annex_f.assign(c.transcripts.size(), false);
+
+        const ColumnGroups g = group_identical(c);
+        ASSERT_EQ(g.groups.size(), 7u);
+        EXPECT_EQ(g.groups[0].members, (std::vector<std::size_t>{0, 1, 8}));
+        EXPECT_EQ(g.groups[0].line_ends_only, (std::vector<std::size_t>{1, 8}));
+        for (std::size_t k = 2; k < 8; ++k)
+            EXPECT_EQ(g.of(k).members, std::vector<std::size_t>{k}) << c.transcripts[k].name;
+
+        // The same transcripts, one held to Annex F: apart from its copies.
+        c.annex_f[1] = true;
+        EXPECT_EQ(group_identical(c).groups[0].members, (std::vector<std::size_t>{0, 8}));
     }
-    c.transcripts.push_back(named(crlf, "crlf again"));
-    c.annex_f.assign(c.transcripts.size(), false);
-
-    const ColumnGroups g = group_identical(c);
-    ASSERT_EQ(g.groups.size(), 7u);
-    EXPECT_EQ(g.groups[0].members, (std::vector<std::size_t>{0, 1, 8}));
-    EXPECT_EQ(g.groups[0].line_ends_only, (std::vector<std::size_t>{1, 8}));
-    for (std::size_t k = 2; k < 8; ++k)
-        EXPECT_EQ(g.of(k).members, std::vector<std::size_t>{k}) << c.transcripts[k].name;
-
-    // The same transcripts, one held to Annex F: apart from its copies.
-    c.annex_f[1] = true;
-    EXPECT_EQ(group_identical(c).groups[0].members, (std::vector<std::size_t>{0, 8}));
 }

@@ -206,8 +206,10 @@ std::vector<std::string> split_simply(const std::string& text, bool& ends_with_n
 TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
 {
     // Texts of up to 80 bytes, their newlines at every offset of a 16-byte block and across blocks, with
-    // '\r', NUL and high bytes beside them; and the same texts with every line ended in "\r\n".
+    // '\r', NUL and high bytes beside them; and the same texts with every line ended in "\r\n". Each split
+    // on its own and into one pool, where each text's lines are first held against the last text's.
     std::mt19937 random(7);
+    const auto pool = std::make_shared<LinePool>();
     const char bytes[] = {'a', '\n', '\n', '\r', '\0', '\xff', 'z'};
     for (int round = 0; round < 3000; ++round) {
         std::string text(random() % 81, 'x');
@@ -222,6 +224,9 @@ TEST(SplitTranscript, LinesOfEveryLengthAndPlaceAgreeWithASplitByteByByte)
             const Transcript split = split_transcript(t);
             ASSERT_EQ(line_strings(split), expected) << ::testing::PrintToString(t);
             ASSERT_EQ(split.ends_with_newline, ends_with_newline) << ::testing::PrintToString(t);
+            const Transcript pooled = split_transcript(t, pool);
+            ASSERT_EQ(line_strings(pooled), expected) << ::testing::PrintToString(t);
+            ASSERT_EQ(pooled.crlf, split.crlf) << ::testing::PrintToString(t);
         }
     }
 }
@@ -244,7 +249,11 @@ TEST(SplitTranscript, TextsAroundSixtyFourKilobytesKeepEveryLine)
                 const std::vector<std::string> expected = split_simply(text, ends_with_newline);
                 const Transcript split = split_transcript(text);
                 ASSERT_EQ(line_strings(split), expected) << size << " bytes";
-                ASSERT_EQ(split.lines.joined().size() + (terminated ? terminator.size() : 0), size) << size << " bytes";
+                std::size_t kept = 0;
+                for (std::string_view line : split.lines)
+                    kept += line.size();
+                ASSERT_EQ(kept + split.lines.size() * terminator.size() - (terminated ? 0 : terminator.size()), size)
+                    << size << " bytes";
             }
 }
 
@@ -275,4 +284,52 @@ TEST(Lines, EqualExactlyWhereEveryLineIsEqual)
         EXPECT_EQ(c.a.lines == c.b.lines, c.equal) << c.name;
         EXPECT_EQ(c.b.lines == c.a.lines, c.equal) << c.name;
     }
+}
+
+// Transcripts read into one pool keep each distinct line once, and give back every line whole: lines of
+// one pool past the 16-bit numbers, views taken before the pool grew, and equality by number within a
+// pool and by bytes across pools.
+TEST(LinePool, TranscriptsOfOnePoolKeepEachLineOnceAndEveryLineWhole)
+{
+    test_support::TempDir dir;
+    const std::string glibc = test_support::fixture("glibc.txt");
+    const std::string edited = "stray\n" + glibc.substr(glibc.find('\n') + 1);
+    const auto pool = std::make_shared<LinePool>();
+    const Transcript a = read_transcript(dir.write("a.txt", glibc), pool);
+    const std::string_view first = a.lines.front();
+    const Transcript b = read_transcript(dir.write("b.txt", edited), pool);
+    EXPECT_EQ(pool->size(), 351u);  // the fixture's 350 distinct lines and the stray one
+    EXPECT_EQ(a.lines[1].data(), b.lines[1].data());  // one copy of a common line
+
+    // 70,000 distinct lines: numbers past 16 bits, and blocks enough that the pool's own table and
+    // list of lines are made again several times over.
+    std::string many;
+    for (int k = 0; k < 70000; ++k)
+        many += "line " + std::to_string(k) + (k % 1000 == 0 ? std::string(20000, 'w') : "") + "\n";
+    const Transcript c = split_transcript(many, pool);
+    const Transcript d = split_transcript(many, pool);
+    const Transcript alone = split_transcript(many);
+    EXPECT_EQ(first, "i= 0 isdigit=0 iscntrl=2 isprint=0");  // still good after the pool grew
+    bool ends_with_newline = false;
+    EXPECT_EQ(line_strings(c), split_simply(many, ends_with_newline));
+    EXPECT_EQ(line_strings(a), split_simply(glibc, ends_with_newline));
+    EXPECT_EQ(pool->size(), 351u + 70000u);
+    EXPECT_TRUE(c.lines == d.lines);
+    EXPECT_TRUE(c.lines == alone.lines);
+    EXPECT_FALSE(a.lines == b.lines);
+    // The same lines in the same pool, one transcript all within 16-bit numbers and one not: the lines
+    // differ, and so do the transcripts.
+    const Transcript late = split_transcript("line 69999\n", pool), early = split_transcript("line 1\n", pool);
+    EXPECT_GT(late.lines.id(0), 0xffffu);
+    EXPECT_FALSE(late.lines == early.lines);
+    EXPECT_TRUE(late.lines == split_transcript("line 69999\n").lines);
+
+    // Once the inputs are read the pool lets go of its table; a transcript read after that still finds
+    // the lines kept before, and keeps its new ones.
+    pool->finish_reading();
+    const Transcript again = split_transcript("line 5\nnew line\nline 69999\n", pool);
+    EXPECT_EQ(again.lines.id(0), c.lines.id(5));
+    EXPECT_EQ(again.lines.id(2), late.lines.id(0));
+    EXPECT_EQ(again.lines.id(1), 351u + 70000u);
+    EXPECT_EQ(line_strings(again), (std::vector<std::string>{"line 5", "new line", "line 69999"}));
 }
