@@ -4,6 +4,7 @@
 # files. Written at generate time (file(GENERATE)), so the probe's path is the one CMake builds.
 
 include(${CMAKE_CURRENT_LIST_DIR}/library-registry.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/build-tool-facts.cmake)
 
 # How the compiler is recognised again later: path, what it says it is, size and modification time.
 function(libc_probe_compiler_facts var lang)
@@ -32,8 +33,7 @@ endif()
 libc_probe_quote(_q_system_name "${CMAKE_SYSTEM_NAME}")
 libc_probe_quote(_q_system_processor "${CMAKE_SYSTEM_PROCESSOR}")
 libc_probe_quote(_q_build_type "${CMAKE_BUILD_TYPE}")
-libc_probe_quote(_q_generator "${CMAKE_GENERATOR}")
-libc_probe_quote(_q_make_program "${CMAKE_MAKE_PROGRAM}")
+libc_probe_build_tool_json(_build_tool)
 libc_probe_quote(_q_source_dir "${PROJECT_SOURCE_DIR}")
 libc_probe_quote(_q_binary_dir "${PROJECT_BINARY_DIR}")
 libc_probe_quote(_q_toolchain "${CMAKE_TOOLCHAIN_FILE}")
@@ -78,7 +78,7 @@ file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/libc-probe-facts.json" CONTENT "{
   \"extended_does_not_fit\": ${_q_extended_does_not_fit},
   \"cmake_system\": {\"name\": ${_q_system_name}, \"processor\": ${_q_system_processor}},
   \"build_type\": ${_q_build_type},
-  \"build_tool\": {\"generator\": ${_q_generator}, \"program\": ${_q_make_program}},
+  \"build_tool\": ${_build_tool},
   \"compilers\": {
     \"c\": ${_c_compiler},
     \"cxx\": ${_cxx_compiler}

@@ -1,5 +1,6 @@
 """The command that builds targets of a library's build tree, or of the host build."""
 
+import json
 import os
 
 
@@ -15,17 +16,17 @@ def build_argv(build_dir, targets, jobs=None, facts=None):
     return ["cmake", "--build", str(build_dir), "--target", *targets] + (["--parallel", str(jobs)] if jobs else [])
 
 
-def cached_build_tool(build_dir):
-    """For a tree without a facts file (the host build): its generator and build program as its
-    CMakeCache.txt holds them, in a facts file's layout ({"build_tool": ...}); {} when it has none."""
-    tool = {}
+# What the host build's configure writes of its build tool (cmake/host-build-facts.cmake).
+HOST_FACTS_FILE = "libc-probe-host-facts.json"
+
+
+def host_build_tool(build_dir):
+    """For the host build, which has no library's facts file: its generator and build program as its
+    configure wrote them, in a facts file's layout ({"build_tool": ...}); {} when it has none (a tree
+    configured before the file existed, or none at all: then cmake --build runs, as before)."""
     try:
-        with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8", errors="replace") as cache:
-            for line in cache:
-                for entry, key in (("CMAKE_GENERATOR:INTERNAL=", "generator"),
-                                   ("CMAKE_MAKE_PROGRAM:FILEPATH=", "program")):
-                    if line.startswith(entry):
-                        tool[key] = line[len(entry):].rstrip("\n")
-    except OSError:
+        with open(os.path.join(build_dir, HOST_FACTS_FILE), encoding="utf-8") as facts:
+            tool = json.load(facts).get("build_tool")
+    except (OSError, ValueError, AttributeError):
         return {}
-    return {"build_tool": tool}
+    return {"build_tool": tool} if isinstance(tool, dict) else {}

@@ -5,7 +5,7 @@ import os
 from pathlib import Path
 
 from . import extended
-from .build_command import build_argv, cached_build_tool
+from .build_command import build_argv, host_build_tool
 from .failure_steps import BUILD, CONFIGURE, DETECT
 from .steps import Failure, Step
 
@@ -118,10 +118,10 @@ def configure(source, preset, build_dir, steps, fresh=False, defines=()):
 def build_host(source, build_dir, target):
     """Builds <target> in the host build tree, configuring it first when the build cannot start."""
     steps = []
-    step = Step(BUILD, build_argv(build_dir, [target], facts=cached_build_tool(build_dir)), cwd=source)
+    step = Step(BUILD, build_argv(build_dir, [target], facts=host_build_tool(build_dir)), cwd=source)
     if not step.ok():
         configure(source, "default", build_dir, steps)
-        step = Step(BUILD, build_argv(build_dir, [target], facts=cached_build_tool(build_dir)), cwd=source)
+        step = Step(BUILD, build_argv(build_dir, [target], facts=host_build_tool(build_dir)), cwd=source)
     steps.append(step)
     if not step.ok():
         raise Failure(step)
