@@ -508,9 +508,14 @@ class Failures(Scratch):
         self.assertLess(elapsed, 15)
 
     def test_an_unknown_host_key_says_how_to_accept_it(self):
+        # A shared connection to the host, as any earlier run leaves for a minute (ControlPersist): a
+        # run through it checks no host key, so this one needs a connection of its own to fail.
+        opened = run_ssh(self.program, "exit", "0")
+        self.assertEqual(opened.returncode, 0, opened.stderr)
         empty = self.scratch / "known_hosts"
         empty.write_text("")
-        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -o UserKnownHostsFile={empty}")
+        run = run_ssh(self.program, ssh=f"{SERVER.ssh_command} -o UserKnownHostsFile={empty}"
+                                        f" -o ControlPath={self.scratch}/%C")
         self.assert_fails(run, "connect once with 'ssh libc-probe-test'")
 
     def test_a_refused_login_never_asks_for_a_password(self):
