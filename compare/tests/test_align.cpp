@@ -388,18 +388,27 @@ TEST(SparseRow, KeepsItsCellsThroughCopiesAndMovesInPlaceAndOnTheHeap)
     EXPECT_EQ((SparseRow{{4, 5}, {6, 7}, {8, 9}}).back(), std::make_pair(8u, 9u));
 }
 
-TEST(AlignSparse, OneTwoAndThreeInputsHoldEveryLineOnceInOrder)
+namespace {
+
+// One input alone, two, and three, with lines the others lack and lines all share.
+std::vector<std::vector<Seq>> mixed_inputs()
 {
-    // The first input's rows are made by the first merge, not before: one input alone, two, and three,
-    // with lines the others lack and lines all share.
-    const std::vector<std::vector<Seq>> cases = {
+    return {
         {{1, 2, 3}},
         {{1, 2, 3}, {2, 3, 4}},
         {{1, 2, 3}, {}, {3, 1}},
         {{}, {5, 5}},
         {{7, 8, 9, 7}, {7, 9, 7}, {8, 9, 10}},
     };
-    for (const auto& inputs : cases) {
+}
+
+}  // namespace
+
+TEST(AlignSparse, OneTwoAndThreeInputsHoldEveryLineOnceInOrder)
+{
+    // The first input's rows are made by the first merge, not before: one input alone, two, and three,
+    // with lines the others lack and lines all share.
+    for (const auto& inputs : mixed_inputs()) {
         const SparseRows rows = align_sparse(inputs);
         std::vector<std::vector<std::uint32_t>> lines_of(inputs.size());
         for (const SparseRow& row : rows) {
@@ -429,14 +438,8 @@ TEST(AlignSparse, OneTwoAndThreeInputsHoldEveryLineOnceInOrder)
 // label comes with it: its lines' label, whichever input the row starts with.
 TEST(AlignSparse, RunsHeldElsewhereGiveTheSameRowsAndEachRowsLabel)
 {
-    const std::vector<std::vector<Seq>> cases = {
-        {{1, 2, 3}},
-        {{1, 2, 3}, {2, 3, 4}},
-        {{1, 2, 3}, {}, {3, 1}},
-        {{}, {5, 5}},
-        {{7, 8, 9, 7}, {7, 9, 7}, {8, 9, 10}},
-        {{4, 4, 4}, {9}, {4, 9, 4}, {6, 4}},
-    };
+    std::vector<std::vector<Seq>> cases = mixed_inputs();
+    cases.push_back({{4, 4, 4}, {9}, {4, 9, 4}, {6, 4}});
     for (const auto& inputs : cases) {
         const std::string shown = ::testing::PrintToString(inputs);
         // Each input a run in the middle of a longer sequence, so that the first index is not 0.

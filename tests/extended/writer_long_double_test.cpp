@@ -6,18 +6,7 @@
 #include <string>
 
 #include "writer.h"
-
-namespace {
-
-std::string take_line()
-{
-    std::string text(current_line.text, current_line.length);
-    current_line.length = 0;
-    current_line.overflowed = false;
-    return text;
-}
-
-}  // namespace
+#include "writer_test_lines.h"
 
 // An x87 long double is 10 significant bytes and padding the stack left there; the header's 53 must not
 // make the writer print the padding (which then changed from build to build) or a double's 8 bytes.

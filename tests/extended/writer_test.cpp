@@ -8,17 +8,9 @@
 #include <string>
 
 #include "writer.h"
+#include "writer_test_lines.h"
 
 namespace {
-
-// The line built so far, which is then emptied for the next case.
-std::string take_line()
-{
-    std::string text(current_line.text, current_line.length);
-    current_line.length = 0;
-    current_line.overflowed = false;
-    return text;
-}
 
 std::string hex_byte(unsigned char byte)
 {
