@@ -9,7 +9,9 @@ from .steps import Failure
 
 def probe_library(kind, name, found):
     """<kind>: the library's kind (local.LocalKind, local.PrefixKind, remote.RemoteKind); <found>: what
-    its detect found. RunStopped and WriteError go to the caller."""
+    its detect found. Returns (its Outcome, what writes its files): the writing is left to the caller,
+    so that a worker need not wait for the disk before the next library. RunStopped goes to the
+    caller, and WriteError from the writing."""
     ctx = kind.ctx
     steps = []
     try:
@@ -22,7 +24,7 @@ def probe_library(kind, name, found):
         failure = raised
     else:
         record["extended"], extended_transcript = kind.extended(name, built, steps)
-        write_success(ctx.out, name, runs.first, record, extended_transcript)
-        return Outcome(OK, steps, built.reconfigured, record)
-    write_failure(ctx.out, name, failure_record(name, failure, ctx.run, ctx.relative) | kind.failure_additions(name))
-    return Outcome(FAILED, steps, failure=failure)
+        return (Outcome(OK, steps, built.reconfigured, record),
+                lambda: write_success(ctx.out, name, runs.first, record, extended_transcript))
+    record = failure_record(name, failure, ctx.run, ctx.relative) | kind.failure_additions(name)
+    return Outcome(FAILED, steps, failure=failure), lambda: write_failure(ctx.out, name, record)

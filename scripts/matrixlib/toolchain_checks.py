@@ -44,15 +44,15 @@ def source_digest(source):
     return digest.hexdigest()
 
 
-def seen(note):
+def seen(note, which=shutil.which):
     """What the thing a note names is like now, as JSON data; None for a note this cannot tell (then
-    the answer is not kept)."""
+    the answer is not kept). <which> finds a program on PATH."""
     kind, *words = note
     if not words or not all(word.startswith("/") for word in words[-1:]):
         return None
     if kind == "program" and len(words) == 2:
         # Looked up again as CMake's find_program looks (PATH), then the file it leads to.
-        found = shutil.which(words[0])
+        found = which(words[0])
         return [os.path.realpath(found) if found else None, file_identity(words[1])]
     if kind in ("present", "absent") and len(words) == 1:
         return os.path.exists(words[0])
@@ -77,12 +77,12 @@ def agrees(note, now):
     return now[0] is not None and now[1]
 
 
-def observed(notes, found):
+def observed(notes, found, which=shutil.which):
     """What everything the notes and the compilers found name is like now; None when any of it cannot be
     told or disagrees with what the check found."""
     states = []
     for note in notes:
-        now = seen(note)
+        now = seen(note, which)
         if now is None or not agrees(note, now):
             return None
         states.append(now)
@@ -101,6 +101,9 @@ class ToolchainChecks:
         self.lock = threading.Lock()
         self.digest = None
         self.changed = False
+        # Where each program name leads on PATH, looked up once a run: the libraries' checks name the
+        # same programs (the emulators, the release roots' helpers) again and again.
+        self.on_path = {}
         try:
             kept = json.loads(self.path.read_text())
             self.entries = kept["checks"] if kept.get("version") == VERSION and isinstance(kept["checks"], dict) else {}
@@ -113,6 +116,13 @@ class ToolchainChecks:
                 self.digest = source_digest(self.source)
             return self.digest
 
+    def which(self, program):
+        """shutil.which(<program>), as first looked up by this run."""
+        with self.lock:
+            if program not in self.on_path:
+                self.on_path[program] = shutil.which(program)
+            return self.on_path[program]
+
     def answer(self, name):
         """The compilers <name>'s check found, kept from an earlier run, where nothing it looked at
         changed since; else None (check it)."""
@@ -121,7 +131,7 @@ class ToolchainChecks:
             if not entry or entry["digest"] != self.current_digest():
                 return None
             notes, found = [list(note) for note in entry["notes"]], dict(entry["found"])
-            return found if observed(notes, found) == entry["seen"] else None
+            return found if observed(notes, found, self.which) == entry["seen"] else None
         except (KeyError, TypeError, ValueError, AttributeError, IndexError):
             return None
 

@@ -19,6 +19,9 @@ def text(line):
 def differing_lines(first, second):
     """[{"line": N, "runs": [first run's text, second run's text]}] for each line (N from 1) that the
     two transcripts hold differently; a line past the end of one run's transcript is "" there."""
+    if first == second:
+        # The usual case, told without splitting either into lines.
+        return []
     ones, twos = lines(first), lines(second)
     differ = []
     for number in range(max(len(ones), len(twos))):

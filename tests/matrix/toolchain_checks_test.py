@@ -138,6 +138,34 @@ class KeptAnswers(unittest.TestCase):
                 self.assertEqual(result, (None, {"c": compiler, "cxx": compiler}))
         self.assertFalse(self.check()[1], "nothing changed, yet the check ran")
 
+    def test_answers_checked_together_find_each_its_own_program(self):
+        # A run looks each program name up on PATH once for every kept answer: two libraries whose
+        # checks found different programs keep their answers side by side, and a program gone is
+        # seen by the one that found it.
+        (self.source / "cmake" / "toolchain-other.cmake").write_text(TOOLCHAIN.replace("fakecc", "othercc"))
+        executable(self.bin / "othercc", "#!/bin/sh\n")
+        names = ["fake", "other"]
+
+        def check_both():
+            before = self.cmake_runs.read_text() if self.cmake_runs.exists() else ""
+            kept = ToolchainChecks(self.build_root, self.source)
+            results = detect_all(self.source, names, Path(tempfile.mkdtemp(dir=self.folder)), kept)
+            kept.save()
+            return results, (self.cmake_runs.read_text() if self.cmake_runs.exists() else "") != before
+
+        compilers = {name: str((self.bin / program).resolve()) for name, program in (("fake", "fakecc"),
+                                                                                    ("other", "othercc"))}
+        self.assertTrue(check_both()[1])
+        results, ran = check_both()
+        self.assertFalse(ran, "nothing changed, yet a check ran")
+        for name in names:
+            self.assertEqual(results[name], (None, {"c": compilers[name], "cxx": compilers[name]}))
+        (self.bin / "othercc").unlink()
+        results, ran = check_both()
+        self.assertTrue(ran)
+        self.assertEqual(results["fake"], (None, {"c": compilers["fake"], "cxx": compilers["fake"]}))
+        self.assertIsNotNone(results["other"][0], "its program is gone, yet the library was found present")
+
     def test_a_piece_gone_is_missing_at_once(self):
         for piece in (self.roots / "foreign" / "libc.a", self.bin / "fakecc", self.root / ".libc-probe-complete"):
             with self.subTest(piece=piece.name):
