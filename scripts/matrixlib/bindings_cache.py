@@ -7,6 +7,7 @@ import os
 from pathlib import Path
 
 from .compiler_versions import release_wrapper, resolved_in_root
+from .results import keep_quietly
 
 # Beside the program: <program>.bindings.json.
 SUFFIX = ".bindings.json"
@@ -97,11 +98,5 @@ def write(program, interpreter, emulator, arguments, bindings):
     roots = loader_roots(emulator)
     if roots is None:
         return
-    path = cache_path(program)
-    temporary = path.with_name(f".{path.name}.tmp{os.getpid()}")
-    try:
-        temporary.write_text(json.dumps({"key": key(program, interpreter, emulator, arguments,
-                                                    bindings.values(), roots), "bindings": bindings}))
-        os.replace(temporary, path)
-    except OSError:
-        temporary.unlink(missing_ok=True)
+    keep_quietly(cache_path(program), json.dumps({"key": key(program, interpreter, emulator, arguments,
+                                                             bindings.values(), roots), "bindings": bindings}))

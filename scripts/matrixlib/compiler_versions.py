@@ -8,6 +8,7 @@ import threading
 from pathlib import Path
 
 from .failure_steps import COMPILER
+from .results import keep_quietly
 from .steps import Failure, Step
 
 # Kept in the build root, which the run holds locked.
@@ -211,9 +212,4 @@ class CompilerVersions:
             if not self.changed:
                 return
             kept = [{"identity": list(key), "line": self.answers[key]} for key in self.used if key[-1]]
-        temporary = self.path.with_name(f".{self.path.name}.tmp{os.getpid()}")
-        try:
-            temporary.write_text(json.dumps({"version": VERSION, "answers": kept}))
-            os.replace(temporary, self.path)
-        except OSError:
-            temporary.unlink(missing_ok=True)
+        keep_quietly(self.path, json.dumps({"version": VERSION, "answers": kept}))

@@ -9,6 +9,7 @@ import shutil
 from pathlib import Path
 
 from .compiler_versions import file_identity
+from .results import keep_quietly
 from .steps import Failure, Step
 
 # The modules whose code turns a file into what is kept: a change to any of them is a new parser.
@@ -56,12 +57,7 @@ def kept(path, kind, inputs, compute):
         pass
     value = compute()
     if identity(path) == own:
-        temporary = kept_at.with_name(f".{kept_at.name}.tmp{os.getpid()}")
-        try:
-            temporary.write_text(json.dumps({"key": key, "value": value}))
-            os.replace(temporary, kept_at)
-        except OSError:
-            temporary.unlink(missing_ok=True)
+        keep_quietly(kept_at, json.dumps({"key": key, "value": value}))
     return value
 
 

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from .results import Trouble
+from .results import Trouble, keep_quietly
 
 # cmake/list-libraries.cmake's list_version: the layout this reader knows.
 LIST_VERSION = 1
@@ -32,11 +32,9 @@ def libraries(source):
     if cached:
         try:
             cached.parent.mkdir(parents=True, exist_ok=True)
-            temporary = cached.with_name(f".{cached.name}.tmp{os.getpid()}")
-            temporary.write_text(json.dumps(registry))
-            os.replace(temporary, cached)
         except OSError:
             pass  # no cache: the next run lists them again
+        keep_quietly(cached, json.dumps(registry))
     return tuple(registry["libraries"])
 
 

@@ -52,6 +52,18 @@ def temporary_name(path):
     return path.with_name(f".{path.name}.tmp{os.getpid()}")
 
 
+def keep_quietly(path, text):
+    """Writes <text>, a cache's, to <path> through a renamed temporary, so that a reader sees the old
+    file or the new one whole. Not flushed to the disk, and a file that cannot be written is no
+    trouble: either only costs the next run the work the cache saves."""
+    temporary = temporary_name(path)
+    try:
+        temporary.write_text(text)
+        os.replace(temporary, path)
+    except OSError:
+        temporary.unlink(missing_ok=True)
+
+
 def holds(path, data):
     """Whether <path> is a file of its own (not a link) that holds exactly <data>."""
     try:

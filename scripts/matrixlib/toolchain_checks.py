@@ -9,6 +9,7 @@ import threading
 from pathlib import Path
 
 from .compiler_versions import file_identity
+from .results import keep_quietly
 
 # Kept in the build root, which the run holds locked.
 CACHE_FILE = "libc-probe-toolchain-checks.json"
@@ -157,9 +158,4 @@ class ToolchainChecks:
             if not self.changed:
                 return
             text = json.dumps({"version": VERSION, "checks": self.entries})
-        temporary = self.path.with_name(f".{self.path.name}.tmp{os.getpid()}")
-        try:
-            temporary.write_text(text)
-            os.replace(temporary, self.path)
-        except OSError:
-            temporary.unlink(missing_ok=True)
+        keep_quietly(self.path, text)
