@@ -146,7 +146,7 @@ private:
     bool holds_nul_ = false;
 };
 
-// The longest transcript read: line offsets are 32 bits, with room for the sentinel's terminator.
+// The longest transcript read: its lines, each at least a byte, are numbered in 32 bits with room to spare.
 constexpr std::size_t kMaxTranscriptBytes = 0xffffffffu - 2;
 
 struct Transcript {
